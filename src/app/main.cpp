@@ -1,0 +1,72 @@
+#include <QDebug>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/my_app.h"
+#include "core/config/app_config.h"
+#include "core/config/local_notifications.h"
+#include "core/container/service_container.h"
+#include "core/errors/app_exception.h"
+#include "core/services/qt_scheduler.h"
+#include "core/services/secure_store.h"
+#include "core/services/toast_service.h"
+
+namespace {
+
+int startupFailure(const QString& step, const QString& why) {
+    std::fprintf(stderr, "velmo: start-up stopped at %s: %s\n", qPrintable(step), qPrintable(why));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // 1. The user-interface binding.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Velmo"));
+    QGuiApplication::setApplicationName(QStringLiteral("velmo"));
+
+    ServiceContainer container;
+
+    // 2. The environment file among the application's assets.
+    AppConfig config;
+    try {
+        config = AppConfig::load(AppConfig::assetsDirectory() + QStringLiteral("/.env"));
+    } catch (const AppException& e) {
+        return startupFailure(QStringLiteral("the configuration"), e.message());
+    }
+    const QString appTitle = config.value(QStringLiteral("APP_NAME"), QStringLiteral("Norvex"));
+    QGuiApplication::setApplicationDisplayName(appTitle);
+    container.putInstance<AppConfig>([&] { return std::make_shared<AppConfig>(config); }, true);
+
+    // 3. Relative-time texts are Spanish: the elapsed-time helpers produce Spanish phrases.
+    // 4. Process-wide services that exist before the first screen.
+    container.putInstance<Scheduler>([] { return std::make_shared<QtScheduler>(); }, true);
+    container.putInstance<SecureStore>(
+        [] { return std::make_shared<SecureStore>(QStringLiteral("velmo")); }, true);
+    container.putInstance<ToastService>(
+        [&] { return std::make_shared<ToastService>(*container.find<Scheduler>()); }, true);
+
+    // 5. The push messaging service joins here.
+
+    // 6. Desktop notifications.
+    auto notifications = container.putInstance<LocalNotifications>(
+        [] { return std::make_shared<LocalNotifications>(); }, true);
+    notifications->initializeLocalNotificaitons(appTitle);
+
+    // 7. The user interface, at route "/".
+    MyApp root(container);
+    if (qEnvironmentVariableIsSet("VELMO_EXIT_AFTER_FIRST_FRAME")) {
+        // Start-up measurement: quit once the first frame is on screen.
+        QObject::connect(&root, &MyApp::firstFrameDrawn, &app, &QGuiApplication::quit,
+                         Qt::QueuedConnection);
+    }
+    if (!root.start())
+        return startupFailure(QStringLiteral("the window"),
+                              QStringLiteral("the first screen could not be built"));
+    return app.exec();
+}

@@ -1,0 +1,58 @@
+#include "app/my_app.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "core/config/app_config.h"
+#include "core/container/service_container.h"
+#include "core/services/toast_service.h"
+#include "routes/app_pages.h"
+#include "routes/navigator.h"
+#include "routes/qml_screen_host.h"
+
+MyApp::MyApp(ServiceContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {}
+
+MyApp::~MyApp() {
+    navigator_.reset();
+    host_.reset();
+}
+
+bool MyApp::start() {
+    const auto config = container_.find<AppConfig>();
+    engine_.setInitialProperties({
+        {QStringLiteral("appTitle"),
+         config->value(QStringLiteral("APP_NAME"), QStringLiteral("Norvex"))},
+        {QStringLiteral("toasts"),
+         QVariant::fromValue<QObject*>(container_.find<ToastService>().get())},
+    });
+    engine_.load(AppPages::screenUrl(QStringLiteral("Main.qml")));
+    if (engine_.rootObjects().isEmpty()) return false;
+    window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
+    if (!window_) return false;
+    auto* pages = window_->findChild<QQuickItem*>(QStringLiteral("pages"));
+    if (!pages) return false;
+
+    host_ = std::make_unique<QmlScreenHost>(&engine_, pages);
+    navigator_ = std::make_unique<Navigator>(container_, AppPages::routes(), host_.get());
+    container_.putInstance<Navigator>(
+        [this] { return std::shared_ptr<Navigator>(navigator_.get(), [](Navigator*) {}); }, true);
+
+    // onReady hooks and route removals wait for a drawn frame. frameSwapped comes from the
+    // render thread, hence the queued connection.
+    connect(
+        window_, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (firstFrame_) {
+                firstFrame_ = false;
+                emit firstFrameDrawn();
+            }
+            container_.frameDrawn();
+            navigator_->frameDrawn();
+        },
+        Qt::QueuedConnection);
+    connect(&container_, &ServiceContainer::frameRequested, window_, &QQuickWindow::update);
+
+    return navigator_->offAllNamed(QStringLiteral("/"));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlApplicationEngine>
+#include <memory>
+
+class Navigator;
+class QmlScreenHost;
+class ServiceContainer;
+class QQuickWindow;
+
+// The root of the user interface: the window with its theme and title, the page area where
+// the navigator stacks screens, and the toast overlay. It opens the first route, "/".
+class MyApp : public QObject {
+    Q_OBJECT
+public:
+    explicit MyApp(ServiceContainer& container, QObject* parent = nullptr);
+    ~MyApp() override;
+
+    // Loads the window and opens "/". Returns false when the window cannot be built.
+    bool start();
+
+    QQuickWindow* window() const { return window_; }
+    Navigator* navigator() const { return navigator_.get(); }
+
+signals:
+    void firstFrameDrawn();
+
+private:
+    ServiceContainer& container_;
+    QQmlApplicationEngine engine_;
+    QQuickWindow* window_ = nullptr;
+    std::unique_ptr<QmlScreenHost> host_;
+    std::unique_ptr<Navigator> navigator_;
+    bool firstFrame_ = true;
+};

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+ApplicationWindow {
+    id: window
+
+    required property string appTitle
+    required property QtObject toasts
+
+    width: 1280
+    height: 800
+    minimumWidth: 720
+    minimumHeight: 520
+    visible: true
+    title: appTitle
+
+    Material.theme: Material.System
+    Material.primary: Material.theme === Material.Dark
+                      ? Material.color(Material.Indigo, Material.Shade200) : Material.Indigo
+    Material.accent: Material.primary
+
+    Item {
+        objectName: "pages"
+        anchors.fill: parent
+    }
+
+    ToastOverlay {
+        toasts: window.toasts
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 16
+        z: 1000
+    }
+}

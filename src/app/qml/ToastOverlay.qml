@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The toast on screen: a bold title above the text, at the top of the window.
+Pane {
+    id: toast
+
+    required property QtObject toasts
+
+    visible: opacity > 0
+    opacity: toasts.visible ? 1 : 0
+    width: Math.min(parent ? parent.width - 32 : 420, 420)
+    padding: 14
+    Material.elevation: 6
+    Material.background: toasts.hasBackground
+                         ? Qt.rgba(toasts.background.r, toasts.background.g, toasts.background.b, 0.8)
+                         : undefined
+
+    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 4
+        Label {
+            Layout.fillWidth: true
+            text: toast.toasts.title
+            font.bold: true
+            color: toast.toasts.hasBackground ? "white" : Material.foreground
+            elide: Text.ElideRight
+        }
+        Label {
+            Layout.fillWidth: true
+            text: toast.toasts.message
+            wrapMode: Text.Wrap
+            color: toast.toasts.hasBackground ? "white" : Material.foreground
+        }
+    }
+
+    TapHandler { onTapped: toast.toasts.dismiss() }
+}

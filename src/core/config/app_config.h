@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+// The configuration map read once at start-up from the environment file ".env" among the
+// application's assets. Read-only afterwards.
+//
+// Grammar: one KEY=VALUE per line; blank lines and lines starting with # are skipped; an
+// optional "export " prefix; the value may be wrapped in single or double quotes (double
+// quotes understand \n, \" and \\); an unquoted value ends at " #" (an inline comment) and is
+// trimmed.
+class AppConfig {
+public:
+    AppConfig() = default;
+    explicit AppConfig(QHash<QString, QString> values) : values_(std::move(values)) {}
+
+    // Parses the text of an environment file. Lines that are not KEY=VALUE are skipped; their
+    // numbers are reported through `ignoredLines` when given.
+    static AppConfig parse(const QString& text, QList<int>* ignoredLines = nullptr);
+
+    // Reads the file. Throws AppException when it is missing, unreadable or holds no entry.
+    static AppConfig load(const QString& path);
+
+    // The assets directory installed beside the program: <dir of the executable>/assets.
+    static QString assetsDirectory();
+
+    std::optional<QString> value(const QString& key) const;
+    QString value(const QString& key, const QString& fallback) const;
+    bool isEmpty() const { return values_.isEmpty(); }
+    int size() const { return static_cast<int>(values_.size()); }
+
+private:
+    QHash<QString, QString> values_;
+};

@@ -1,0 +1,63 @@
+#include "core/config/local_notifications.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDebug>
+#include <QVariantMap>
+
+LocalNotifications::LocalNotifications(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {}
+
+void LocalNotifications::initializeLocalNotificaitons(const QString& appName) {
+    if (initialized_) return;
+    initialized_ = true;
+    appName_ = appName;
+    if (!bus_.isConnected()) {
+        qWarning().noquote() << "Notificaciones de escritorio no disponibles: sin bus de sesión";
+    }
+}
+
+void LocalNotifications::showLocalNotification(int id, const std::optional<QString>& title,
+                                               const std::optional<QString>& body,
+                                               const std::optional<QString>& data) {
+    Pending what{title, body, data};
+    if (inFlight_.value(id)) {
+        // Wait for the server's id of the previous one, so that this one replaces it.
+        waiting_.insert(id, what);
+        return;
+    }
+    send(id, what);
+}
+
+void LocalNotifications::send(int id, const Pending& what) {
+    if (!bus_.isConnected()) {
+        emit failed(id, QStringLiteral("no session bus"));
+        return;
+    }
+    QVariantMap hints;
+    if (what.data) hints.insert(QString::fromLatin1(kDataHint), *what.data);
+
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                       QString::fromLatin1(kInterface), QStringLiteral("Notify"));
+    call << appName_ << serverIds_.value(id, 0u) << QString() << what.title.value_or(QString())
+         << what.body.value_or(QString()) << QStringList() << hints << qint32(-1);
+
+    inFlight_.insert(id, true);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](auto* w) {
+        w->deleteLater();
+        inFlight_.remove(id);
+        QDBusPendingReply<uint> reply = *w;
+        if (reply.isError()) {
+            qWarning().noquote() << "No se pudo mostrar la notificación:"
+                                 << reply.error().message();
+            emit failed(id, reply.error().message());
+        } else {
+            serverIds_.insert(id, reply.value());
+            emit delivered(id, reply.value());
+        }
+        if (waiting_.contains(id)) send(id, waiting_.take(id));
+    });
+}

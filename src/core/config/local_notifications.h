@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// Desktop notifications over the freedesktop org.freedesktop.Notifications D-Bus interface.
+//
+// Our ids are the application's (an event id, 1 for push messages); the notification server
+// hands out ids of its own. The map between them makes a second show() with the same id
+// replace the first notification (replaces_id) instead of stacking a new one. The payload
+// travels as the hint "x-velmo-data". Activating a notification does nothing.
+//
+// A missing notification server is logged and never fatal.
+class LocalNotifications : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kService = "org.freedesktop.Notifications";
+    static constexpr auto kPath = "/org/freedesktop/Notifications";
+    static constexpr auto kInterface = "org.freedesktop.Notifications";
+    static constexpr auto kDataHint = "x-velmo-data";
+    // Identifies the application to the notification server.
+    static constexpr auto kApplicationGuid = "6f1d3c2a-8a4e-4d55-9c61-2b7f0e9d4a17";
+
+    explicit LocalNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                QObject* parent = nullptr);
+
+    // Sets the display name once; later calls are ignored.
+    void initializeLocalNotificaitons(const QString& appName);
+    bool isInitialized() const { return initialized_; }
+
+    // Shows (or replaces) the notification with our id. Does not wait for the server.
+    void showLocalNotification(int id, const std::optional<QString>& title,
+                               const std::optional<QString>& body,
+                               const std::optional<QString>& data = std::nullopt);
+
+signals:
+    // The server answered a show() (its id), or failed (0 and the error text); for tests and
+    // diagnostics.
+    void delivered(int id, uint serverId);
+    void failed(int id, const QString& error);
+
+private:
+    struct Pending {
+        std::optional<QString> title, body, data;
+    };
+    void send(int id, const Pending& what);
+
+    QDBusConnection bus_;
+    QString appName_;
+    bool initialized_ = false;
+    QHash<int, uint> serverIds_;
+    QHash<int, bool> inFlight_;
+    QHash<int, Pending> waiting_;  // a show() for an id whose previous call is not answered yet
+};

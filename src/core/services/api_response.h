@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// A reply as the repositories see it. When the exchange failed (unreachable server, time-out,
+// TLS, malformed URL) there is no status code, no header and no body, and statusText holds the
+// error's text.
+struct ApiResponse {
+    std::optional<int> statusCode;
+    QMap<QString, QString> headers;  // lower-case names; repeated headers joined with ","
+    QString bodyText;
+    // The body decoded as JSON when the content type says "application/json" and it parses;
+    // otherwise the body text as a JSON string.
+    nlohmann::ordered_json body;
+    QString statusText;
+
+    bool hasStatus(int code) const { return statusCode && *statusCode == code; }
+    QString header(const QString& lowerCaseName) const { return headers.value(lowerCaseName); }
+};

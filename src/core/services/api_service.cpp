@@ -1,0 +1,204 @@
+#include "core/services/api_service.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include "core/container/service_container.h"
+#include "core/services/scheduler.h"
+#include "core/services/storage_service.h"
+
+namespace {
+
+QByteArray queryComponent(const QString& text) {
+    QByteArray encoded = QUrl::toPercentEncoding(text);
+    encoded.replace("%20", "+");
+    return encoded;
+}
+
+QString jsonScalarText(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null()) return QString();
+    return QString::fromStdString(value.dump());
+}
+
+QByteArray bodyBytes(const nlohmann::ordered_json& body, const QByteArray& contentType) {
+    if (body.is_null()) return {};
+    if (body.is_string()) return QByteArray::fromStdString(body.get<std::string>());
+    if (body.is_object() && contentType.startsWith(ApiService::kFormContentType)) {
+        return ApiService::formEncode(body);
+    }
+    return QByteArray::fromStdString(
+        body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+ApiResponse failure(const QString& text) {
+    ApiResponse response;
+    response.statusText = text;
+    return response;
+}
+
+}  // namespace
+
+ApiService::ApiService(ServiceContainer& container, Scheduler& scheduler,
+                       std::optional<QString> baseUrl)
+    : container_(container), scheduler_(scheduler), baseUrl_(std::move(baseUrl)) {}
+
+ApiService::~ApiService() = default;
+
+void ApiService::onInit() {
+    network_ = std::make_unique<QNetworkAccessManager>();
+    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    addRequestStep([this](QNetworkRequest& request) { return cookieStep(request); });
+}
+
+QCoro::Task<void> ApiService::cookieStep(QNetworkRequest& request) {
+    auto storage = container_.find<StorageService>();
+    const auto cookie = co_await storage->read(QStringLiteral("Cookie"));
+    if (cookie) request.setRawHeader("Cookie", cookie->toUtf8());
+    request.setRawHeader("Accept", "application/json");
+}
+
+void ApiService::addRequestStep(RequestStep step, QString name) {
+    if (!name.isEmpty()) {
+        for (auto& existing : steps_) {
+            if (existing.name == name) {
+                existing.run = std::move(step);
+                return;
+            }
+        }
+    }
+    steps_.push_back({std::move(name), std::move(step)});
+}
+
+bool ApiService::removeRequestStep(const QString& name) {
+    const auto before = steps_.size();
+    std::erase_if(steps_, [&](const Step& s) { return !name.isEmpty() && s.name == name; });
+    return steps_.size() != before;
+}
+
+QByteArray ApiService::formEncode(const nlohmann::ordered_json& map) {
+    QByteArray out;
+    if (!map.is_object()) return out;
+    for (const auto& [key, value] : map.items()) {
+        if (!out.isEmpty()) out += '&';
+        out += queryComponent(QString::fromStdString(key));
+        out += '=';
+        out += queryComponent(jsonScalarText(value));
+    }
+    return out;
+}
+
+QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<Query> query,
+                                         Headers headers) {
+    return send(std::move(path), "GET", std::move(query), nullptr, std::move(headers),
+                std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiService::post(QString path, nlohmann::ordered_json body,
+                                          Headers headers, std::optional<QByteArray> contentType) {
+    return send(std::move(path), "POST", std::nullopt, std::move(body), std::move(headers),
+                std::move(contentType));
+}
+
+QCoro::Task<ApiResponse> ApiService::put(QString path, nlohmann::ordered_json body) {
+    return send(std::move(path), "PUT", std::nullopt, std::move(body), {}, std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiService::request(QString path, QByteArray method,
+                                             nlohmann::ordered_json body) {
+    return send(std::move(path), std::move(method), std::nullopt, std::move(body), {},
+                std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
+                                          std::optional<Query> query, nlohmann::ordered_json body,
+                                          Headers headers, std::optional<QByteArray> contentType) {
+    // The service stays alive until its replies are in, whoever drops it meanwhile.
+    auto self = shared_from_this();
+    if (!network_) onInit();
+
+    QUrl url(baseUrl_.value_or(QString()) + path, QUrl::TolerantMode);
+    if (!url.isValid()) co_return failure(QStringLiteral("Malformed URL: ") + url.errorString());
+    if (query) {
+        QByteArray text;
+        for (const auto& [key, value] : *query) {
+            if (!text.isEmpty()) text += '&';
+            text += queryComponent(key) + '=' + queryComponent(value);
+        }
+        url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    }
+
+    QNetworkRequest request(url);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(0);  // the time limit below goes through the scheduler
+    const QByteArray type = contentType.value_or(QByteArray(kJsonContentType));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    const QByteArray effectiveType =
+        request.header(QNetworkRequest::ContentTypeHeader).toByteArray();
+
+    const auto steps = steps_;  // a step added meanwhile applies from the next request
+    for (const auto& step : steps) co_await step.run(request);
+
+    // Replies are deleted later: this coroutine resumes inside the reply's own signals.
+    struct LaterDeleter {
+        void operator()(QNetworkReply* r) const { r->deleteLater(); }
+    };
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+        network_->sendCustomRequest(request, method, bodyBytes(body, effectiveType)));
+
+    bool timedOut = false;
+    std::unique_ptr<SchedulerTimer> limit;
+    auto arm = [&] {
+        limit = scheduler_.singleShot(timeLimit_, [&timedOut, raw = reply.get()] {
+            timedOut = true;
+            raw->abort();
+        });
+    };
+    arm();
+    // Any sign of life (headers, data either way) restarts the limit.
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), arm);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), arm);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), arm);
+
+    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+    limit.reset();
+    QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
+
+    if (timedOut) {
+        co_return failure(
+            QStringLiteral("Connection timed out after %1 s").arg(timeLimit_.count() / 1000.0));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) co_return failure(reply->errorString());
+
+    ApiResponse response;
+    response.statusCode = status.toInt();
+    response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        const QString key = QString::fromLatin1(name).toLower();
+        // The network stack joins repeated Set-Cookie headers with a line break.
+        QString text = QString::fromLatin1(value);
+        if (key == QLatin1String("set-cookie")) text.replace(u'\n', u',');
+        auto it = response.headers.find(key);
+        if (it == response.headers.end())
+            response.headers.insert(key, text);
+        else
+            *it += u',' + text;
+    }
+    const QByteArray bytes = reply->readAll();
+    response.bodyText = QString::fromUtf8(bytes);
+    const bool json = response.headers.value(QStringLiteral("content-type"))
+                          .contains(QLatin1String("application/json"), Qt::CaseInsensitive);
+    nlohmann::ordered_json decoded;
+    if (json) {
+        decoded = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    }
+    if (json && !decoded.is_discarded()) {
+        response.body = std::move(decoded);
+    } else {
+        response.body = response.bodyText.toStdString();
+    }
+    co_return response;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "core/container/lifecycle.h"
+#include "core/services/api_response.h"
+
+class ServiceContainer;
+class Scheduler;
+
+// The one HTTP client through which every repository talks to the tracking server.
+//
+// The base URL and the path are joined as text. Every request carries the default content type
+// (unless the caller names another) and then passes through the request steps in the order they
+// were added; the first step, added in onInit, sets "Cookie" from the secure store and
+// "Accept: application/json". Transport failures never raise: they come back as a response
+// without status whose statusText is the error.
+class ApiService : public Lifecycle, public std::enable_shared_from_this<ApiService> {
+public:
+    using Query = QList<QPair<QString, QString>>;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    using RequestStep = std::function<QCoro::Task<void>(QNetworkRequest&)>;
+
+    static constexpr auto kJsonContentType = "application/json; charset=utf-8";
+    static constexpr auto kFormContentType = "application/x-www-form-urlencoded";
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
+    static constexpr int kMaxRedirects = 5;
+
+    ApiService(ServiceContainer& container, Scheduler& scheduler, std::optional<QString> baseUrl);
+    ~ApiService() override;
+
+    QCoro::Task<ApiResponse> get(QString path, std::optional<Query> query = std::nullopt,
+                                 Headers headers = {});
+    QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body, Headers headers = {},
+                                  std::optional<QByteArray> contentType = std::nullopt);
+    QCoro::Task<ApiResponse> put(QString path, nlohmann::ordered_json body);
+    // Any method with a body (the permission calls send DELETE with one).
+    QCoro::Task<ApiResponse> request(QString path, QByteArray method, nlohmann::ordered_json body);
+
+    // Adds a step after the existing ones. A step with a name replaces the step of the same
+    // name where it stands, so a step that is set again does not pile up.
+    void addRequestStep(RequestStep step, QString name = {});
+    bool removeRequestStep(const QString& name);
+    std::size_t requestStepCount() const { return steps_.size(); }
+
+    const std::optional<QString>& baseUrl() const { return baseUrl_; }
+    void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+
+    // Encodes a map as application/x-www-form-urlencoded text.
+    static QByteArray formEncode(const nlohmann::ordered_json& map);
+
+protected:
+    void onInit() override;
+
+private:
+    struct Step {
+        QString name;
+        RequestStep run;
+    };
+    QCoro::Task<ApiResponse> send(QString path, QByteArray method, std::optional<Query> query,
+                                  nlohmann::ordered_json body, Headers headers,
+                                  std::optional<QByteArray> contentType);
+    QCoro::Task<void> cookieStep(QNetworkRequest& request);
+
+    ServiceContainer& container_;
+    Scheduler& scheduler_;
+    std::optional<QString> baseUrl_;
+    std::chrono::milliseconds timeLimit_ = kDefaultTimeLimit;
+    std::vector<Step> steps_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+};

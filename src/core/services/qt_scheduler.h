@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/services/scheduler.h"
+
+// The application's scheduler: QTimer and the system clock.
+class QtScheduler : public Scheduler {
+    Q_OBJECT
+public:
+    using Scheduler::Scheduler;
+
+    QDateTime now() const override;
+    std::unique_ptr<SchedulerTimer> singleShot(Duration delay, Callback callback) override;
+    std::unique_ptr<SchedulerTimer> periodic(Duration interval, Callback callback) override;
+};

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// The first screen: logo, greeting and a progress indicator while the session is checked.
+Page {
+    id: page
+
+    required property QtObject navigator
+    required property var routeArguments
+    required property string appName
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 10
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "logo.svg"
+            width: 150
+            fillMode: Image.PreserveAspectFit
+            sourceSize.width: 300
+        }
+
+        Label {
+            id: greeting
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Bienvenido a " + page.appName
+            font.pixelSize: 24
+            font.bold: true
+            opacity: 0
+            SequentialAnimation on opacity {
+                PauseAnimation { duration: 500 }
+                NumberAnimation { to: 1; duration: 5000; easing.type: Easing.OutCubic }
+            }
+        }
+
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: true
+            opacity: 0
+            SequentialAnimation on opacity {
+                PauseAnimation { duration: 1000 }
+                NumberAnimation { to: 1; duration: 500; easing.type: Easing.OutCubic }
+            }
+        }
+    }
+}

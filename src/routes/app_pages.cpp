@@ -1,0 +1,62 @@
+#include "routes/app_pages.h"
+
+#include "core/config/app_config.h"
+#include "core/container/service_container.h"
+#include "modules/splash/splash_binding.h"
+
+namespace {
+
+template <class B>
+std::function<std::unique_ptr<Binding>()> bind() {
+    return [] { return std::make_unique<B>(); };
+}
+
+RouteDefinition route(QString path, QString screenName, QUrl screen = {}) {
+    RouteDefinition r;
+    r.path = std::move(path);
+    r.screenName = std::move(screenName);
+    r.screen = std::move(screen);
+    return r;
+}
+
+}  // namespace
+
+QUrl AppPages::screenUrl(const QString& qmlFile) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/") + qmlFile);
+}
+
+std::vector<RouteDefinition> AppPages::routes() {
+    std::vector<RouteDefinition> table;
+
+    auto splash = route(QStringLiteral("/"), QStringLiteral("SplashPage"),
+                        screenUrl(QStringLiteral("SplashPage.qml")));
+    splash.binding = bind<SplashBinding>();
+    splash.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("appName"),
+             c.find<AppConfig>()->value(QStringLiteral("APP_NAME"), QStringLiteral("Velmo"))}};
+    };
+    table.push_back(splash);
+
+    table.push_back(route(QStringLiteral("/login"), QStringLiteral("LoginPage")));
+    table.push_back(route(QStringLiteral("/account"), QStringLiteral("AccountPage")));
+    table.push_back(route(QStringLiteral("/home"), QStringLiteral("HomePage")));
+    table.push_back(route(QStringLiteral("/device"), QStringLiteral("DevicePage")));
+    table.push_back(
+        route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage")));
+    table.push_back(route(QStringLiteral("/notifications"), QStringLiteral("NotificationsPage")));
+    table.push_back(route(QStringLiteral("/notification"), QStringLiteral("NotificationPage")));
+    table.push_back(route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage")));
+    table.push_back(route(QStringLiteral("/geofence"), QStringLiteral("GeofencePage")));
+    table.push_back(route(QStringLiteral("/commands"), QStringLiteral("CommandsPage")));
+    table.push_back(route(QStringLiteral("/reports"), QStringLiteral("ReportsPage")));
+    table.push_back(route(QStringLiteral("/reports/route"), QStringLiteral("ReplayRutaPage")));
+    table.push_back(route(QStringLiteral("/reports/events"), QStringLiteral("EventsPage")));
+    table.push_back(route(QStringLiteral("/reports/event"), QStringLiteral("EventPage")));
+    table.push_back(route(QStringLiteral("/reports/trips"), QStringLiteral("TripsPage")));
+    table.push_back(route(QStringLiteral("/reports/stops"), QStringLiteral("StopsPage")));
+    table.push_back(route(QStringLiteral("/reports/stop"), QStringLiteral("StopPage")));
+    table.push_back(route(QStringLiteral("/reports/summarys"), QStringLiteral("SummaryPage")));
+    table.push_back(route(QStringLiteral("/details"), QStringLiteral("DetailsPage")));
+    return table;
+}
