@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The Spanish wording of an event type ("ignitionOn" -> "Dispositivo encendido"); exact,
+// case-sensitive match; any other type is returned unchanged.
+QString toReadableEvent(QStringView type);

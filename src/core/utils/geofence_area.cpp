@@ -1,0 +1,54 @@
+#include "core/utils/geofence_area.h"
+
+#include <QStringList>
+
+#include "core/errors/app_exception.h"
+#include "core/utils/number_text.h"
+
+namespace {
+std::optional<double> number(QStringView text) {
+    // A decimal number is ASCII; anything else is rejected by parseDecimal anyway.
+    const QByteArray latin = text.toLatin1();
+    return parseDecimal(std::string_view(latin.constData(), static_cast<size_t>(latin.size())));
+}
+}  // namespace
+
+QList<LatLng> parsePolygon(const QString& area) {
+    QString body = area;
+    body.remove(QStringLiteral("POLYGON (("));
+    body.remove(QStringLiteral("))"));
+    body = body.trimmed();
+
+    QList<LatLng> points;
+    const QStringList pieces = body.split(QStringLiteral(", "));
+    points.reserve(pieces.size());
+    for (const QString& piece : pieces) {
+        const QStringList parts = piece.split(QLatin1Char(' '));
+        if (parts.size() < 2) return {};
+        const auto latitude = number(parts[0]);
+        const auto longitude = number(parts[1]);
+        if (!latitude || !longitude) return {};
+        points.append({*latitude, *longitude});
+    }
+    if (points.size() >= 2) points.removeLast();
+    return points;
+}
+
+QString convertPointsToStringArea(const QList<LatLng>& points) {
+    if (points.size() < 3) {
+        throw AppException(QStringLiteral("El polígono debe tener al menos 3 puntos"));
+    }
+    QList<LatLng> ring = points;
+    const LatLng& first = points.first();
+    const LatLng& last = points.last();
+    if (first.latitude != last.latitude || first.longitude != last.longitude) ring.append(first);
+
+    QString out = QStringLiteral("POLYGON ((");
+    for (qsizetype i = 0; i < ring.size(); ++i) {
+        if (i > 0) out += QStringLiteral(", ");
+        out +=
+            formatShortest(ring[i].latitude) + QLatin1Char(' ') + formatShortest(ring[i].longitude);
+    }
+    out += QStringLiteral("))");
+    return out;
+}

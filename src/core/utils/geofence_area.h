@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "core/utils/lat_lng.h"
+
+// Conversions between a geofence's area text and map points. The area text is
+// "POLYGON ((lat lon, lat lon, ..., lat lon))": points joined by ", ", latitude first, the
+// ring closed by repeating the first point, numbers in formatShortest form.
+
+// Area text to points: removes every "POLYGON ((" and "))", trims, splits at ", ", reads the
+// first two blank-separated numbers of each piece, then drops the last point (the ring's
+// closing point) when there are two or more. Text that is not in this form (another shape,
+// other spacing, a piece that is not two numbers, non-finite numbers) gives no points at all.
+QList<LatLng> parsePolygon(const QString& area);
+
+// Points to area text; appends the first point when the last one differs from it (the
+// caller's list is not changed). Throws AppException("El polígono debe tener al menos 3 puntos")
+// for fewer than 3 points.
+QString convertPointsToStringArea(const QList<LatLng>& points);

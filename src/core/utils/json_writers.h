@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "core/utils/date_text.h"
+
+// Small helpers for the record writers.
+namespace json_write {
+
+using Json = nlohmann::ordered_json;
+
+inline Json text(const QString& value) {
+    return value.toStdString();
+}
+inline Json dateTime(const QDateTime& value) {
+    return toIsoText(value).toStdString();
+}
+
+// The value, or JSON null when it is absent.
+inline Json orNull(const std::optional<QString>& value) {
+    return value ? text(*value) : Json(nullptr);
+}
+inline Json orNull(const std::optional<QDateTime>& value) {
+    return value ? dateTime(*value) : Json(nullptr);
+}
+inline Json orNull(const std::optional<Json>& value) {
+    return value ? *value : Json(nullptr);
+}
+template <class T>
+Json orNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// Sets object[key] only when the value is present.
+template <class T>
+void putIfPresent(Json& object, const char* key, const std::optional<T>& value) {
+    if (value) object[key] = orNull(value);
+}
+
+}  // namespace json_write

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/utils/status_color.h"
+#include "data/models/device_attributes.h"
+#include "data/models/status.h"
+
+// One tracked device as the server describes it, plus the client's status colour. Fields bear
+// the names of their JSON keys and are read and written in this order.
+struct DeviceModel {
+    using Attributes = DeviceAttributes;
+
+    qint64 id = 0;
+    Attributes attributes;
+    qint64 groupId = 0;
+    qint64 calendarId = 0;
+    QString name;
+    QString uniqueId;
+    Status status = Status::unknown;  // only "offline", "online" and "unknown" are readable
+    std::optional<QDateTime> lastUpdate;
+    std::optional<qint64> positionId;  // the device's last position
+    std::optional<QString> phone;
+    std::optional<QString> model;
+    nlohmann::ordered_json contact;                // kept as received; null when absent
+    QString category = QStringLiteral("default");  // absent or null reads as "default"
+    bool disabled = false;
+    nlohmann::ordered_json expirationTime;  // kept as received (not parsed); null when absent
+
+    // Client field, never read or written: set by the device store from the last position.
+    StatusColor statusColor = StatusColor::grey;
+
+    static DeviceModel fromJson(const nlohmann::ordered_json& json);
+    // All 15 keys in order; absent values are written as null. statusColor is not written.
+    nlohmann::ordered_json toJson() const;
+
+    bool operator==(const DeviceModel&) const = default;
+};
+
+// Reads JSON text holding an array of devices, in the array's order. One unreadable device
+// fails the whole list (JsonReadError).
+std::vector<DeviceModel> deviceModelFromJson(std::string_view text);
+inline std::vector<DeviceModel> deviceModelFromJson(const QByteArray& text) {
+    return deviceModelFromJson(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}

@@ -1,0 +1,12 @@
+#include "data/models/geofence_attributes.h"
+
+#include "core/utils/json_readers.h"
+
+GeofenceAttributes GeofenceAttributes::fromJson(const json_read::Json& json) {
+    json_read::requireObject(json);
+    return {};
+}
+
+json_read::Json GeofenceAttributes::toJson() const {
+    return json_read::Json::object();
+}

@@ -1,0 +1,19 @@
+#include "data/models/notification_attributes.h"
+
+#include "core/utils/json_readers.h"
+#include "core/utils/json_writers.h"
+
+using namespace json_read;
+
+NotificationAttributes NotificationAttributes::fromJson(const Json& json) {
+    requireObject(json);
+    NotificationAttributes a;
+    a.alarms = optionalText(json, "alarms");
+    return a;
+}
+
+Json NotificationAttributes::toJson() const {
+    Json out = Json::object();
+    out["alarms"] = json_write::orNull(alarms);
+    return out;
+}

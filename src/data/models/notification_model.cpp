@@ -1,0 +1,33 @@
+#include "data/models/notification_model.h"
+
+#include "core/utils/json_readers.h"
+#include "core/utils/json_writers.h"
+
+using namespace json_read;
+
+NotificationModel NotificationModel::fromJson(const Json& json) {
+    requireObject(json);
+    NotificationModel n;
+    n.id = integer(json, "id");
+    n.attributes = nested(json, "attributes", NotificationAttributes::fromJson);
+    n.description = optionalText(json, "description");
+    n.calendarId = integer(json, "calendarId");
+    n.always = boolean(json, "always");
+    n.type = text(json, "type");
+    n.commandId = integer(json, "commandId");
+    n.notificators = text(json, "notificators");
+    return n;
+}
+
+Json NotificationModel::toJson() const {
+    Json out = Json::object();
+    out["id"] = id;
+    out["attributes"] = attributes.toJson();
+    out["description"] = json_write::orNull(description);
+    out["calendarId"] = calendarId;
+    out["always"] = always;
+    out["type"] = json_write::text(type);
+    out["commandId"] = commandId;
+    out["notificators"] = json_write::text(notificators);
+    return out;
+}

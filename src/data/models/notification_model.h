@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "data/models/notification_attributes.h"
+
+// A notification rule on the server. Fields bear the names of their JSON keys and are read
+// and written in this order.
+struct NotificationModel {
+    using Attributes = NotificationAttributes;
+
+    qint64 id = 0;
+    Attributes attributes;
+    std::optional<QString> description;  // written as null when absent
+    qint64 calendarId = 0;
+    bool always = false;
+    QString type;  // a notification type key
+    qint64 commandId = 0;
+    QString notificators;  // comma-separated channel names
+
+    static NotificationModel fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
+
+    bool operator==(const NotificationModel&) const = default;
+};

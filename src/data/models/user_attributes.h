@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// The attributes of a user account that this client keeps. They are carried back to the
+// server unchanged; none is interpreted here. Other attribute keys are dropped on reading.
+struct UserAttributes {
+    std::optional<QString> activeMapStyles;
+    std::optional<QString> notificationTokens;
+    std::optional<QString> positionItems;
+    std::optional<QString> deviceSecondary;
+    std::optional<QString> speedUnit;
+
+    static UserAttributes fromJson(const nlohmann::ordered_json& json);
+    // Only the present keys, in the order above; "notificationTokens" is also left out when it
+    // is the text "null".
+    nlohmann::ordered_json toJson() const;
+
+    bool operator==(const UserAttributes&) const = default;
+};
