@@ -1,0 +1,769 @@
+#include "api_server.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "fleet.h"
+#include "geofence_area.h"
+#include "json_writer.h"
+#include "report_calculator.h"
+#include "simulator.h"
+#include "store.h"
+#include "time_text.h"
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+// Ends the handling of a request with a short text reply.
+struct Refusal {
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void refuse(int status, std::string message) {
+    throw Refusal{status, std::move(message)};
+}
+
+std::vector<std::string> segments(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (c == '/') {
+            if (!current.empty()) {
+                parts.push_back(current);
+            }
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) {
+        parts.push_back(current);
+    }
+    return parts;
+}
+
+std::int64_t parseInteger(const std::string& text, const std::string& what) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }) ||
+        text == "-") {
+        refuse(400, "Invalid " + what);
+    }
+    return std::stoll(text);
+}
+
+int pathId(const std::string& text) {
+    const std::int64_t id = parseInteger(text, "id");
+    if (id <= 0 || id > 2147483647) {
+        refuse(404, "Not found");
+    }
+    return static_cast<int>(id);
+}
+
+std::optional<std::int64_t> queryInteger(const QUrlQuery& query, const char* name) {
+    if (!query.hasQueryItem(QString::fromLatin1(name))) {
+        return std::nullopt;
+    }
+    return parseInteger(
+        query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded).toStdString(), name);
+}
+
+std::vector<std::int64_t> queryIntegers(const QUrlQuery& query, const char* name) {
+    std::vector<std::int64_t> values;
+    for (const QString& value :
+         query.allQueryItemValues(QString::fromLatin1(name), QUrl::FullyDecoded)) {
+        values.push_back(parseInteger(value.toStdString(), name));
+    }
+    return values;
+}
+
+std::int64_t queryTime(const QUrlQuery& query, const char* name) {
+    const QString text = query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    const auto ms = TimeText::parse(text.toStdString());
+    if (!ms) {
+        refuse(400, std::string("Invalid or missing ") + name);
+    }
+    return *ms;
+}
+
+Json bodyObject(const ApiRequest& request) {
+    Json body = Json::parse(request.body.toStdString(), nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        refuse(400, "Malformed JSON body");
+    }
+    return body;
+}
+
+std::map<std::string, std::string> formFields(const QByteArray& body) {
+    std::map<std::string, std::string> fields;
+    for (QByteArray pair : body.split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        pair.replace('+', ' ');
+        const int equals = pair.indexOf('=');
+        const QByteArray key = equals < 0 ? pair : pair.left(equals);
+        const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
+        fields[QByteArray::fromPercentEncoding(key).toStdString()] =
+            QByteArray::fromPercentEncoding(value).toStdString();
+    }
+    return fields;
+}
+
+// Readers of the request bodies: each names the key and the rule it broke.
+std::optional<std::string> optionalText(const Json& body, const char* key, bool allowEmpty = true) {
+    if (!body.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = body.at(key);
+    if (!value.is_string() || (!allowEmpty && value.get<std::string>().empty())) {
+        refuse(400, std::string(key) + (allowEmpty ? " must be text" : " must be non-empty text"));
+    }
+    return value.get<std::string>();
+}
+
+std::optional<Json> optionalTextOrNull(const Json& body, const char* key) {
+    if (!body.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = body.at(key);
+    if (!value.is_string() && !value.is_null()) {
+        refuse(400, std::string(key) + " must be text or null");
+    }
+    return value;
+}
+
+std::optional<std::int64_t> optionalInteger(const Json& body, const char* key) {
+    if (!body.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = body.at(key);
+    if (!value.is_number_integer()) {
+        refuse(400, std::string(key) + " must be an integer");
+    }
+    return value.get<std::int64_t>();
+}
+
+std::optional<bool> optionalBoolean(const Json& body, const char* key) {
+    if (!body.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = body.at(key);
+    if (!value.is_boolean()) {
+        refuse(400, std::string(key) + " must be true or false");
+    }
+    return value.get<bool>();
+}
+
+std::optional<double> optionalNumber(const Json& body, const char* key) {
+    if (!body.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = body.at(key);
+    if (!value.is_number()) {
+        refuse(400, std::string(key) + " must be a number");
+    }
+    return value.get<double>();
+}
+
+std::optional<Json> optionalObject(const Json& body, const char* key) {
+    if (!body.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = body.at(key);
+    if (!value.is_object()) {
+        refuse(400, std::string(key) + " must be an object");
+    }
+    return value;
+}
+
+void checkBodyId(const Json& body, int id) {
+    if (const auto bodyId = optionalInteger(body, "id"); bodyId && *bodyId != id && *bodyId != 0) {
+        refuse(400, "id of the body does not match the path");
+    }
+}
+
+// The userId query of the listing endpoints may only name the signed-in user.
+void checkUserQuery(const QUrlQuery& query, int userId) {
+    if (const auto asked = queryInteger(query, "userId"); asked && *asked != userId) {
+        refuse(404, "User not found");
+    }
+}
+
+[[noreturn]] void methodNotAllowed() {
+    refuse(405, "Method not allowed");
+}
+}  // namespace
+
+ApiServer::ApiServer(Store& store, Fleet& fleet, Simulator& simulator)
+    : m_store(store), m_fleet(fleet), m_simulator(simulator) {}
+
+HttpReply ApiServer::handle(const ApiRequest& request) {
+    try {
+        const auto path = segments(request.path);
+        if (path.empty() || path[0] != "api") {
+            refuse(404, "Not found");
+        }
+        if (path.size() == 2 && path[1] == "session") {
+            return session(request);
+        }
+        const auto userId = m_store.sessionUser(request.cookie);
+        if (!userId) {
+            refuse(401, "Unauthorized");
+        }
+        if (path.size() < 2) {
+            refuse(404, "Not found");
+        }
+        const std::vector<std::string> rest(path.begin() + 2, path.end());
+        const std::string& resource = path[1];
+        if (resource == "users") {
+            return users(request, *userId, rest);
+        }
+        if (resource == "devices") {
+            return devices(request, *userId, rest);
+        }
+        if (resource == "positions" && rest.empty()) {
+            return positions(request, *userId);
+        }
+        if (resource == "reports" && rest.size() == 1) {
+            return reports(request, *userId, rest[0]);
+        }
+        if (resource == "commands") {
+            return commands(request, *userId, rest);
+        }
+        if (resource == "geofences") {
+            return geofences(request, *userId, rest);
+        }
+        if (resource == "permissions" && rest.empty()) {
+            return permissions(request, *userId);
+        }
+        if (resource == "notifications") {
+            return notifications(request, *userId, rest);
+        }
+        refuse(404, "Not found");
+    } catch (const Refusal& refusal) {
+        return HttpReply::text(refusal.status, refusal.message);
+    }
+}
+
+HttpReply ApiServer::session(const ApiRequest& request) {
+    if (request.method == "POST") {
+        auto fields = formFields(request.body);
+        if (fields.count("email") == 0 || fields.count("password") == 0) {
+            refuse(400, "email and password are required");
+        }
+        const UserRecord* user = m_store.authenticate(fields["email"], fields["password"]);
+        if (user == nullptr) {
+            refuse(401, "Unauthorized");
+        }
+        HttpReply reply = HttpReply::json(JsonWriter::user(*user));
+        reply.headers.emplace_back(
+            "Set-Cookie",
+            QByteArray::fromStdString(m_store.openSession(user->id) + "; Path=/; HttpOnly"));
+        return reply;
+    }
+    if (request.method == "GET") {
+        const auto userId = m_store.sessionUser(request.cookie);
+        if (!userId) {
+            refuse(404, "Not found");
+        }
+        return HttpReply::json(JsonWriter::user(*m_store.user(*userId)));
+    }
+    if (request.method == "DELETE") {
+        m_store.closeSession(request.cookie);
+        return HttpReply::noContent();
+    }
+    methodNotAllowed();
+}
+
+HttpReply ApiServer::users(const ApiRequest& request, int userId,
+                           const std::vector<std::string>& path) {
+    if (path.size() != 1) {
+        refuse(404, "Not found");
+    }
+    const int id = pathId(path[0]);
+    if (id != userId) {
+        refuse(404, "User not found");
+    }
+    if (request.method != "PUT") {
+        methodNotAllowed();
+    }
+    const Json body = bodyObject(request);
+    checkBodyId(body, id);
+    const auto name = optionalText(body, "name", false);
+    const auto email = optionalText(body, "email", false);
+    const auto password = optionalText(body, "password", false);
+    const auto phone = optionalTextOrNull(body, "phone");
+    const auto map = optionalTextOrNull(body, "map");
+    const auto coordinateFormat = optionalTextOrNull(body, "coordinateFormat");
+    const auto poiLayer = optionalTextOrNull(body, "poiLayer");
+    const auto latitude = optionalNumber(body, "latitude");
+    const auto longitude = optionalNumber(body, "longitude");
+    const auto zoom = optionalInteger(body, "zoom");
+    const auto attributes = optionalObject(body, "attributes");
+    if (email && (email->find('@') == std::string::npos || m_store.emailTaken(*email, id))) {
+        refuse(400, "email is not valid or already used");
+    }
+    UserRecord& user = *m_store.mutableUser(id);
+    if (name) user.name = *name;
+    if (email) user.email = *email;
+    if (password) user.password = *password;
+    if (phone) user.phone = *phone;
+    if (map) user.map = *map;
+    if (coordinateFormat) user.coordinateFormat = *coordinateFormat;
+    if (poiLayer) user.poiLayer = *poiLayer;
+    if (latitude) user.latitude = *latitude;
+    if (longitude) user.longitude = *longitude;
+    if (zoom) user.zoom = static_cast<int>(*zoom);
+    if (attributes) user.attributes = *attributes;
+    return HttpReply::json(JsonWriter::user(user));
+}
+
+HttpReply ApiServer::devices(const ApiRequest& request, int userId,
+                             const std::vector<std::string>& path) {
+    if (path.empty()) {
+        if (request.method != "GET") {
+            methodNotAllowed();
+        }
+        const auto ids = queryIntegers(request.query, "id");
+        Json list = Json::array();
+        for (int deviceId : m_fleet.devicesOf(userId)) {
+            if (ids.empty() || std::find(ids.begin(), ids.end(), deviceId) != ids.end()) {
+                list.push_back(m_fleet.deviceJson(deviceId));
+            }
+        }
+        return HttpReply::json(list);
+    }
+    if (path.size() != 1) {
+        refuse(404, "Not found");
+    }
+    const int id = pathId(path[0]);
+    if (!m_fleet.ownedBy(id, userId)) {
+        refuse(404, "Device not found");
+    }
+    if (request.method != "PUT") {
+        methodNotAllowed();
+    }
+    const Json body = bodyObject(request);
+    checkBodyId(body, id);
+    const auto name = optionalText(body, "name", false);
+    const auto uniqueId = optionalText(body, "uniqueId", false);
+    const auto phone = optionalTextOrNull(body, "phone");
+    const auto model = optionalTextOrNull(body, "model");
+    const auto category = optionalTextOrNull(body, "category");
+    const auto disabled = optionalBoolean(body, "disabled");
+    const auto groupId = optionalInteger(body, "groupId");
+    const auto calendarId = optionalInteger(body, "calendarId");
+    const auto attributes = optionalObject(body, "attributes");
+    DeviceRecord& record = m_fleet.record(id);
+    if (name) record.name = *name;
+    if (uniqueId) record.uniqueId = *uniqueId;
+    if (phone) record.phone = *phone;
+    if (model) record.model = *model;
+    if (category) record.category = *category;
+    if (body.contains("contact")) record.contact = body.at("contact");
+    if (body.contains("expirationTime")) record.expirationTime = body.at("expirationTime");
+    if (disabled) record.disabled = *disabled;
+    if (groupId) record.groupId = static_cast<int>(*groupId);
+    if (calendarId) record.calendarId = static_cast<int>(*calendarId);
+    if (attributes) record.attributes = *attributes;
+    m_simulator.announceDevice(id);
+    return HttpReply::json(m_fleet.deviceJson(id));
+}
+
+HttpReply ApiServer::positions(const ApiRequest& request, int userId) {
+    if (request.method != "GET") {
+        methodNotAllowed();
+    }
+    const auto ids = queryIntegers(request.query, "id");
+    const std::int64_t now = m_simulator.now();
+    Json list = Json::array();
+    if (ids.empty()) {
+        for (int deviceId : m_fleet.devicesOf(userId)) {
+            if (const auto& id = m_fleet.live(deviceId).positionId) {
+                if (auto position = m_fleet.positionById(*id, userId, now + 60000)) {
+                    list.push_back(std::move(*position));
+                }
+            }
+        }
+        return HttpReply::json(list);
+    }
+    for (std::int64_t id : ids) {
+        auto position = m_fleet.positionById(id, userId, now + 60000);
+        if (!position) {
+            refuse(404, "Position not found");
+        }
+        list.push_back(std::move(*position));
+    }
+    return HttpReply::json(list);
+}
+
+HttpReply ApiServer::reports(const ApiRequest& request, int userId, const std::string& kind) {
+    static const std::set<std::string> kinds = {"route", "events", "trips", "stops", "summary"};
+    if (kinds.count(kind) == 0) {
+        refuse(404, "Not found");
+    }
+    if (request.method != "GET") {
+        methodNotAllowed();
+    }
+    const auto deviceIds = queryIntegers(request.query, "deviceId");
+    if (deviceIds.empty()) {
+        refuse(400, "deviceId is required");
+    }
+    const std::int64_t from = queryTime(request.query, "from");
+    const std::int64_t to = queryTime(request.query, "to");
+    if (from > to) {
+        refuse(400, "from is after to");
+    }
+    for (std::int64_t deviceId : deviceIds) {
+        if (deviceId <= 0 || deviceId > m_fleet.size() ||
+            !m_fleet.ownedBy(static_cast<int>(deviceId), userId)) {
+            refuse(404, "Device not found");
+        }
+    }
+    std::set<std::string> types;
+    for (const QString& type : request.query.allQueryItemValues(QStringLiteral("type"))) {
+        if (type != QStringLiteral("allEvents") && type != QStringLiteral("%")) {
+            types.insert(type.toStdString());
+        }
+    }
+
+    const std::int64_t now = m_simulator.now();
+    const Settings& settings = m_fleet.settings();
+    const std::int64_t low = std::max(from, m_fleet.originMs());
+    const std::int64_t high = std::min(to, now);
+    Json list = Json::array();
+    for (std::int64_t rawId : deviceIds) {
+        const int deviceId = static_cast<int>(rawId);
+        const DeviceTimeline& timeline = m_fleet.timeline(deviceId);
+        const DeviceProfile& profile = m_fleet.profile(deviceId);
+        const std::string& name = m_fleet.record(deviceId).name;
+        const auto samples = timeline.samples(low, high, settings.movingStepSeconds * 1000LL,
+                                              settings.parkedStepSeconds * 1000LL);
+        if (kind == "route") {
+            for (const auto& sample : samples) {
+                list.push_back(m_fleet.positionAt(deviceId, sample.ms));
+            }
+        } else if (kind == "events") {
+            std::vector<std::pair<std::int64_t, Json>> events;
+            for (const auto& event : timeline.events(low - 1, high)) {
+                Json attributes = Json::object();
+                if (event.type == "alarm") {
+                    attributes["alarm"] = event.alarm;
+                } else if (event.type == "overspeed") {
+                    attributes["speed"] = JsonWriter::round(event.speedKnots, 2);
+                    attributes["speedLimit"] = event.speedLimitKnots;
+                }
+                const auto reported = timeline.lastReportAtOrBefore(event.ms);
+                const std::int64_t positionId =
+                    reported ? m_fleet.positionId(deviceId, *reported) : 0;
+                events.emplace_back(
+                    event.ms, JsonWriter::event(Fleet::eventId(positionId, event.type, 0), deviceId,
+                                                event.type, event.ms, positionId, attributes, 0));
+            }
+            std::set<int> inside;
+            bool first = true;
+            for (const auto& sample : samples) {
+                const auto containing =
+                    m_store.geofencesContaining(profile.ownerId, sample.latitude, sample.longitude);
+                const std::set<int> current(containing.begin(), containing.end());
+                if (!first) {
+                    const std::int64_t positionId = m_fleet.positionId(deviceId, sample.ms);
+                    for (int geofenceId : current) {
+                        if (inside.count(geofenceId) == 0) {
+                            events.emplace_back(
+                                sample.ms,
+                                JsonWriter::event(
+                                    Fleet::eventId(positionId, "geofenceEnter", geofenceId),
+                                    deviceId, "geofenceEnter", sample.ms, positionId,
+                                    Json::object(), geofenceId));
+                        }
+                    }
+                    for (int geofenceId : inside) {
+                        if (current.count(geofenceId) == 0) {
+                            events.emplace_back(
+                                sample.ms,
+                                JsonWriter::event(
+                                    Fleet::eventId(positionId, "geofenceExit", geofenceId),
+                                    deviceId, "geofenceExit", sample.ms, positionId, Json::object(),
+                                    geofenceId));
+                        }
+                    }
+                }
+                inside = current;
+                first = false;
+            }
+            std::stable_sort(events.begin(), events.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto& [ms, event] : events) {
+                if (types.empty() || types.count(event["type"].get<std::string>()) != 0) {
+                    list.push_back(std::move(event));
+                }
+            }
+        } else if (kind == "trips") {
+            for (const auto& trip : ReportCalculator::trips(samples)) {
+                list.push_back(JsonWriter::trip(trip, profile, name,
+                                                m_fleet.positionId(deviceId, trip.start.ms),
+                                                m_fleet.positionId(deviceId, trip.end.ms)));
+            }
+        } else if (kind == "stops") {
+            for (const auto& stop : ReportCalculator::stops(samples)) {
+                list.push_back(JsonWriter::stop(stop, profile, name,
+                                                m_fleet.positionId(deviceId, stop.start.ms)));
+            }
+        } else if (const auto summary = ReportCalculator::summary(samples)) {
+            list.push_back(JsonWriter::summary(*summary, deviceId, name));
+        }
+    }
+    return HttpReply::json(list);
+}
+
+HttpReply ApiServer::commands(const ApiRequest& request, int userId,
+                              const std::vector<std::string>& path) {
+    if (path.size() != 1) {
+        refuse(404, "Not found");
+    }
+    if (path[0] == "types") {
+        if (request.method != "GET") {
+            methodNotAllowed();
+        }
+        const auto deviceId = queryInteger(request.query, "deviceId");
+        if (!deviceId) {
+            refuse(400, "deviceId is required");
+        }
+        if (*deviceId <= 0 || *deviceId > m_fleet.size() ||
+            !m_fleet.ownedBy(static_cast<int>(*deviceId), userId)) {
+            refuse(404, "Device not found");
+        }
+        Json list = Json::array();
+        for (const auto& type : m_fleet.commandTypes(static_cast<int>(*deviceId))) {
+            list.push_back(JsonWriter::commandType(type));
+        }
+        return HttpReply::json(list);
+    }
+    if (path[0] != "send") {
+        refuse(404, "Not found");
+    }
+    if (request.method != "POST") {
+        methodNotAllowed();
+    }
+    const Json body = bodyObject(request);
+    const auto deviceId = optionalInteger(body, "deviceId");
+    const auto type = optionalText(body, "type", false);
+    if (!deviceId || !type) {
+        refuse(400, "deviceId and type are required");
+    }
+    if (*deviceId <= 0 || *deviceId > m_fleet.size() ||
+        !m_fleet.ownedBy(static_cast<int>(*deviceId), userId)) {
+        refuse(404, "Device not found");
+    }
+    const auto supported = m_fleet.commandTypes(static_cast<int>(*deviceId));
+    if (std::find(supported.begin(), supported.end(), *type) == supported.end()) {
+        refuse(400, "Command type not supported by the device");
+    }
+    if (*type == "engineStop" || *type == "engineResume") {
+        m_simulator.sendCommand(static_cast<int>(*deviceId), *type);
+    }
+    Json command;
+    command["id"] = 0;
+    command["attributes"] = body.contains("attributes") && body.at("attributes").is_object()
+                                ? body.at("attributes")
+                                : Json::object();
+    command["deviceId"] = *deviceId;
+    command["description"] = nullptr;
+    command["type"] = *type;
+    command["textChannel"] = false;
+    return HttpReply::json(command);
+}
+
+HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
+                               const std::vector<std::string>& path) {
+    auto readInto = [&](GeofenceRecord& geofence, const Json& body, bool creating) {
+        const auto name = optionalText(body, "name", false);
+        const auto area = optionalText(body, "area", false);
+        const auto description = optionalTextOrNull(body, "description");
+        const auto calendarId = optionalInteger(body, "calendarId");
+        const auto attributes = optionalObject(body, "attributes");
+        if (creating && (!name || !area)) {
+            refuse(400, "name and area are required");
+        }
+        std::optional<GeofenceArea> shape;
+        if (area) {
+            shape = GeofenceArea::parse(*area);
+            if (!shape) {
+                refuse(400, "area is not a valid POLYGON or CIRCLE");
+            }
+        }
+        if (name) geofence.name = *name;
+        if (area) {
+            geofence.area = *area;
+            geofence.shape = *shape;
+        }
+        if (description) geofence.description = *description;
+        if (calendarId) geofence.calendarId = static_cast<int>(*calendarId);
+        if (attributes) geofence.attributes = *attributes;
+    };
+
+    if (path.empty()) {
+        if (request.method == "GET") {
+            checkUserQuery(request.query, userId);
+            const auto deviceId = queryInteger(request.query, "deviceId");
+            if (deviceId && (*deviceId <= 0 || *deviceId > m_fleet.size() ||
+                             !m_fleet.ownedBy(static_cast<int>(*deviceId), userId))) {
+                refuse(404, "Device not found");
+            }
+            Json list = Json::array();
+            for (const GeofenceRecord* geofence : m_store.geofences(userId)) {
+                if (!deviceId || m_store.linked(static_cast<int>(*deviceId), geofence->id)) {
+                    list.push_back(JsonWriter::geofence(*geofence));
+                }
+            }
+            return HttpReply::json(list);
+        }
+        if (request.method == "POST") {
+            const Json body = bodyObject(request);
+            GeofenceRecord geofence;
+            geofence.ownerId = userId;
+            readInto(geofence, body, true);
+            return HttpReply::json(JsonWriter::geofence(m_store.addGeofence(std::move(geofence))));
+        }
+        methodNotAllowed();
+    }
+    if (path.size() != 1) {
+        refuse(404, "Not found");
+    }
+    const int id = pathId(path[0]);
+    GeofenceRecord* geofence = m_store.geofence(id);
+    if (geofence == nullptr || geofence->ownerId != userId) {
+        refuse(404, "Geofence not found");
+    }
+    if (request.method != "PUT") {
+        methodNotAllowed();
+    }
+    const Json body = bodyObject(request);
+    checkBodyId(body, id);
+    GeofenceRecord updated = *geofence;
+    readInto(updated, body, false);
+    *geofence = std::move(updated);
+    return HttpReply::json(JsonWriter::geofence(*geofence));
+}
+
+HttpReply ApiServer::permissions(const ApiRequest& request, int userId) {
+    if (request.method != "POST" && request.method != "DELETE") {
+        methodNotAllowed();
+    }
+    const Json body = bodyObject(request);
+    static const std::set<std::string> known = {
+        "userId",     "deviceId",    "groupId",  "geofenceId",    "notificationId",
+        "calendarId", "attributeId", "driverId", "managedUserId", "commandId"};
+    for (const auto& [key, value] : body.items()) {
+        if (known.count(key) == 0) {
+            refuse(400, "Unknown permission key " + key);
+        }
+        if (!value.is_number_integer()) {
+            refuse(400, key + " must be an integer");
+        }
+    }
+    if (body.size() != 2 || !body.contains("deviceId") || !body.contains("geofenceId")) {
+        refuse(400, "Only device and geofence links are supported");
+    }
+    const auto deviceId = body.at("deviceId").get<std::int64_t>();
+    const auto geofenceId = body.at("geofenceId").get<std::int64_t>();
+    if (deviceId <= 0 || deviceId > m_fleet.size() ||
+        !m_fleet.ownedBy(static_cast<int>(deviceId), userId)) {
+        refuse(404, "Device not found");
+    }
+    const GeofenceRecord* geofence = geofenceId > 0 && geofenceId < 2147483647
+                                         ? m_store.geofence(static_cast<int>(geofenceId))
+                                         : nullptr;
+    if (geofence == nullptr || geofence->ownerId != userId) {
+        refuse(404, "Geofence not found");
+    }
+    if (request.method == "POST") {
+        m_store.link(static_cast<int>(deviceId), geofence->id);
+    } else {
+        m_store.unlink(static_cast<int>(deviceId), geofence->id);
+    }
+    return HttpReply::noContent();
+}
+
+HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
+                                   const std::vector<std::string>& path) {
+    auto readInto = [&](NotificationRecord& rule, const Json& body, bool creating) {
+        const auto type = optionalText(body, "type", false);
+        const auto description = optionalTextOrNull(body, "description");
+        const auto always = optionalBoolean(body, "always");
+        const auto notificators = optionalText(body, "notificators");
+        const auto calendarId = optionalInteger(body, "calendarId");
+        const auto commandId = optionalInteger(body, "commandId");
+        const auto attributes = optionalObject(body, "attributes");
+        if (creating && !type) {
+            refuse(400, "type is required");
+        }
+        const auto& types = Store::notificationTypes();
+        if (type && std::find(types.begin(), types.end(), *type) == types.end()) {
+            refuse(400, "Unknown notification type " + *type);
+        }
+        if (attributes && attributes->contains("alarms") && !attributes->at("alarms").is_string() &&
+            !attributes->at("alarms").is_null()) {
+            refuse(400, "attributes.alarms must be text");
+        }
+        if (type) rule.type = *type;
+        if (description) rule.description = *description;
+        if (always) rule.always = *always;
+        if (notificators) rule.notificators = *notificators;
+        if (calendarId) rule.calendarId = static_cast<int>(*calendarId);
+        if (commandId) rule.commandId = static_cast<int>(*commandId);
+        if (attributes) rule.attributes = *attributes;
+    };
+
+    if (path.empty()) {
+        if (request.method == "GET") {
+            checkUserQuery(request.query, userId);
+            Json list = Json::array();
+            for (const NotificationRecord* rule : m_store.notifications(userId)) {
+                list.push_back(JsonWriter::notification(*rule));
+            }
+            return HttpReply::json(list);
+        }
+        if (request.method == "POST") {
+            const Json body = bodyObject(request);
+            NotificationRecord rule;
+            rule.ownerId = userId;
+            rule.notificators = "web";
+            readInto(rule, body, true);
+            return HttpReply::json(
+                JsonWriter::notification(m_store.addNotification(std::move(rule))));
+        }
+        methodNotAllowed();
+    }
+    if (path.size() != 1) {
+        refuse(404, "Not found");
+    }
+    if (path[0] == "types") {
+        if (request.method != "GET") {
+            methodNotAllowed();
+        }
+        Json list = Json::array();
+        for (const auto& type : Store::notificationTypes()) {
+            list.push_back(Json{{"type", type}});
+        }
+        return HttpReply::json(list);
+    }
+    const int id = pathId(path[0]);
+    NotificationRecord* rule = m_store.notification(id);
+    if (rule == nullptr || rule->ownerId != userId) {
+        refuse(404, "Notification not found");
+    }
+    if (request.method != "PUT") {
+        methodNotAllowed();
+    }
+    const Json body = bodyObject(request);
+    checkBodyId(body, id);
+    NotificationRecord updated = *rule;
+    readInto(updated, body, false);
+    *rule = std::move(updated);
+    return HttpReply::json(JsonWriter::notification(*rule));
+}

@@ -1,0 +1,137 @@
+#include "control_api.h"
+
+#include <set>
+
+#include "fault_injector.h"
+#include "fleet.h"
+#include "live_channel.h"
+#include "simulator.h"
+#include "store.h"
+#include "time_text.h"
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+std::optional<Json> object(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) {
+        return Json::object();
+    }
+    Json json = Json::parse(body.toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    return json;
+}
+}  // namespace
+
+ControlApi::ControlApi(FaultInjector& faults, LiveChannel& channel, Simulator& simulator,
+                       Fleet& fleet, Store& store)
+    : m_faults(faults),
+      m_channel(channel),
+      m_simulator(simulator),
+      m_fleet(fleet),
+      m_store(store) {}
+
+HttpReply ControlApi::handle(const ApiRequest& request) {
+    const auto body = object(request.body);
+    if (!body) {
+        return HttpReply::text(400, "Malformed JSON body");
+    }
+    const std::string& path = request.path;
+    const std::string& method = request.method;
+    try {
+        if (path == "/fleetsim/state" && method == "GET") {
+            Json state;
+            state["devices"] = m_fleet.size();
+            state["accounts"] = m_store.userIds().size();
+            state["seed"] = m_fleet.settings().seed;
+            state["startTime"] = TimeText::iso(m_fleet.startMs());
+            state["historyStart"] = TimeText::iso(m_fleet.originMs());
+            state["connections"] = m_channel.connectionCount();
+            state["positionsEmitted"] = m_simulator.positionsEmitted();
+            state["eventsEmitted"] = m_simulator.eventsEmitted();
+            state["messagesSent"] = m_channel.messagesSent();
+            state["bytesSent"] = m_channel.bytesSent();
+            return HttpReply::json(state);
+        }
+        if (path == "/fleetsim/faults" && method == "POST") {
+            FaultInjector::Rule rule;
+            rule.path = body->at("path").get<std::string>();
+            rule.status = body->at("status").get<int>();
+            rule.method = body->value("method", std::string());
+            rule.remaining = body->value("times", -1);
+            rule.body = body->value("body", rule.body);
+            if (rule.status < 100 || rule.status > 599 || rule.path.empty()) {
+                return HttpReply::text(400, "path and a status from 100 to 599 are required");
+            }
+            m_faults.add(rule);
+            return HttpReply::noContent();
+        }
+        if (path == "/fleetsim/faults" && method == "DELETE") {
+            m_faults.clear();
+            return HttpReply::noContent();
+        }
+        if (path == "/fleetsim/delay" && method == "POST") {
+            const int ms = body->at("ms").get<int>();
+            if (ms < 0) {
+                return HttpReply::text(400, "ms must not be negative");
+            }
+            m_faults.setDelay(ms, body->value("path", std::string()));
+            return HttpReply::noContent();
+        }
+        if (path == "/fleetsim/sockets/drop" && method == "POST") {
+            m_channel.dropAll();
+            return HttpReply::noContent();
+        }
+        if (path == "/fleetsim/sockets/malformed" && method == "POST") {
+            const std::string kind = body->value("kind", std::string("text"));
+            if (kind == "text") {
+                m_channel.sendToAll(QStringLiteral("{\"positions\":[{\"id\":"));
+            } else if (kind == "record") {
+                // A whole JSON message whose position breaks the number rules: an integer
+                // altitude and a fractional id.
+                m_channel.sendToAll(QStringLiteral(
+                    "{\"positions\":[{\"id\":1.5,\"attributes\":{},\"deviceId\":1,"
+                    "\"protocol\":\"gt06\",\"serverTime\":\"2024-01-01T00:00:00.000Z\","
+                    "\"deviceTime\":\"2024-01-01T00:00:00.000Z\",\"fixTime\":\"2024-01-01T00:00:"
+                    "00.000Z\",\"outdated\":false,\"valid\":true,\"latitude\":19.4,\"longitude\":"
+                    "-99.1,\"altitude\":0,\"speed\":0.0,\"course\":0.0,\"address\":null,"
+                    "\"accuracy\":0.0,\"network\":null,\"geofenceIds\":null}]}"));
+            } else {
+                return HttpReply::text(400, "kind must be text or record");
+            }
+            return HttpReply::noContent();
+        }
+        const std::string devicesPrefix = "/fleetsim/devices/";
+        if (path.rfind(devicesPrefix, 0) == 0 && method == "POST") {
+            const std::string rest = path.substr(devicesPrefix.size());
+            const auto slash = rest.find('/');
+            if (slash == std::string::npos || rest.substr(slash) != "/events") {
+                return HttpReply::text(404, "Not found");
+            }
+            const int deviceId = std::stoi(rest.substr(0, slash));
+            if (!m_fleet.exists(deviceId)) {
+                return HttpReply::text(404, "Device not found");
+            }
+            static const std::set<std::string> types = {
+                "deviceOnline",  "deviceOffline", "deviceUnknown", "deviceMoving",
+                "deviceStopped", "ignitionOn",    "ignitionOff",   "overspeed",
+                "alarm",         "textMessage",   "maintenance",   "driverChanged"};
+            const std::string type = body->at("type").get<std::string>();
+            if (types.count(type) == 0) {
+                return HttpReply::text(400, "Unsupported event type " + type);
+            }
+            std::optional<std::string> alarm;
+            if (body->contains("alarm")) {
+                alarm = body->at("alarm").get<std::string>();
+            } else if (type == "alarm") {
+                alarm = "sos";
+            }
+            m_simulator.raiseEvent(deviceId, type, alarm);
+            return HttpReply::noContent();
+        }
+    } catch (const std::exception& e) {
+        return HttpReply::text(400, std::string("Bad control request: ") + e.what());
+    }
+    return HttpReply::text(404, "Not found");
+}

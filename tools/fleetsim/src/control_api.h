@@ -1,0 +1,35 @@
+#pragma once
+
+#include "api_request.h"
+#include "http_reply.h"
+
+class FaultInjector;
+class Fleet;
+class LiveChannel;
+class Simulator;
+class Store;
+
+// The /fleetsim endpoints that tests use to inject faults and drive the fleet. No
+// session is needed; the server listens on loopback.
+//
+//   GET    /fleetsim/state                 counters and settings
+//   POST   /fleetsim/faults                {"path", "status", "method"?, "times"?, "body"?}
+//   DELETE /fleetsim/faults                clears faults and delays
+//   POST   /fleetsim/delay                 {"ms", "path"?}
+//   POST   /fleetsim/sockets/drop          closes every live connection
+//   POST   /fleetsim/sockets/malformed     {"kind": "text" | "record"}
+//   POST   /fleetsim/devices/{id}/events   {"type", "alarm"?}
+class ControlApi {
+public:
+    ControlApi(FaultInjector& faults, LiveChannel& channel, Simulator& simulator, Fleet& fleet,
+               Store& store);
+
+    HttpReply handle(const ApiRequest& request);
+
+private:
+    FaultInjector& m_faults;
+    LiveChannel& m_channel;
+    Simulator& m_simulator;
+    Fleet& m_fleet;
+    Store& m_store;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHttpServer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "settings.h"
+
+class ApiServer;
+class ControlApi;
+class FaultInjector;
+class Fleet;
+class LiveChannel;
+class Simulator;
+class Store;
+struct ApiRequest;
+struct HttpReply;
+
+// Wires the simulated fleet to an HTTP server: /api/socket upgrades to the live
+// channel, /fleetsim/... goes to the control endpoints and everything else to the REST
+// endpoints, after the injected faults and delays.
+class FleetsimServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FleetsimServer(const Settings& settings, QObject* parent = nullptr);
+    ~FleetsimServer() override;
+
+    // Binds the configured host and port; returns the port, or 0 with error set.
+    quint16 listen(QString& error);
+    Fleet& fleet() { return *m_fleet; }
+
+private:
+    void dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    static ApiRequest readRequest(const QHttpServerRequest& request);
+    static void write(QHttpServerResponder& responder, const HttpReply& reply);
+
+    Settings m_settings;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<Fleet> m_fleet;
+    std::unique_ptr<Simulator> m_simulator;
+    std::unique_ptr<LiveChannel> m_channel;
+    std::unique_ptr<FaultInjector> m_faults;
+    std::unique_ptr<ApiServer> m_api;
+    std::unique_ptr<ControlApi> m_control;
+    QHttpServer m_server;
+};

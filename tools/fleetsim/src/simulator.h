@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Fleet;
+class Store;
+
+// The live side of the fleet: on every tick it plays the devices' timelines forward to
+// now, reports positions of moving devices at the configured rate, raises their events
+// and geofence crossings, and hands one message per account to the sink.
+class Simulator : public QObject {
+    Q_OBJECT
+
+public:
+    using Json = nlohmann::ordered_json;
+    using Sink = std::function<void(int userId, const std::string& message)>;
+    using Clock = std::function<std::int64_t()>;
+
+    Simulator(Fleet& fleet, Store& store, QObject* parent = nullptr);
+
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Starts the periodic ticks; startMs is the fleet's start.
+    void start();
+    // Plays the fleet forward to nowMs and sends what happened.
+    void advance(std::int64_t nowMs);
+
+    // The first message of a new connection: the current position of every device.
+    std::string snapshot(int userId);
+    // A device's answer to an engine command arrives after the configured delay.
+    void sendCommand(int deviceId, const std::string& type);
+    // Raises an event for a device now (control endpoint).
+    void raiseEvent(int deviceId, const std::string& type, const std::optional<std::string>& alarm);
+    // Announces a device whose fields changed.
+    void announceDevice(int deviceId);
+
+    std::int64_t now() const;
+    std::uint64_t positionsEmitted() const { return m_positionsEmitted; }
+    std::uint64_t eventsEmitted() const { return m_eventsEmitted; }
+
+private:
+    struct Outbox {
+        Json devices = Json::array();
+        Json positions = Json::array();
+        Json events = Json::array();
+    };
+
+    void tick();
+    void processMarks(int deviceId, std::int64_t afterMs, std::int64_t untilMs);
+    std::int64_t emitPosition(int deviceId, std::int64_t ms,
+                              const std::optional<std::string>& alarm = {});
+    void emitEvent(int deviceId, const std::string& type, std::int64_t ms, std::int64_t positionId,
+                   Json attributes, int geofenceId = 0);
+    void setMoving(int deviceId, bool moving);
+    void answerCommand(int deviceId, const std::string& type);
+    void flush();
+    Outbox& outbox(int deviceId);
+
+    Fleet& m_fleet;
+    Store& m_store;
+    Sink m_sink;
+    Clock m_clock;
+    QTimer m_timer;
+    std::int64_t m_lastTickMs = 0;
+    double m_budget = 0;
+    std::priority_queue<std::pair<std::int64_t, int>, std::vector<std::pair<std::int64_t, int>>,
+                        std::greater<>>
+        m_marks;
+    std::vector<std::int64_t> m_processedUntil;
+    std::vector<int> m_moving;
+    std::vector<int> m_movingIndex;
+    std::size_t m_cursor = 0;
+    std::map<int, Outbox> m_outboxes;
+    std::uint64_t m_positionsEmitted = 0;
+    std::uint64_t m_eventsEmitted = 0;
+};

@@ -1,0 +1,193 @@
+#include "store.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+
+#include "city_catalog.h"
+
+namespace {
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const auto end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+}  // namespace
+
+Store::Store(const std::vector<Settings::Account>& accounts) {
+    const City& capital = CityCatalog::all().front();
+    int id = 1;
+    for (const auto& account : accounts) {
+        UserRecord user;
+        user.id = id++;
+        user.email = account.email;
+        user.password = account.password;
+        user.name = account.name;
+        user.latitude = capital.latitude;
+        user.longitude = capital.longitude;
+        user.zoom = 5;
+        user.attributes = {{"speedUnit", "kmh"},
+                           {"timezone", "America/Mexico_City"},
+                           {"activeMapStyles", "locationIqStreets,osm,carto"},
+                           {"mapLiveRoutes", "selected"}};
+        m_users.emplace(user.id, user);
+    }
+}
+
+std::vector<int> Store::userIds() const {
+    std::vector<int> ids;
+    for (const auto& [id, user] : m_users) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+const UserRecord* Store::user(int id) const {
+    const auto found = m_users.find(id);
+    return found == m_users.end() ? nullptr : &found->second;
+}
+
+UserRecord* Store::mutableUser(int id) {
+    const auto found = m_users.find(id);
+    return found == m_users.end() ? nullptr : &found->second;
+}
+
+const UserRecord* Store::authenticate(const std::string& email, const std::string& password) const {
+    for (const auto& [id, user] : m_users) {
+        if (user.email == email && user.password == password) {
+            return &user;
+        }
+    }
+    return nullptr;
+}
+
+bool Store::emailTaken(const std::string& email, int exceptUserId) const {
+    return std::any_of(m_users.begin(), m_users.end(), [&](const auto& entry) {
+        return entry.first != exceptUserId && entry.second.email == email;
+    });
+}
+
+std::string Store::openSession(int userId) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string token;
+    for (int i = 0; i < 32; ++i) {
+        token.push_back(hex[QRandomGenerator::system()->bounded(16)]);
+    }
+    m_sessions[token] = userId;
+    return std::string(kCookieName) + "=" + token;
+}
+
+std::optional<std::string> Store::sessionToken(const std::string& cookieHeader) {
+    const std::string prefix = std::string(kCookieName) + "=";
+    std::string part;
+    for (std::size_t i = 0; i <= cookieHeader.size(); ++i) {
+        if (i == cookieHeader.size() || cookieHeader[i] == ';' || cookieHeader[i] == ',') {
+            const std::string item = trim(part);
+            if (item.rfind(prefix, 0) == 0) {
+                return item.substr(prefix.size());
+            }
+            part.clear();
+        } else {
+            part.push_back(cookieHeader[i]);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Store::sessionUser(const std::string& cookieHeader) const {
+    const auto token = sessionToken(cookieHeader);
+    if (!token) {
+        return std::nullopt;
+    }
+    const auto found = m_sessions.find(*token);
+    if (found == m_sessions.end() || user(found->second) == nullptr) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void Store::closeSession(const std::string& cookieHeader) {
+    if (const auto token = sessionToken(cookieHeader)) {
+        m_sessions.erase(*token);
+    }
+}
+
+std::vector<const GeofenceRecord*> Store::geofences(int ownerId) const {
+    std::vector<const GeofenceRecord*> result;
+    const auto found = m_geofencesByOwner.find(ownerId);
+    if (found != m_geofencesByOwner.end()) {
+        for (int id : found->second) {
+            result.push_back(&m_geofences.at(id));
+        }
+    }
+    return result;
+}
+
+GeofenceRecord* Store::geofence(int id) {
+    const auto found = m_geofences.find(id);
+    return found == m_geofences.end() ? nullptr : &found->second;
+}
+
+GeofenceRecord& Store::addGeofence(GeofenceRecord record) {
+    record.id = m_nextGeofenceId++;
+    m_geofencesByOwner[record.ownerId].push_back(record.id);
+    return m_geofences.emplace(record.id, std::move(record)).first->second;
+}
+
+std::vector<int> Store::geofencesContaining(int ownerId, double latitude, double longitude) const {
+    std::vector<int> result;
+    const auto found = m_geofencesByOwner.find(ownerId);
+    if (found == m_geofencesByOwner.end()) {
+        return result;
+    }
+    for (int id : found->second) {
+        if (m_geofences.at(id).shape.contains(latitude, longitude)) {
+            result.push_back(id);
+        }
+    }
+    return result;
+}
+
+void Store::link(int deviceId, int geofenceId) {
+    m_links.insert({deviceId, geofenceId});
+}
+
+void Store::unlink(int deviceId, int geofenceId) {
+    m_links.erase({deviceId, geofenceId});
+}
+
+bool Store::linked(int deviceId, int geofenceId) const {
+    return m_links.count({deviceId, geofenceId}) != 0;
+}
+
+std::vector<const NotificationRecord*> Store::notifications(int ownerId) const {
+    std::vector<const NotificationRecord*> result;
+    for (const auto& [id, rule] : m_notifications) {
+        if (rule.ownerId == ownerId) {
+            result.push_back(&rule);
+        }
+    }
+    return result;
+}
+
+NotificationRecord* Store::notification(int id) {
+    const auto found = m_notifications.find(id);
+    return found == m_notifications.end() ? nullptr : &found->second;
+}
+
+NotificationRecord& Store::addNotification(NotificationRecord record) {
+    record.id = m_nextNotificationId++;
+    return m_notifications.emplace(record.id, std::move(record)).first->second;
+}
+
+const std::vector<std::string>& Store::notificationTypes() {
+    static const std::vector<std::string> types = {
+        "commandResult",      "deviceOnline",  "deviceUnknown", "deviceOffline",   "deviceInactive",
+        "queuedCommandSent",  "deviceMoving",  "deviceStopped", "deviceOverspeed", "deviceFuelDrop",
+        "deviceFuelIncrease", "geofenceEnter", "geofenceExit",  "alarm",           "ignitionOn",
+        "ignitionOff",        "maintenance",   "textMessage",   "driverChanged",   "media",
+    };
+    return types;
+}

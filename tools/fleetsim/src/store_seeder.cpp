@@ -1,0 +1,91 @@
+#include "store_seeder.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "city_catalog.h"
+#include "fleet.h"
+#include "geo.h"
+#include "json_writer.h"
+#include "store.h"
+
+namespace {
+std::vector<std::pair<double, double>> hexagon(double lat, double lon, double radius) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 6; ++i) {
+        const double angle = i * std::numbers::pi / 3 + 0.2;
+        std::pair<double, double> point;
+        Geo::offset(lat, lon, radius * std::cos(angle), radius * std::sin(angle), point.first,
+                    point.second);
+        point.first = JsonWriter::round(point.first, 6);
+        point.second = JsonWriter::round(point.second, 6);
+        points.push_back(point);
+    }
+    return points;
+}
+}  // namespace
+
+void StoreSeeder::seed(Store& store, const Fleet& fleet) {
+    for (int userId : store.userIds()) {
+        const auto devices = fleet.devicesOf(userId);
+        int made = 0;
+        for (int deviceId : devices) {
+            if (made >= 3) {
+                break;
+            }
+            const DeviceProfile& device = fleet.profile(deviceId);
+            if (device.places.size() < 2 ||
+                device.availability == DeviceProfile::Availability::Never) {
+                continue;
+            }
+            const City& city = CityCatalog::all()[static_cast<std::size_t>(device.city)];
+            GeofenceRecord geofence;
+            geofence.ownerId = userId;
+            const auto place = made == 0 ? device.places[0] : device.places[1];
+            geofence.name = (made == 0 ? "Base " : "Cliente ") + city.name;
+            geofence.description = made == 1 ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json("Zona de " + device.name);
+            geofence.area = GeofenceArea::polygonText(hexagon(place.first, place.second, 350));
+            geofence.shape = *GeofenceArea::parse(geofence.area);
+            const int id = store.addGeofence(geofence).id;
+            store.link(deviceId, id);
+            ++made;
+        }
+        if (!devices.empty()) {
+            const DeviceProfile& device = fleet.profile(devices.front());
+            const auto place = device.places.back();
+            GeofenceRecord circle;
+            circle.ownerId = userId;
+            circle.name = "Radio de entrega";
+            circle.description = "Geocerca circular";
+            circle.area = GeofenceArea::circleText(JsonWriter::round(place.first, 6),
+                                                   JsonWriter::round(place.second, 6), 500.0);
+            circle.shape = *GeofenceArea::parse(circle.area);
+            store.addGeofence(circle);
+        }
+
+        NotificationRecord sos;
+        sos.ownerId = userId;
+        sos.type = "alarm";
+        sos.always = true;
+        sos.notificators = "web,firebase";
+        sos.description = "Botón de pánico";
+        sos.attributes = {{"alarms", "sos"}};
+        store.addNotification(sos);
+
+        NotificationRecord enter;
+        enter.ownerId = userId;
+        enter.type = "geofenceEnter";
+        enter.always = false;
+        enter.notificators = "web";
+        enter.description = "Entradas a clientes";
+        store.addNotification(enter);
+
+        NotificationRecord ignition;
+        ignition.ownerId = userId;
+        ignition.type = "ignitionOn";
+        ignition.always = true;
+        ignition.notificators = "firebase";
+        store.addNotification(ignition);
+    }
+}

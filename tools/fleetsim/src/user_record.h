@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+// A server account. Fields that a user update may change are kept as JSON values so
+// that null stays null.
+struct UserRecord {
+    int id = 0;
+    std::string email;
+    std::string password;
+    std::string name;
+    nlohmann::ordered_json phone;
+    nlohmann::ordered_json map;
+    nlohmann::ordered_json coordinateFormat;
+    nlohmann::ordered_json poiLayer;
+    double latitude = 0;
+    double longitude = 0;
+    int zoom = 0;
+    nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
+};
