@@ -1,5 +1,7 @@
 #include "core/container/service_container.h"
 
+#include <algorithm>
+
 #include "core/container/type_name.h"
 
 ServiceContainer::~ServiceContainer() {
@@ -55,6 +57,7 @@ std::shared_ptr<void> ServiceContainer::lookup(std::type_index type) {
     if (!current.looked) {
         current.looked = true;
         current.route = currentRoute_;
+        current.linkOrder = ++nextLinkOrder_;
         if (Lifecycle* hooks = current.hooks) {
             hooks->start();
             pendingReady_.push_back(hooks);
@@ -93,11 +96,14 @@ bool ServiceContainer::remove(std::type_index type, bool force) {
 }
 
 void ServiceContainer::removeRoute(int routeKey) {
-    std::vector<std::type_index> linked;
+    // In the order the types were linked, so that what was made first is closed first.
+    std::vector<std::pair<quint64, std::type_index>> linked;
     for (const auto& [type, reg] : registrations_) {
-        if (reg.route == routeKey) linked.push_back(type);
+        if (reg.route == routeKey) linked.emplace_back(reg.linkOrder, type);
     }
-    for (const auto& type : linked) remove(type, false);
+    std::sort(linked.begin(), linked.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, type] : linked) remove(type, false);
 }
 
 void ServiceContainer::frameDrawn() {

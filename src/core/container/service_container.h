@@ -90,6 +90,7 @@ private:
         bool recreatable = false;
         bool tearingDown = false;
         bool looked = false;  // the instance had its first lookup
+        quint64 linkOrder = 0;
         std::shared_ptr<void> instance;
         Lifecycle* hooks = nullptr;
         std::optional<int> route;
@@ -120,4 +121,5 @@ private:
     std::vector<std::weak_ptr<void>> pendingReadyOwners_;
     std::vector<Lifecycle*> pendingReady_;
     std::optional<int> currentRoute_;
+    quint64 nextLinkOrder_ = 0;
 };

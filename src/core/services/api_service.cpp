@@ -77,6 +77,19 @@ bool ApiService::removeRequestStep(const QString& name) {
     return steps_.size() != before;
 }
 
+QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) const {
+    QUrl url(baseUrl_.value_or(QString()) + path, QUrl::TolerantMode);
+    if (url.isValid() && query) {
+        QByteArray text;
+        for (const auto& [key, value] : *query) {
+            if (!text.isEmpty()) text += '&';
+            text += queryComponent(key) + '=' + queryComponent(value);
+        }
+        url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    }
+    return url;
+}
+
 QByteArray ApiService::formEncode(const nlohmann::ordered_json& map) {
     QByteArray out;
     if (!map.is_object()) return out;
@@ -118,16 +131,8 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     auto self = shared_from_this();
     if (!network_) onInit();
 
-    QUrl url(baseUrl_.value_or(QString()) + path, QUrl::TolerantMode);
+    const QUrl url = urlFor(path, query);
     if (!url.isValid()) co_return failure(QStringLiteral("Malformed URL: ") + url.errorString());
-    if (query) {
-        QByteArray text;
-        for (const auto& [key, value] : *query) {
-            if (!text.isEmpty()) text += '&';
-            text += queryComponent(key) + '=' + queryComponent(value);
-        }
-        url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
-    }
 
     QNetworkRequest request(url);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
@@ -171,7 +176,12 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
             QStringLiteral("Connection timed out after %1 s").arg(timeLimit_.count() / 1000.0));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) co_return failure(reply->errorString());
+    // Errors below 200 are the transport's (connection, TLS, time-out, redirect loop, proxy);
+    // the others describe an HTTP reply, which is returned as it is.
+    const auto error = reply->error();
+    if (!status.isValid() || (error != QNetworkReply::NoError && error < 200)) {
+        co_return failure(reply->errorString());
+    }
 
     ApiResponse response;
     response.statusCode = status.toInt();

@@ -57,6 +57,10 @@ public:
     const std::optional<QString>& baseUrl() const { return baseUrl_; }
     void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
+    // The request URL: base URL and path joined as text (no slash added or removed); a query
+    // replaces the URL's own.
+    QUrl urlFor(const QString& path, const std::optional<Query>& query = std::nullopt) const;
+
     // Encodes a map as application/x-www-form-urlencoded text.
     static QByteArray formEncode(const nlohmann::ordered_json& map);
 
