@@ -444,7 +444,7 @@ HttpReply ApiServer::reports(const ApiRequest& request, int userId, const std::s
                                               settings.parkedStepSeconds * 1000LL);
         if (kind == "route") {
             for (const auto& sample : samples) {
-                list.push_back(m_fleet.positionAt(deviceId, sample.ms));
+                list.push_back(m_fleet.positionOf(deviceId, sample));
             }
         } else if (kind == "events") {
             std::vector<std::pair<std::int64_t, Json>> events;

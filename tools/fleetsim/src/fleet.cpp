@@ -145,8 +145,13 @@ std::int64_t Fleet::serverDelay(int deviceId, std::int64_t ms) const {
 
 Fleet::Json Fleet::positionAt(int deviceId, std::int64_t ms,
                               const std::optional<std::string>& alarm) {
+    return positionOf(deviceId, timeline(deviceId).sampleAt(ms), alarm);
+}
+
+Fleet::Json Fleet::positionOf(int deviceId, const DeviceSample& sample,
+                              const std::optional<std::string>& alarm) {
     const DeviceProfile& device = profile(deviceId);
-    const DeviceSample sample = timeline(deviceId).sampleAt(ms);
+    const std::int64_t ms = sample.ms;
     JsonWriter::PositionExtras extras;
     extras.id = positionId(deviceId, ms);
     extras.serverMs = ms + serverDelay(deviceId, ms);

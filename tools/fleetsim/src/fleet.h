@@ -59,6 +59,8 @@ public:
     bool blockedAt(int deviceId, std::int64_t ms) const;
     // The position of the device at ms as the device reported it.
     Json positionAt(int deviceId, std::int64_t ms, const std::optional<std::string>& alarm = {});
+    Json positionOf(int deviceId, const DeviceSample& sample,
+                    const std::optional<std::string>& alarm = {});
     // A position by id as the given user may see it, if the device reported it by nowMs.
     std::optional<Json> positionById(std::int64_t id, int userId, std::int64_t nowMs);
     void keepPosition(std::int64_t id, Json position);

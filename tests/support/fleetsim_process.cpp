@@ -1,0 +1,83 @@
+#include "fleetsim_process.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QUuid>
+
+FleetsimProcess::FleetsimProcess(QStringList arguments, int accountCount)
+    : m_arguments(std::move(arguments)) {
+    for (int i = 0; i < accountCount; ++i) {
+        Account account;
+        account.email = QStringLiteral("user%1@fleetsim.test").arg(i + 1);
+        account.password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_accounts.append(account);
+    }
+}
+
+FleetsimProcess::~FleetsimProcess() {
+    stop();
+}
+
+QString FleetsimProcess::programPath() {
+    return QStringLiteral(VELMO_FLEETSIM_PATH);
+}
+
+bool FleetsimProcess::start(int timeoutMs) {
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+    for (const Account& account : m_accounts) {
+        arguments << QStringLiteral("--account") << account.email + u':' + account.password;
+    }
+    arguments << m_arguments;
+    m_process.setProgram(programPath());
+    m_process.setArguments(arguments);
+    m_process.start();
+    if (!m_process.waitForStarted(timeoutMs)) {
+        m_error = QStringLiteral("fleetsim did not start: ") + m_process.errorString();
+        return false;
+    }
+    static const QRegularExpression line(QStringLiteral("listening on (http://\\S+)"));
+    QDeadlineTimer deadline(timeoutMs);
+    QByteArray output;
+    while (!deadline.hasExpired()) {
+        if (!m_process.canReadLine() &&
+            !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            break;
+        }
+        while (m_process.canReadLine()) {
+            const QString text = QString::fromUtf8(m_process.readLine());
+            output += text.toUtf8();
+            const auto match = line.match(text);
+            if (match.hasMatch()) {
+                m_baseUrl = QUrl(match.captured(1));
+                return true;
+            }
+        }
+    }
+    m_error = QStringLiteral("fleetsim did not report its port; output: %1 %2")
+                  .arg(QString::fromUtf8(output), errorOutput());
+    stop();
+    return false;
+}
+
+void FleetsimProcess::stop() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool FleetsimProcess::isRunning() const {
+    return m_process.state() == QProcess::Running;
+}
+
+QUrl FleetsimProcess::socketUrl() const {
+    QUrl url = m_baseUrl;
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/api/socket"));
+    return url;
+}
+
+QString FleetsimProcess::errorOutput() {
+    m_errorOutput += m_process.readAllStandardError();
+    return QString::fromUtf8(m_errorOutput);
+}
