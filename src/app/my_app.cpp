@@ -7,6 +7,7 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
+#include "modules/auth/controllers/login_form.h"
 #include "routes/app_pages.h"
 #include "routes/navigator.h"
 #include "routes/qml_screen_host.h"
@@ -20,6 +21,7 @@ MyApp::~MyApp() {
 }
 
 bool MyApp::start() {
+    qmlRegisterType<LoginForm>("Velmo.Forms", 1, 0, "LoginForm");
     const auto config = container_.find<AppConfig>();
     engine_.setInitialProperties({
         {QStringLiteral("appTitle"),

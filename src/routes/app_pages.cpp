@@ -2,9 +2,23 @@
 
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
+#include "modules/auth/bindings/auth_binding.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/home/bindings/home_binding.h"
 #include "modules/splash/splash_binding.h"
+#include "modules/websocket/websocket_controller.h"
 
 namespace {
+
+template <class T>
+QVariant object(ServiceContainer& c) {
+    return QVariant::fromValue<QObject*>(c.find<T>().get());
+}
+
+QString appName(ServiceContainer& c, const QString& fallback) {
+    return c.find<AppConfig>()->value(QStringLiteral("APP_NAME"), fallback);
+}
 
 template <class B>
 std::function<std::unique_ptr<Binding>()> bind() {
@@ -32,15 +46,35 @@ std::vector<RouteDefinition> AppPages::routes() {
                         screenUrl(QStringLiteral("SplashPage.qml")));
     splash.binding = bind<SplashBinding>();
     splash.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("appName"),
-             c.find<AppConfig>()->value(QStringLiteral("APP_NAME"), QStringLiteral("Velmo"))}};
+        return QVariantMap{{QStringLiteral("appName"), appName(c, QStringLiteral("Velmo"))}};
     };
     table.push_back(splash);
 
-    table.push_back(route(QStringLiteral("/login"), QStringLiteral("LoginPage")));
-    table.push_back(route(QStringLiteral("/account"), QStringLiteral("AccountPage")));
-    table.push_back(route(QStringLiteral("/home"), QStringLiteral("HomePage")));
+    auto login = route(QStringLiteral("/login"), QStringLiteral("LoginPage"),
+                       screenUrl(QStringLiteral("LoginPage.qml")));
+    login.binding = bind<AuthBinding>();
+    login.finds = [](ServiceContainer& c) {
+        // Without APP_NAME the heading shows the window's own default title.
+        return QVariantMap{{QStringLiteral("authController"), object<AuthController>(c)},
+                           {QStringLiteral("appName"), appName(c, QStringLiteral("Norvex"))}};
+    };
+    table.push_back(login);
+
+    auto account = route(QStringLiteral("/account"), QStringLiteral("AccountPage"),
+                         screenUrl(QStringLiteral("AccountPage.qml")));
+    account.finds = [](ServiceContainer& c) {
+        return QVariantMap{{QStringLiteral("authController"), object<AuthController>(c)}};
+    };
+    table.push_back(account);
+
+    auto home = route(QStringLiteral("/home"), QStringLiteral("HomePage"),
+                      screenUrl(QStringLiteral("HomePage.qml")));
+    home.binding = bind<HomeBinding>();
+    home.finds = [](ServiceContainer& c) {
+        return QVariantMap{{QStringLiteral("webSocketController"), object<WebSocketController>(c)},
+                           {QStringLiteral("devicesController"), object<DevicesController>(c)}};
+    };
+    table.push_back(home);
     table.push_back(route(QStringLiteral("/device"), QStringLiteral("DevicePage")));
     table.push_back(
         route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage")));

@@ -7,6 +7,7 @@
 #include "core/container/service_container.h"
 #include "core/services/scheduler.h"
 #include "core/services/storage_service.h"
+#include "core/utils/json_readers.h"
 
 namespace {
 
@@ -201,14 +202,14 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     response.bodyText = QString::fromUtf8(bytes);
     const bool json = response.headers.value(QStringLiteral("content-type"))
                           .contains(QLatin1String("application/json"), Qt::CaseInsensitive);
-    nlohmann::ordered_json decoded;
+    response.body = response.bodyText.toStdString();
     if (json) {
-        decoded = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    }
-    if (json && !decoded.is_discarded()) {
-        response.body = std::move(decoded);
-    } else {
-        response.body = response.bodyText.toStdString();
+        // The strict parser refuses what could hurt (nesting too deep, invalid UTF-8); such a
+        // body stays text like any other unreadable JSON.
+        try {
+            response.body = json_read::parseText(bytes);
+        } catch (const AppException&) {
+        }
     }
     co_return response;
 }

@@ -6,6 +6,13 @@
 #include "core/services/scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
+#include "core/services/toast_service.h"
+#include "data/repositories/auth_repository.h"
+#include "data/repositories/devices_repository.h"
+#include "data/repositories/geofence_repository.h"
+#include "modules/auth/bindings/auth_binding.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/splash/splash_controller.h"
 
 void SplashBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<ApiService>(
@@ -16,4 +23,17 @@ void SplashBinding::dependencies(ServiceContainer& c) {
         true);
     c.lazyPut<StorageService>(
         [&c] { return std::make_shared<StorageService>(c.find<SecureStore>()); }, true);
+    c.lazyPut<AuthRepository>(
+        [&c] {
+            return std::make_shared<AuthRepository>(c.find<ApiService>(), c.find<StorageService>(),
+                                                    c.find<ToastService>());
+        },
+        true);
+    c.putInstance<AuthController>([&c] { return std::make_shared<AuthController>(c); }, true);
+    c.lazyPut<DevicesRepository>(
+        [&c] { return std::make_shared<DevicesRepository>(c.find<ApiService>()); }, true);
+    c.lazyPut<GeofenceRepository>(
+        [&c] { return std::make_shared<GeofenceRepository>(c.find<ApiService>()); }, true);
+    AuthBinding::registerSessionControllers(c);
+    c.putInstance<SplashController>([&c] { return std::make_shared<SplashController>(c); });
 }

@@ -1,0 +1,158 @@
+#include "core/services/websocket_service.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QDebug>
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+namespace {
+
+void deleteLaterSocket(QWebSocket* socket) {
+    if (!socket) return;
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+}  // namespace
+
+WebSocketService::WebSocketService(Scheduler& scheduler, QObject* parent)
+    : QObject(parent), scheduler_(scheduler), channel_(nullptr, &deleteLaterSocket) {}
+
+WebSocketService::~WebSocketService() {
+    isManuallyClosed_ = true;
+    pingTimer_.reset();
+    retryTimer_.reset();
+    channel_.reset();
+}
+
+void WebSocketService::log(const QString& line) const {
+    qInfo().noquote() << QStringLiteral("[WebSocketService] ") + line;
+}
+
+QCoro::Task<void> WebSocketService::connect(std::optional<QString> url,
+                                            std::optional<QString> cookie) {
+    if (isConnected_) {
+        log(QStringLiteral("Ya conectado. Se ignora nueva conexión."));
+        co_return;
+    }
+    url_ = std::move(url);
+    cookie_ = std::move(cookie);
+    isManuallyClosed_ = false;
+    co_await _connect();
+}
+
+void WebSocketService::dropChannel() {
+    channel_.reset();
+}
+
+QCoro::Task<void> WebSocketService::_connect() {
+    dropChannel();
+    if (!url_ || !cookie_) {
+        log(QStringLiteral("Fallo al conectar: ") +
+            (!url_ ? QStringLiteral("sin dirección") : QStringLiteral("sin cookie de sesión")));
+        isReconnecting_ = false;
+        _retryConnection();
+        co_return;
+    }
+
+    // The state of this attempt's connection, shared by its handlers (they may outlive this
+    // coroutine).
+    struct Attempt {
+        bool opened = false;
+        bool ended = false;     // listening ended (first error, or closed)
+        bool finished = false;  // the attempt's outcome is known
+    };
+    auto attempt = std::make_shared<Attempt>();
+    channel_.reset(new QWebSocket());
+    QWebSocket* socket = channel_.get();
+
+    auto failOpening = [this, attempt](const QString& error) {
+        attempt->finished = true;
+        log(QStringLiteral("Fallo al conectar: ") + error);
+        isReconnecting_ = false;
+        _retryConnection();
+        emit attemptFinished();
+    };
+
+    QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] {
+        attempt->opened = true;
+        attempt->finished = true;
+        log(QStringLiteral("Conectado correctamente"));
+        isConnected_ = true;
+        isReconnecting_ = false;
+        emit attemptFinished();
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+        isReconnecting_ = false;
+        retrySeconds_ = kFirstRetrySeconds;
+        emit message(text);
+        _startPing();
+    });
+    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                     [this, socket, attempt, failOpening](QAbstractSocket::SocketError) {
+                         if (attempt->ended) return;
+                         attempt->ended = true;
+                         QObject::disconnect(socket, nullptr, this, nullptr);
+                         if (!attempt->opened) {
+                             failOpening(socket->errorString());
+                             return;
+                         }
+                         log(QStringLiteral("Error: ") + socket->errorString());
+                         isConnected_ = false;
+                         _retryConnection();
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket, attempt, failOpening] {
+        if (attempt->ended) return;
+        attempt->ended = true;
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        if (!attempt->opened) {
+            failOpening(socket->errorString());
+            return;
+        }
+        log(QStringLiteral("Cerrado"));
+        isConnected_ = false;
+        if (!isManuallyClosed_) _retryConnection();
+    });
+
+    QNetworkRequest request{QUrl(*url_)};
+    request.setRawHeader("Cookie", cookie_->toUtf8());
+    socket->open(request);
+    if (!attempt->finished) co_await qCoro(this, &WebSocketService::attemptFinished);
+}
+
+void WebSocketService::send() {
+    if (!channel_ || !isConnected_) return;
+    const qint64 sent = channel_->sendTextMessage(QStringLiteral("ping"));
+    if (sent < 0) {
+        qInfo().noquote() << QStringLiteral("Error al enviar: ") + channel_->errorString();
+        _retryConnection();
+    }
+}
+
+void WebSocketService::_startPing() {
+    pingTimer_ = scheduler_.periodic(kPingInterval, [this] {
+        send();
+        log(QStringLiteral("Ping enviado"));
+    });
+}
+
+void WebSocketService::_retryConnection() {
+    if (isReconnecting_ || isManuallyClosed_) return;
+    isReconnecting_ = true;
+    pingTimer_.reset();
+    log(QStringLiteral("Intentando reconectar en %1 segundos...").arg(retrySeconds_));
+    retryTimer_ = scheduler_.singleShot(std::chrono::seconds(retrySeconds_), [this] {
+        if (isManuallyClosed_) return;
+        retrySeconds_ = std::clamp(retrySeconds_ + 5, kFirstRetrySeconds, kMaxRetrySeconds);
+        _connect();
+    });
+}
+
+void WebSocketService::disconnect() {
+    isConnected_ = false;
+    isManuallyClosed_ = true;
+    pingTimer_.reset();
+    retryTimer_.reset();
+    if (channel_) channel_->close();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/models/device_model.h"
+#include "data/models/position_model.h"
+
+class ApiService;
+
+// The device requests of the device store.
+class DevicesRepository {
+public:
+    explicit DevicesRepository(std::shared_ptr<ApiService> api) : api_(std::move(api)) {}
+
+    // Every device of the user; an empty list when the server refuses or is unreachable. A
+    // reply that cannot be read raises.
+    QCoro::Task<std::vector<DeviceModel>> getDevices();
+    // The position, or nothing (refused, empty, unreadable: the fault goes to the console).
+    QCoro::Task<std::optional<PositionModel>> getPosition(qint64 positionId);
+    // The updated device (grey until its next position). Every fault raises
+    // "Error al actualizar dispositivo: " + its text.
+    QCoro::Task<DeviceModel> updateDevice(qint64 id, nlohmann::ordered_json map);
+
+private:
+    std::shared_ptr<ApiService> api_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/models/geofence_model.h"
+
+class ApiService;
+
+// Geofence requests. Every failure raises "Error al obtener Geocercas!!!".
+class GeofenceRepository {
+public:
+    explicit GeofenceRepository(std::shared_ptr<ApiService> api) : api_(std::move(api)) {}
+
+    QCoro::Task<std::vector<GeofenceModel>> getGeofences(std::optional<qint64> deviceId,
+                                                         std::optional<qint64> userId);
+    QCoro::Task<GeofenceModel> createGeofence(QString name, QString area,
+                                              std::optional<QString> description);
+    QCoro::Task<GeofenceModel> updateGeofence(qint64 id, QString name, QString area,
+                                              std::optional<QString> description);
+
+private:
+    std::shared_ptr<ApiService> api_;
+};

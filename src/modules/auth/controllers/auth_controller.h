@@ -1,0 +1,81 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/container/controller.h"
+#include "data/models/user_model.h"
+
+class AuthRepository;
+class ServiceContainer;
+
+// The session: the signed-in user, the login and account screens' flags and fields, and the
+// sign-in, session check, sign-out and password change flows. One instance for the process.
+class AuthController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool hasUser READ hasUser NOTIFY userChanged)
+    Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY userChanged)
+    Q_PROPERTY(bool showPassword READ showPassword WRITE setShowPassword NOTIFY showPasswordChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
+    Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY newPasswordChanged)
+    Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY
+                   confirmPasswordChanged)
+public:
+    explicit AuthController(ServiceContainer& container);
+    ~AuthController() override;
+
+    QCoro::Task<void> login(QString email, QString password);
+    QCoro::Task<void> checkLoginStatus();
+    QCoro::Task<void> logout();
+    QCoro::Task<void> updatePassword(QString newPassword);
+
+    // The screens' entry points: they start a flow and do not wait for it.
+    Q_INVOKABLE void startLogin(const QString& email, const QString& password);
+    Q_INVOKABLE void startLogout();
+    // "Actualizar contraseña": checks the two fields, then starts the password change.
+    Q_INVOKABLE void submitPasswordChange();
+    Q_INVOKABLE void toggleShowPassword() { setShowPassword(!showPassword_); }
+
+    // Throws AppException when no user is signed in.
+    const UserModel& user() const;
+    bool hasUser() const { return user_.has_value(); }
+    QString userName() const { return user_ ? user_->name : QString(); }
+    QString userEmail() const { return user_ ? user_->email : QString(); }
+    bool showPassword() const { return showPassword_; }
+    void setShowPassword(bool on);
+    bool isLoading() const { return isLoading_; }
+    bool loggedIn() const { return loggedIn_; }
+    QString newPassword() const { return newPassword_; }
+    void setNewPassword(const QString& text);
+    QString confirmPassword() const { return confirmPassword_; }
+    void setConfirmPassword(const QString& text);
+
+    const std::shared_ptr<AuthRepository>& repository() const { return repository_; }
+
+signals:
+    void userChanged();
+    void showPasswordChanged();
+    void isLoadingChanged();
+    void loggedInChanged();
+    void newPasswordChanged();
+    void confirmPasswordChanged();
+
+private:
+    void setUser(UserModel user);
+    void setLoading(bool on);
+    void setLoggedIn(bool on);
+    void toastError(const QString& message);
+
+    ServiceContainer& container_;
+    std::shared_ptr<AuthRepository> repository_;
+    std::optional<UserModel> user_;
+    bool showPassword_ = false;
+    bool isLoading_ = false;
+    bool loggedIn_ = false;
+    QString newPassword_;
+    QString confirmPassword_;
+};

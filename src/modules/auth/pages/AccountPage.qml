@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// Who is signed in, sign-out and the password change; the controller holds the fields.
+Page {
+    id: page
+
+    required property QtObject navigator
+    required property var routeArguments
+    required property QtObject authController
+
+    // Taken when the screen is built; later changes of the user are not followed.
+    property string userName
+    property string userEmail
+    Component.onCompleted: {
+        userName = authController.userName
+        userEmail = authController.userEmail
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            Label { text: "Cuenta"; font.pixelSize: 20; Layout.fillWidth: true }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: Math.min(page.width - 48, 500)
+            x: (page.width - width) / 2
+            y: 24
+            spacing: 0
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 100; height: 100; radius: 50
+                color: Material.color(Material.Indigo)
+                Label { anchors.centerIn: parent; text: "\u263A"; font.pixelSize: 50; color: "white" }
+            }
+            Item { Layout.preferredHeight: 20 }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: page.userName
+                font.pixelSize: 26
+                font.bold: true
+            }
+            Item { Layout.preferredHeight: 8 }
+            Label { Layout.alignment: Qt.AlignHCenter; text: page.userEmail; font.pixelSize: 16 }
+            Item { Layout.preferredHeight: 40 }
+            Button {
+                objectName: "logoutButton"
+                Layout.fillWidth: true
+                text: "Cerrar Sesión"
+                highlighted: true
+                Material.accent: Material.Indigo
+                font.pixelSize: 16
+                topPadding: 16
+                bottomPadding: 16
+                onClicked: page.authController.startLogout()
+            }
+            Item { Layout.preferredHeight: 40 }
+            Pane {
+                Layout.fillWidth: true
+                Material.elevation: 6
+                padding: 24
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 0
+                    Label { text: "Cambiar contraseña"; font.pixelSize: 20; font.bold: true }
+                    Item { Layout.preferredHeight: 20 }
+                    TextField {
+                        objectName: "newPasswordField"
+                        Layout.fillWidth: true
+                        placeholderText: "Nueva contraseña"
+                        echoMode: TextInput.Password
+                        text: page.authController.newPassword
+                        onTextChanged: page.authController.newPassword = text
+                    }
+                    Item { Layout.preferredHeight: 16 }
+                    TextField {
+                        objectName: "confirmPasswordField"
+                        Layout.fillWidth: true
+                        placeholderText: "Confirmar nueva contraseña"
+                        echoMode: TextInput.Password
+                        text: page.authController.confirmPassword
+                        onTextChanged: page.authController.confirmPassword = text
+                    }
+                    Item { Layout.preferredHeight: 24 }
+                    Button {
+                        objectName: "updatePasswordButton"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 50
+                        text: "Actualizar contraseña"
+                        highlighted: true
+                        font.pixelSize: 16
+                        font.bold: true
+                        onClicked: page.authController.submitPasswordChange()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#include "modules/devices/controllers/device_list_model.h"
+
+#include "data/models/status.h"
+
+int DeviceListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    const Row& row = devices_[static_cast<std::size_t>(index.row())];
+    const DeviceModel& d = row.device;
+    const PositionModel* p = row.position ? &*row.position : nullptr;
+    switch (role) {
+        case IdRole:
+            return d.id;
+        case Qt::DisplayRole:
+        case NameRole:
+            return d.name;
+        case StatusRole:
+            return statusValues().textOf(d.status);
+        case StatusColorRole:
+            return statusColorHex(d.statusColor);
+        case CategoryRole:
+            return d.category;
+        case LastUpdateRole:
+            return d.lastUpdate ? QVariant(*d.lastUpdate) : QVariant();
+        case HasPositionRole:
+            return p != nullptr;
+        case LatitudeRole:
+            return p ? QVariant(p->latitude) : QVariant();
+        case LongitudeRole:
+            return p ? QVariant(p->longitude) : QVariant();
+        case SpeedKnotsRole:
+            return p ? QVariant(p->speed) : QVariant();
+        case CourseDegreesRole:
+            return p ? QVariant(p->courseDegrees) : QVariant();
+        case AddressRole:
+            return p && p->address ? QVariant(*p->address) : QVariant();
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> DeviceListModel::roleNames() const {
+    return {{IdRole, "deviceId"},
+            {NameRole, "name"},
+            {StatusRole, "status"},
+            {StatusColorRole, "statusColor"},
+            {CategoryRole, "category"},
+            {LastUpdateRole, "lastUpdate"},
+            {HasPositionRole, "hasPosition"},
+            {LatitudeRole, "latitude"},
+            {LongitudeRole, "longitude"},
+            {SpeedKnotsRole, "speedKnots"},
+            {CourseDegreesRole, "courseDegrees"},
+            {AddressRole, "address"}};
+}
+
+void DeviceListModel::resetAll(std::vector<DeviceModel> devices,
+                               const QHash<qint64, PositionModel>& positions) {
+    beginResetModel();
+    devices_.clear();
+    rows_.clear();
+    devices_.reserve(devices.size());
+    for (auto& d : devices) {
+        auto it = positions.constFind(d.id);
+        rows_.insert(d.id, static_cast<int>(devices_.size()));
+        devices_.push_back(
+            {std::move(d), it == positions.constEnd() ? std::nullopt : std::optional(*it)});
+    }
+    endResetModel();
+    emit countChanged();
+}
+
+void DeviceListModel::upsert(const DeviceModel& device, const PositionModel* position) {
+    const int row = rowOf(device.id);
+    if (row >= 0) {
+        devices_[static_cast<std::size_t>(row)].device = device;
+        if (position) devices_[static_cast<std::size_t>(row)].position = *position;
+        emit dataChanged(index(row), index(row));
+        return;
+    }
+    const int at = count();
+    beginInsertRows(QModelIndex(), at, at);
+    rows_.insert(device.id, at);
+    devices_.push_back({device, position ? std::optional(*position) : std::nullopt});
+    endInsertRows();
+    emit countChanged();
+}
+
+void DeviceListModel::setPosition(const PositionModel& position, const DeviceModel& device) {
+    const int row = rowOf(device.id);
+    if (row < 0) return;
+    auto& entry = devices_[static_cast<std::size_t>(row)];
+    entry.position = position;
+    entry.device.statusColor = device.statusColor;
+    emit dataChanged(index(row), index(row));
+}

@@ -1,0 +1,214 @@
+#include "modules/devices/controllers/devices_controller.h"
+
+#include <QDebug>
+
+#include "core/config/local_notifications.h"
+#include "core/container/service_container.h"
+#include "core/utils/date_text.h"
+#include "core/utils/device_utils.h"
+#include "core/utils/event_util.h"
+#include "data/repositories/devices_repository.h"
+#include "modules/devices/controllers/home_map_link.h"
+
+DevicesController::DevicesController(ServiceContainer& container)
+    : container_(container), repository_(container.find<DevicesRepository>()) {
+    filtered_.setSourceModel(&list_);
+    filtered_.setFilterRole(DeviceListModel::NameRole);
+    filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);
+}
+
+DevicesController::~DevicesController() = default;
+
+DeviceModel* DevicesController::findDevice(qint64 id) {
+    auto it = deviceIndex_.constFind(id);
+    return it == deviceIndex_.constEnd() ? nullptr : &devices_[*it];
+}
+
+const DeviceModel* DevicesController::getDeviceById(qint64 id) const {
+    auto it = deviceIndex_.constFind(id);
+    return it == deviceIndex_.constEnd() ? nullptr : &devices_[*it];
+}
+
+const PositionModel* DevicesController::getPosition(qint64 deviceId) const {
+    auto it = positions_.constFind(deviceId);
+    return it == positions_.constEnd() ? nullptr : &*it;
+}
+
+const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
+    auto it = latestEvents_.constFind(id);
+    return it == latestEvents_.constEnd() ? nullptr : &*it;
+}
+
+QCoro::Task<bool> DevicesController::getDevices() {
+    auto alive = guard();
+    std::vector<DeviceModel> list = co_await repository_->getDevices();
+    if (!alive) co_return false;
+    if (!list.empty()) {
+        // Every position request is in flight at once; nothing is merged before all answered.
+        std::vector<QCoro::Task<std::optional<PositionModel>>> requests;
+        for (const auto& device : list) {
+            if (device.positionId) requests.push_back(repository_->getPosition(*device.positionId));
+        }
+        QHash<qint64, PositionModel> byDevice;
+        std::vector<qint64> order;
+        for (auto& request : requests) {
+            auto position = co_await std::move(request);
+            if (!alive) co_return false;
+            if (!position) continue;
+            if (!byDevice.contains(position->deviceId)) order.push_back(position->deviceId);
+            byDevice.insert(position->deviceId, std::move(*position));
+        }
+        for (auto& device : list) {
+            auto it = byDevice.constFind(device.id);
+            device.statusColor =
+                getDeviceStatusColor(device, it == byDevice.constEnd() ? nullptr : &*it);
+        }
+        positions_ = std::move(byDevice);
+        positionOrder_ = std::move(order);
+        emit positionsChanged();
+    }
+    devices_.clear();
+    deviceIndex_.clear();
+    for (auto& device : list) {
+        auto it = deviceIndex_.constFind(device.id);
+        if (it != deviceIndex_.constEnd()) {
+            devices_[*it] = std::move(device);
+        } else {
+            deviceIndex_.insert(device.id, devices_.size());
+            devices_.push_back(std::move(device));
+        }
+    }
+    list_.resetAll(devices_, positions_);
+    emit devicesChanged();
+    co_return true;
+}
+
+std::vector<DeviceModel> DevicesController::filteredDevices() const {
+    if (searchQuery_.isEmpty()) return devices_;
+    const QString needle = searchQuery_.toLower();
+    std::vector<DeviceModel> out;
+    for (const auto& d : devices_) {
+        if (d.name.toLower().contains(needle)) out.push_back(d);
+    }
+    return out;
+}
+
+std::vector<LatLng> DevicesController::getPositionsFromModels() const {
+    std::vector<LatLng> out;
+    out.reserve(positionOrder_.size());
+    for (qint64 id : positionOrder_) {
+        const auto& p = positions_[id];
+        out.push_back({p.latitude, p.longitude});
+    }
+    return out;
+}
+
+void DevicesController::setSearchQuery(const QString& query) {
+    if (searchQuery_ == query) return;
+    searchQuery_ = query;
+    filtered_.setFilterFixedString(query);
+    emit searchQueryChanged();
+}
+
+QCoro::Task<void> DevicesController::selectDevice(DeviceModel device) {
+    auto alive = guard();
+    if (selectedDevice_) {
+        selectedDevice_.reset();
+        emit selectedDeviceChanged();
+    }
+    const PositionModel* position = getPosition(device.id);
+    if (!position) co_return;
+    const PositionModel target = *position;
+    if (container_.isRegistered<HomeMapLink>()) {
+        auto map = container_.find<HomeMapLink>();
+        co_await map->centerToDevice(target, 18);
+        if (!alive) co_return;
+    }
+    selectedDevice_ = std::move(device);
+    emit selectedDeviceChanged();
+}
+
+void DevicesController::selectDeviceById(qint64 id) {
+    if (const DeviceModel* device = getDeviceById(id)) selectDevice(*device);
+}
+
+void DevicesController::unselectDevice() {
+    selectedDevice_.reset();
+    emit selectedDeviceChanged();
+    qInfo().noquote() << "Dispositivo ya no seleccionado";
+}
+
+void DevicesController::updateDeviceInList(DeviceModel device) {
+    if (DeviceModel* existing = findDevice(device.id)) {
+        *existing = device;
+    } else {
+        deviceIndex_.insert(device.id, devices_.size());
+        devices_.push_back(device);
+    }
+    list_.upsert(device, nullptr);
+    emit devicesChanged();
+    selectedDevice_ = std::move(device);
+    emit selectedDeviceChanged();
+}
+
+void DevicesController::updateDevices(std::vector<DeviceModel> list) {
+    if (list.empty()) return;
+    for (auto& device : list) {
+        device.statusColor = getDeviceStatusColor(device, getPosition(device.id));
+        if (DeviceModel* existing = findDevice(device.id)) {
+            *existing = device;
+        } else {
+            deviceIndex_.insert(device.id, devices_.size());
+            devices_.push_back(device);
+        }
+        list_.upsert(device, nullptr);
+    }
+    emit devicesChanged();
+}
+
+void DevicesController::updatePositions(std::vector<PositionModel> list) {
+    std::shared_ptr<HomeMapLink> map;
+    if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
+    for (auto& position : list) {
+        const qint64 id = position.deviceId;
+        if (!positions_.contains(id)) positionOrder_.push_back(id);
+        positions_.insert(id, position);
+        emit positionsChanged();
+        DeviceModel* device = findDevice(id);
+        if (!device) continue;
+        device->statusColor = getDeviceStatusColor(*device, &position);
+        list_.setPosition(position, *device);
+        if (map) map->setMarker(*device, position);
+    }
+}
+
+QString DevicesController::eventNotificationTitle(const EventModel& event) const {
+    const DeviceModel* device = getDeviceById(event.deviceId);
+    const QString name =
+        device ? device->name : QStringLiteral("Dispositivo %1").arg(event.deviceId);
+    return name + u' ' + toReadableEvent(event.type);
+}
+
+QString DevicesController::eventNotificationBody(const EventModel& event) {
+    return formatLocalDateTime(event.eventTime, u"dd-MM-yyyy h:mm:ss a");
+}
+
+void DevicesController::updateEvents(std::vector<EventModel> list) {
+    if (list.empty()) return;
+    for (const auto& event : list) latestEvents_.insert(event.deviceId, event);
+    emit latestEventsChanged();
+    std::shared_ptr<HomeMapLink> map;
+    if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
+    std::shared_ptr<LocalNotifications> notifications;
+    if (container_.isRegistered<LocalNotifications>()) {
+        notifications = container_.find<LocalNotifications>();
+    }
+    for (const auto& event : list) {
+        if (map) map->onEventPopupShow(event);
+        if (notifications) {
+            notifications->showLocalNotification(static_cast<int>(event.id),
+                                                 eventNotificationTitle(event),
+                                                 eventNotificationBody(event));
+        }
+    }
+}

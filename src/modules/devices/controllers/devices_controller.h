@@ -1,0 +1,92 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QHash>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/container/controller.h"
+#include "core/utils/lat_lng.h"
+#include "data/models/device_model.h"
+#include "data/models/event_model.h"
+#include "data/models/position_model.h"
+#include "modules/devices/controllers/device_list_model.h"
+
+class DevicesRepository;
+class ServiceContainer;
+
+// The in-memory picture of the fleet: every device in the order it was first added, the last
+// position and last event of each, the selected device and the device list's search text.
+// Filled by getDevices() and kept current by the three live merges.
+class DevicesController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QAbstractItemModel* deviceList READ deviceList CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* filteredDeviceList READ filteredDeviceList CONSTANT)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedDeviceChanged)
+    Q_PROPERTY(qint64 selectedDeviceId READ selectedDeviceId NOTIFY selectedDeviceChanged)
+public:
+    explicit DevicesController(ServiceContainer& container);
+    ~DevicesController() override;
+
+    // Loads the devices and, all at once, their last positions; merges when all have answered.
+    // Returns true when finished (also when the server refused: the store is then empty).
+    QCoro::Task<bool> getDevices();
+
+    const PositionModel* getPosition(qint64 deviceId) const;
+    const DeviceModel* getDeviceById(qint64 id) const;
+    const EventModel* getLatestEventForDevice(qint64 id) const;
+    std::vector<DeviceModel> filteredDevices() const;
+    std::vector<LatLng> getPositionsFromModels() const;
+
+    QCoro::Task<void> selectDevice(DeviceModel device);
+    Q_INVOKABLE void selectDeviceById(qint64 id);
+    Q_INVOKABLE void unselectDevice();
+    void updateDeviceInList(DeviceModel device);
+
+    void updateDevices(std::vector<DeviceModel> list);
+    void updatePositions(std::vector<PositionModel> list);
+    void updateEvents(std::vector<EventModel> list);
+
+    const std::vector<DeviceModel>& devices() const { return devices_; }
+    const QHash<qint64, PositionModel>& positions() const { return positions_; }
+    const QHash<qint64, EventModel>& latestEvents() const { return latestEvents_; }
+    const std::optional<DeviceModel>& selectedDevice() const { return selectedDevice_; }
+    bool hasSelection() const { return selectedDevice_.has_value(); }
+    qint64 selectedDeviceId() const { return selectedDevice_ ? selectedDevice_->id : 0; }
+    QString searchQuery() const { return searchQuery_; }
+    void setSearchQuery(const QString& query);
+
+    DeviceListModel* deviceList() { return &list_; }
+    QAbstractItemModel* filteredDeviceList() { return &filtered_; }
+
+    // The title of an event's desktop notification: the device's name and the event's
+    // Spanish text; for a device not in the store, "Dispositivo <id>" stands for the name.
+    QString eventNotificationTitle(const EventModel& event) const;
+    static QString eventNotificationBody(const EventModel& event);
+
+signals:
+    void devicesChanged();
+    void positionsChanged();
+    void latestEventsChanged();
+    void selectedDeviceChanged();
+    void searchQueryChanged();
+
+private:
+    DeviceModel* findDevice(qint64 id);
+
+    ServiceContainer& container_;
+    std::shared_ptr<DevicesRepository> repository_;
+    std::vector<DeviceModel> devices_;
+    QHash<qint64, std::size_t> deviceIndex_;
+    QHash<qint64, PositionModel> positions_;
+    std::vector<qint64> positionOrder_;
+    QHash<qint64, EventModel> latestEvents_;
+    std::optional<DeviceModel> selectedDevice_;
+    QString searchQuery_;
+    DeviceListModel list_;
+    QSortFilterProxyModel filtered_;
+};

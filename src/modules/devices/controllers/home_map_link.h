@@ -1,0 +1,18 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+struct DeviceModel;
+struct EventModel;
+struct PositionModel;
+
+// What the device store asks of the home map while the home map exists: move the camera to a
+// device, rebuild one device's marker, show an event's pop-up. The home map registers itself
+// in the container under this type for as long as it lives.
+class HomeMapLink {
+public:
+    virtual ~HomeMapLink() = default;
+    virtual QCoro::Task<void> centerToDevice(const PositionModel& position, double zoom) = 0;
+    virtual void setMarker(const DeviceModel& device, const PositionModel& position) = 0;
+    virtual void onEventPopupShow(const EventModel& event) = 0;
+};

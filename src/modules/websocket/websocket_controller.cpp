@@ -1,0 +1,82 @@
+#include "modules/websocket/websocket_controller.h"
+
+#include <QDebug>
+
+#include "core/config/app_config.h"
+#include "core/container/service_container.h"
+#include "core/errors/app_exception.h"
+#include "core/services/secure_store.h"
+#include "core/utils/websocket_utils.h"
+#include "data/models/socket_model.h"
+#include "modules/devices/controllers/devices_controller.h"
+
+WebSocketController::WebSocketController(ServiceContainer& container)
+    : container_(container),
+      service_(std::make_unique<WebSocketService>(*container.find<Scheduler>())) {}
+
+WebSocketController::~WebSocketController() = default;
+
+void WebSocketController::onInit() {
+    _initSocket();
+}
+
+void WebSocketController::onClose() {
+    QObject::disconnect(subscription_);
+    monitor_.reset();
+    service_->dispose();
+}
+
+void WebSocketController::setConnected(bool on) {
+    if (isConnected_ == on) return;
+    isConnected_ = on;
+    emit isConnectedChanged();
+}
+
+QCoro::Task<void> WebSocketController::_initSocket() {
+    auto alive = guard();
+    std::optional<QString> cookie;
+    try {
+        cookie = co_await container_.find<SecureStore>()->read(QStringLiteral("Cookie"));
+    } catch (const AppException& e) {
+        if (alive) qWarning().noquote() << e.toString();
+        co_return;
+    }
+    if (!alive || !cookie) co_return;
+    const QString base = container_.find<AppConfig>()->value(QStringLiteral("API_URL"), QString());
+    co_await service_->connect(toWebSocketUrl(base), cookie);
+    if (!alive) co_return;
+    _resubscribeToStream();
+}
+
+void WebSocketController::_monitorConnection() {
+    monitor_ = container_.find<Scheduler>()->periodic(
+        kMonitorInterval, [this] { setConnected(service_->isConnected()); });
+}
+
+void WebSocketController::_resubscribeToStream() {
+    _monitorConnection();
+    QObject::disconnect(subscription_);
+    subscription_ = connect(service_.get(), &WebSocketService::message, this,
+                            &WebSocketController::handleMessage);
+}
+
+void WebSocketController::handleMessage(const QString& text) {
+    try {
+        auto devices = container_.find<DevicesController>();
+        SocketModel model = SocketModel::fromText(text.toUtf8());
+        if (model.devices) devices->updateDevices(std::move(*model.devices));
+        if (model.positions) devices->updatePositions(std::move(*model.positions));
+        if (model.events) {
+            const auto events = *model.events;
+            devices->updateEvents(std::move(*model.events));
+            for (const auto& event : events) {
+                qInfo().noquote() << QStringLiteral("Evento: ") + event.type +
+                                         QStringLiteral(" en dispositivo ") +
+                                         QString::number(event.deviceId);
+            }
+        }
+    } catch (const AppException& e) {
+        qWarning().noquote() << QStringLiteral("Mensaje del canal en vivo ignorado: ") +
+                                    e.message();
+    }
+}
