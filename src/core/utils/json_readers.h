@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <concepts>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -144,4 +145,18 @@ template <class Record>
 std::vector<Record> recordListFromText(std::string_view text) {
     const json_read::Json root = json_read::parseText(text);
     return json_read::listOf(root, [](const json_read::Json& e) { return Record::fromJson(e); });
+}
+
+// The same for a QByteArray body (constrained so that a string literal still picks the
+// std::string_view form).
+template <class Record, class Bytes>
+requires std::same_as<Bytes, QByteArray> Record recordFromText(const Bytes& text) {
+    return recordFromText<Record>(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+template <class Record, class Bytes>
+requires std::same_as<Bytes, QByteArray> std::vector<Record> recordListFromText(const Bytes& text) {
+    return recordListFromText<Record>(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())));
 }

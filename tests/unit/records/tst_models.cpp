@@ -329,6 +329,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(JsonReadError,
                                  deviceModelFromJson(std::string_view("[{\"id\":1")));
         QVERIFY(deviceModelFromJson(std::string_view("[]")).empty());
+        // The generic entry points, from a QByteArray body and from a literal.
+        QCOMPARE(recordListFromText<DeviceModel>(fixtureText("devices.json")).size(), size_t(2));
+        QCOMPARE(recordFromText<GeofenceModel>(fixtureText("geofence.json")).id, qint64(3));
+        QVERIFY(recordListFromText<CommandTypeModel>("[]").empty());
     }
 
     void statusTable() {

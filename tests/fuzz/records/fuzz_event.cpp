@@ -1,0 +1,7 @@
+#include "data/models/event_model.h"
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzRecord<EventModel>(data, size);
+    return 0;
+}
