@@ -1,0 +1,72 @@
+#include "map/map_camera_controller.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include "map/map_view.h"
+
+MapCameraController::~MapCameraController() {
+    if (view_) view_->setController(nullptr);
+}
+
+QGeoCoordinate MapCameraController::center() const {
+    return view_ ? view_->center() : (pendingMove_ ? pendingMove_->center : QGeoCoordinate());
+}
+
+double MapCameraController::zoom() const {
+    return view_ ? view_->zoom() : (pendingMove_ ? pendingMove_->zoom : 0.0);
+}
+
+double MapCameraController::bearing() const {
+    return view_ ? view_->bearing() : 0.0;
+}
+
+void MapCameraController::attach(MapView* view) {
+    if (view_ == view) return;
+    view_ = view;
+    QObject::disconnect(cameraConnection_);
+    cameraConnection_ =
+        connect(view, &MapView::cameraChanged, this, &MapCameraController::cameraChanged);
+    if (pendingMove_) {
+        view->moveTo(pendingMove_->center, pendingMove_->zoom);
+        pendingMove_.reset();
+    }
+    emit attachedChanged();
+}
+
+void MapCameraController::detach(MapView* view) {
+    if (view_ != view) return;
+    QObject::disconnect(cameraConnection_);
+    view_ = nullptr;
+    emit attachedChanged();
+}
+
+void MapCameraController::move(const QGeoCoordinate& center, double zoom) {
+    if (view_)
+        view_->moveTo(center, zoom);
+    else
+        pendingMove_ = Pending{center, zoom};
+}
+
+void MapCameraController::fitBounds(const GeoBounds& bounds, double padding,
+                                    std::optional<double> maxZoom) {
+    if (view_) view_->fitBounds(bounds, padding, maxZoom);
+}
+
+void MapCameraController::fitCoordinates(const QVariantList& coordinates, double padding,
+                                         double maxZoom) {
+    if (view_) view_->fitCoordinates(coordinates, padding, maxZoom);
+}
+
+QCoro::Task<bool> MapCameraController::animatedMove(QGeoCoordinate center, double zoom,
+                                                    int durationMs, QEasingCurve easing) {
+    QPointer<MapView> view = view_;
+    if (!view) co_return false;
+    const int id = view->animateTo(MapCamera::toWorld(center), zoom, durationMs, easing);
+    if (id == 0 || durationMs <= 0) co_return true;  // already there, or a jump
+    while (view) {
+        // MapView reports every move's end, also when it is destroyed mid-move.
+        const auto [finishedId, completed] = co_await qCoro(view.data(), &MapView::moveFinished);
+        if (finishedId == id) co_return completed;
+    }
+    co_return false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+
+class MapView;
+
+// Base of the layers of a MapView: a child item that covers the map, reads its camera and is
+// told when the camera or the size changes. A layer takes no input itself; what it draws or
+// creates (markers, handles) may.
+class MapLayer : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("MapLayer is the base of the map's layers")
+public:
+    explicit MapLayer(QQuickItem* parent = nullptr);
+
+    MapView* map() const { return map_; }
+
+protected:
+    // The camera, the size or the map changed.
+    virtual void cameraChanged() { update(); }
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void componentComplete() override;
+
+private:
+    void attachToParent();
+
+    QPointer<MapView> map_;
+    QList<QMetaObject::Connection> connections_;
+};

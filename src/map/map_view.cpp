@@ -1,0 +1,413 @@
+#include "map/map_view.h"
+
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <cmath>
+#include <numbers>
+
+#include "core/services/qt_scheduler.h"
+#include "map/map_camera_controller.h"
+#include "map/web_mercator.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kFrame = 16ms;
+constexpr double kFlingMinSpeed = 60.0;       // px/s below which a release does not fling
+constexpr double kFlingStopSpeed = 15.0;      // px/s at which a fling ends
+constexpr double kFlingTimeConstant = 0.325;  // s, exponential slow-down
+constexpr double kFlingMaxSpeed = 6000.0;
+
+qint64 msOf(Scheduler* s) {
+    return s->now().toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+struct MapView::Animation {
+    int id;
+    QPointF fromCenter, toCenter;
+    double fromZoom, toZoom;
+    qint64 startMs;
+    int durationMs;
+    QEasingCurve easing;
+    std::unique_ptr<SchedulerTimer> timer;
+};
+
+MapView::MapView(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, false);
+    setClip(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+    camera_.setZoom(5, minZoom_, maxZoom_);
+}
+
+MapView::~MapView() {
+    if (animation_) {
+        const int id = animation_->id;
+        animation_.reset();
+        emit moveFinished(id, false);
+    }
+    if (controller_) controller_->detach(this);
+}
+
+Scheduler* MapView::scheduler() {
+    if (!scheduler_) {
+        ownScheduler_ = std::make_unique<QtScheduler>();
+        scheduler_ = ownScheduler_.get();
+    }
+    return scheduler_;
+}
+
+void MapView::setScheduler(Scheduler* scheduler) {
+    interruptMotion();
+    scheduler_ = scheduler;
+}
+
+void MapView::applyCamera(const MapCamera& next) {
+    const bool changed = next.centerWorld() != camera_.centerWorld() ||
+                         next.zoom() != camera_.zoom() || next.rotation() != camera_.rotation();
+    camera_ = next;
+    if (changed) emit cameraChanged();
+}
+
+void MapView::setCenter(const QGeoCoordinate& c) {
+    if (!c.isValid()) return;
+    MapCamera next = camera_;
+    next.setCenter(c);
+    applyCamera(next);
+}
+
+void MapView::setZoom(double z) {
+    MapCamera next = camera_;
+    next.setZoom(z, minZoom_, maxZoom_);
+    applyCamera(next);
+}
+
+void MapView::setBearing(double degrees) {
+    MapCamera next = camera_;
+    next.setRotation(std::fmod(degrees, 360.0));
+    applyCamera(next);
+}
+
+void MapView::setMinimumZoom(double z) {
+    if (z == minZoom_) return;
+    minZoom_ = z;
+    emit zoomLimitsChanged();
+    setZoom(camera_.zoom());
+}
+
+void MapView::setMaximumZoom(double z) {
+    if (z == maxZoom_) return;
+    maxZoom_ = z;
+    emit zoomLimitsChanged();
+    setZoom(camera_.zoom());
+}
+
+void MapView::setInteractive(bool on) {
+    if (on == interactive_) return;
+    interactive_ = on;
+    emit interactiveChanged();
+}
+
+void MapView::setController(MapCameraController* c) {
+    if (c == controller_) return;
+    if (controller_) controller_->detach(this);
+    controller_ = c;
+    if (controller_) controller_->attach(this);
+    emit controllerChanged();
+}
+
+QPointF MapView::coordinateToScreen(const QGeoCoordinate& c) const {
+    return camera_.coordinateToScreen(c);
+}
+
+QGeoCoordinate MapView::screenToCoordinate(QPointF p) const {
+    return camera_.screenToCoordinate(p);
+}
+
+void MapView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    MapCamera next = camera_;
+    next.setViewport(newGeometry.size());
+    camera_ = next;
+    if (newGeometry.size() != oldGeometry.size()) emit cameraChanged();
+    if (!ready_ && newGeometry.width() > 0 && newGeometry.height() > 0) {
+        ready_ = true;
+        if (pendingFit_) {
+            auto fit = *pendingFit_;
+            pendingFit_.reset();
+            fitBounds(fit.bounds, fit.padding, fit.maxZoom);
+        }
+        emit mapReady();
+    }
+}
+
+void MapView::moveTo(const QGeoCoordinate& c, double zoom) {
+    interruptMotion();
+    MapCamera next = camera_;
+    if (c.isValid()) next.setCenter(c);
+    next.setZoom(zoom, minZoom_, maxZoom_);
+    applyCamera(next);
+}
+
+void MapView::fitCoordinates(const QVariantList& coordinates, double padding, double maxZoom) {
+    GeoBounds b;
+    for (const auto& v : coordinates) {
+        const auto c = v.value<QGeoCoordinate>();
+        if (c.isValid()) b.extend(c.latitude(), c.longitude());
+    }
+    fitBounds(b, padding, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
+}
+
+void MapView::fitBounds(const GeoBounds& bounds, double padding, std::optional<double> maxZoom) {
+    if (bounds.isEmpty()) return;
+    if (!ready_) {
+        pendingFit_ = PendingFit{bounds, padding, maxZoom};
+        return;
+    }
+    interruptMotion();
+    const auto fit = camera_.fit(bounds, padding, maxZoom, minZoom_, maxZoom_);
+    MapCamera next = camera_;
+    next.setCenterWorld(fit.centerWorld);
+    next.setZoom(fit.zoom, minZoom_, maxZoom_);
+    applyCamera(next);
+}
+
+int MapView::animateTo(const QGeoCoordinate& c, double zoom, int durationMs, int easing) {
+    return animateTo(c.isValid() ? MapCamera::toWorld(c) : camera_.centerWorld(), zoom, durationMs,
+                     QEasingCurve(static_cast<QEasingCurve::Type>(easing)));
+}
+
+int MapView::animateTo(QPointF centerWorld, double zoom, int durationMs, QEasingCurve easing) {
+    interruptMotion();
+    zoom = std::clamp(zoom, minZoom_, maxZoom_);
+    // Go the short way round the antimeridian.
+    QPointF target = centerWorld;
+    double dx = target.x() - camera_.centerWorld().x();
+    dx -= std::round(dx);
+    target.setX(camera_.centerWorld().x() + dx);
+    if (std::abs(dx) < 1e-15 && std::abs(target.y() - camera_.centerWorld().y()) < 1e-15 &&
+        std::abs(zoom - camera_.zoom()) < 1e-12)
+        return 0;
+    auto a = std::make_unique<Animation>();
+    a->id = ++nextAnimationId_;
+    a->fromCenter = camera_.centerWorld();
+    a->toCenter = target;
+    a->fromZoom = camera_.zoom();
+    a->toZoom = zoom;
+    a->startMs = msOf(scheduler());
+    a->durationMs = std::max(0, durationMs);
+    a->easing = easing;
+    animation_ = std::move(a);
+    const int id = animation_->id;
+    if (animation_->durationMs == 0) {
+        tickAnimation();
+        return id;
+    }
+    animation_->timer = scheduler()->periodic(kFrame, [this] { tickAnimation(); });
+    return id;
+}
+
+void MapView::tickAnimation() {
+    if (!animation_) return;
+    const auto& a = *animation_;
+    const double t =
+        a.durationMs == 0
+            ? 1.0
+            : std::clamp(double(msOf(scheduler()) - a.startMs) / a.durationMs, 0.0, 1.0);
+    const double e = t >= 1.0 ? 1.0 : a.easing.valueForProgress(t);
+    MapCamera next = camera_;
+    next.setCenterWorld(a.fromCenter + (a.toCenter - a.fromCenter) * e);
+    next.setZoom(a.fromZoom + (a.toZoom - a.fromZoom) * e, minZoom_, maxZoom_);
+    applyCamera(next);
+    if (t >= 1.0) finishAnimation(true);
+}
+
+void MapView::finishAnimation(bool completed) {
+    if (!animation_) return;
+    const int id = animation_->id;
+    animation_.reset();
+    emit moveFinished(id, completed);
+}
+
+void MapView::stopAnimation() {
+    finishAnimation(false);
+}
+
+void MapView::interruptMotion() {
+    stopFling();
+    finishAnimation(false);
+}
+
+// ---- gestures ----
+
+void MapView::cancelLongPress() {
+    longPressTimer_.reset();
+}
+
+void MapView::mousePressEvent(QMouseEvent* e) {
+    if (!interactive_) {
+        e->ignore();
+        return;
+    }
+    interruptMotion();
+    pressed_ = true;
+    dragging_ = false;
+    longPressFired_ = false;
+    pressPos_ = lastPos_ = e->position();
+    samples_ = {{e->position(), e->timestamp()}};
+    longPressTimer_ = scheduler()->singleShot(std::chrono::milliseconds(kLongPressMs), [this] {
+        longPressTimer_.reset();
+        if (!pressed_ || dragging_) return;
+        longPressFired_ = true;
+        emit longPressed(pressPos_, camera_.screenToCoordinate(pressPos_));
+    });
+    e->accept();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_ || pinching_) return;
+    const QPointF pos = e->position();
+    if (!dragging_ && QLineF(pos, pressPos_).length() > kTapSlop) {
+        dragging_ = true;
+        cancelLongPress();
+    }
+    if (dragging_) {
+        MapCamera next = camera_;
+        next.panBy(pos - lastPos_);
+        applyCamera(next);
+    }
+    lastPos_ = pos;
+    samples_.append({pos, e->timestamp()});
+    while (samples_.size() > 2 && e->timestamp() - samples_.first().t > 100) samples_.removeFirst();
+    e->accept();
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* e) {
+    if (!pressed_) return;
+    pressed_ = false;
+    cancelLongPress();
+    if (dragging_) {
+        dragging_ = false;
+        if (samples_.size() >= 2) {
+            const auto& first = samples_.first();
+            const auto& last = samples_.last();
+            const double dt = (last.t - first.t) / 1000.0;
+            if (dt > 0 && e->timestamp() - last.t < 50) startFling((last.pos - first.pos) / dt);
+        }
+    } else if (!longPressFired_ && !suppressTap_) {
+        emit tapped(e->position(), camera_.screenToCoordinate(e->position()));
+    }
+    suppressTap_ = false;
+    e->accept();
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!interactive_) {
+        e->ignore();
+        return;
+    }
+    cancelLongPress();
+    pressed_ = true;  // the release that follows belongs to the double click
+    suppressTap_ = true;
+    MapCamera target = camera_;
+    target.zoomAround(e->position(), std::round(camera_.zoom()) + 1, minZoom_, maxZoom_);
+    animateTo(target.centerWorld(), target.zoom(), 250, QEasingCurve(QEasingCurve::OutCubic));
+    e->accept();
+}
+
+void MapView::mouseUngrabEvent() {
+    pressed_ = dragging_ = false;
+    cancelLongPress();
+}
+
+void MapView::wheelEvent(QWheelEvent* e) {
+    if (!interactive_) {
+        e->ignore();
+        return;
+    }
+    interruptMotion();
+    const double steps = e->angleDelta().y() / 120.0;
+    MapCamera next = camera_;
+    next.zoomAround(e->position(), camera_.zoom() + steps * 0.5, minZoom_, maxZoom_);
+    applyCamera(next);
+    e->accept();
+}
+
+void MapView::touchEvent(QTouchEvent* e) {
+    if (!interactive_) {
+        e->ignore();
+        return;
+    }
+    const auto& points = e->points();
+    if (points.size() < 2) {
+        // One finger: the synthesized mouse events do the drag.
+        pinching_ = false;
+        e->ignore();
+        return;
+    }
+    const QPointF a = points.at(0).position();
+    const QPointF b = points.at(1).position();
+    const QPointF mid = (a + b) / 2.0;
+    const double dist = std::max(1.0, QLineF(a, b).length());
+    const double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180.0 / std::numbers::pi;
+    if (!pinching_ || e->type() == QEvent::TouchBegin) {
+        interruptMotion();
+        cancelLongPress();
+        pinching_ = true;
+        pressed_ = false;
+        pinchDistance_ = dist;
+        pinchAngle_ = angle;
+        pinchMid_ = mid;
+    } else {
+        MapCamera next = camera_;
+        next.panBy(mid - pinchMid_);
+        next.zoomAround(mid, camera_.zoom() + std::log2(dist / pinchDistance_), minZoom_, maxZoom_);
+        if (rotationGestures_) {
+            // Rotate about the pinch's midpoint.
+            const QPointF anchorWorld = next.screenToWorld(mid);
+            next.setRotation(next.rotation() + (angle - pinchAngle_));
+            const QPointF after = next.screenToWorld(mid);
+            next.setCenterWorld(next.centerWorld() + (anchorWorld - after));
+        }
+        applyCamera(next);
+        pinchDistance_ = dist;
+        pinchAngle_ = angle;
+        pinchMid_ = mid;
+    }
+    if (e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel) pinching_ = false;
+    e->accept();
+}
+
+// ---- fling ----
+
+void MapView::startFling(QPointF velocity) {
+    const double speed = std::hypot(velocity.x(), velocity.y());
+    if (speed < kFlingMinSpeed) return;
+    if (speed > kFlingMaxSpeed) velocity *= kFlingMaxSpeed / speed;
+    flingVelocity_ = velocity;
+    flingLastMs_ = msOf(scheduler());
+    flingTimer_ = scheduler()->periodic(kFrame, [this] { tickFling(); });
+}
+
+void MapView::tickFling() {
+    const qint64 now = msOf(scheduler());
+    const double dt = (now - flingLastMs_) / 1000.0;
+    flingLastMs_ = now;
+    if (dt <= 0) return;
+    const double decay = std::exp(-dt / kFlingTimeConstant);
+    // Distance covered over dt under exponential slow-down.
+    const QPointF step = flingVelocity_ * kFlingTimeConstant * (1.0 - decay);
+    flingVelocity_ *= decay;
+    MapCamera next = camera_;
+    next.panBy(step);
+    applyCamera(next);
+    if (std::hypot(flingVelocity_.x(), flingVelocity_.y()) < kFlingStopSpeed) stopFling();
+}
+
+void MapView::stopFling() {
+    flingTimer_.reset();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QGeoCoordinate>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+#include "map/map_camera.h"
+#include "map/map_camera_controller.h"
+
+class Scheduler;
+class SchedulerTimer;
+
+// The map: a Web Mercator camera over layers. Layers (tile layer first, then markers, shapes,
+// ...) are its child items; they read the camera through camera() and follow cameraChanged.
+//
+// Input: drag with fling, wheel zoom about the cursor, double-click zoom, pinch (zoom, move and
+// rotation when the device reports two touch points), tap and long press with the coordinate.
+// Animated moves and flings run on the Scheduler (the view makes a QtScheduler of its own
+// unless one is given), so tests drive them with virtual time.
+class MapView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QGeoCoordinate center READ center WRITE setCenter NOTIFY cameraChanged)
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY cameraChanged)
+    Q_PROPERTY(double bearing READ bearing WRITE setBearing NOTIFY cameraChanged)
+    Q_PROPERTY(double minimumZoom READ minimumZoom WRITE setMinimumZoom NOTIFY zoomLimitsChanged)
+    Q_PROPERTY(double maximumZoom READ maximumZoom WRITE setMaximumZoom NOTIFY zoomLimitsChanged)
+    Q_PROPERTY(bool interactive READ isInteractive WRITE setInteractive NOTIFY interactiveChanged)
+    Q_PROPERTY(bool rotationGestures MEMBER rotationGestures_ NOTIFY interactiveChanged)
+    Q_PROPERTY(bool ready READ isReady NOTIFY mapReady)
+    Q_PROPERTY(MapCameraController* controller READ controller WRITE setController NOTIFY
+                   controllerChanged)
+
+public:
+    static constexpr int kLongPressMs = 500;
+    static constexpr double kTapSlop = 6.0;
+
+    explicit MapView(QQuickItem* parent = nullptr);
+    ~MapView() override;
+
+    const MapCamera& camera() const { return camera_; }
+
+    QGeoCoordinate center() const { return camera_.center(); }
+    void setCenter(const QGeoCoordinate& c);
+    double zoom() const { return camera_.zoom(); }
+    void setZoom(double z);
+    double bearing() const { return camera_.rotation(); }
+    void setBearing(double degrees);
+    double minimumZoom() const { return minZoom_; }
+    void setMinimumZoom(double z);
+    double maximumZoom() const { return maxZoom_; }
+    void setMaximumZoom(double z);
+    bool isInteractive() const { return interactive_; }
+    void setInteractive(bool on);
+    bool isReady() const { return ready_; }
+    MapCameraController* controller() const { return controller_; }
+    void setController(MapCameraController* c);
+
+    // The scheduler that drives animations, flings and long presses. Not owned.
+    Scheduler* scheduler();
+    void setScheduler(Scheduler* scheduler);
+
+    Q_INVOKABLE QPointF coordinateToScreen(const QGeoCoordinate& c) const;
+    Q_INVOKABLE QGeoCoordinate screenToCoordinate(QPointF p) const;
+
+    // Jumps without animation. Interrupts a running animation.
+    Q_INVOKABLE void moveTo(const QGeoCoordinate& c, double zoom);
+    // Fits the box of the points with `padding` pixels on every side, at most `maxZoom` when it
+    // is not negative. Before the view has a size the fit waits for it.
+    Q_INVOKABLE void fitCoordinates(const QVariantList& coordinates, double padding,
+                                    double maxZoom = -1);
+    void fitBounds(const GeoBounds& bounds, double padding,
+                   std::optional<double> maxZoom = std::nullopt);
+
+    // Animated move of centre and zoom (rotation kept). Returns the move's id, which
+    // moveFinished reports; 0 when the camera is already there (nothing to wait for).
+    Q_INVOKABLE int animateTo(const QGeoCoordinate& c, double zoom, int durationMs,
+                              int easing = QEasingCurve::InOutQuad);
+    int animateTo(QPointF centerWorld, double zoom, int durationMs, QEasingCurve easing);
+    Q_INVOKABLE void stopAnimation();
+    bool isAnimating() const { return animation_ != nullptr; }
+
+signals:
+    void cameraChanged();
+    void zoomLimitsChanged();
+    void interactiveChanged();
+    void controllerChanged();
+    void mapReady();
+    void tapped(QPointF position, QGeoCoordinate coordinate);
+    void longPressed(QPointF position, QGeoCoordinate coordinate);
+    // completed is false when another move, a gesture or the view's end interrupted it.
+    void moveFinished(int id, bool completed);
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseUngrabEvent() override;
+    void wheelEvent(QWheelEvent* e) override;
+    void touchEvent(QTouchEvent* e) override;
+
+private:
+    struct Animation;
+    void applyCamera(const MapCamera& next);
+    void tickAnimation();
+    void finishAnimation(bool completed);
+    void startFling(QPointF velocity);
+    void tickFling();
+    void stopFling();
+    void cancelLongPress();
+    void interruptMotion();
+
+    MapCamera camera_;
+    double minZoom_ = MapCamera::kMinimumZoom;
+    double maxZoom_ = MapCamera::kMaximumZoom;
+    bool interactive_ = true;
+    bool rotationGestures_ = true;
+    bool ready_ = false;
+    QPointer<MapCameraController> controller_;
+
+    Scheduler* scheduler_ = nullptr;
+    std::unique_ptr<Scheduler> ownScheduler_;
+
+    std::unique_ptr<Animation> animation_;
+    int nextAnimationId_ = 0;
+
+    struct PendingFit {
+        GeoBounds bounds;
+        double padding;
+        std::optional<double> maxZoom;
+    };
+    std::optional<PendingFit> pendingFit_;
+
+    // Drag state.
+    bool pressed_ = false;
+    bool dragging_ = false;
+    bool longPressFired_ = false;
+    bool suppressTap_ = false;
+    QPointF pressPos_;
+    QPointF lastPos_;
+    struct Sample {
+        QPointF pos;
+        quint64 t;
+    };
+    QList<Sample> samples_;
+    std::unique_ptr<SchedulerTimer> longPressTimer_;
+
+    // Fling.
+    std::unique_ptr<SchedulerTimer> flingTimer_;
+    QPointF flingVelocity_;
+    qint64 flingLastMs_ = 0;
+
+    // Pinch.
+    bool pinching_ = false;
+    double pinchDistance_ = 0;
+    double pinchAngle_ = 0;
+    QPointF pinchMid_;
+};
