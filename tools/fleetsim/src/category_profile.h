@@ -17,8 +17,9 @@ struct CategoryProfile {
     bool engineCommands = true;
     // Scale of the area that the device roams, relative to its city's radius.
     double rangeFactor = 1.0;
-    int minTrips = 4;
-    int maxTrips = 8;
+    // Minutes parked between trips.
+    int minParkMinutes = 5;
+    int maxParkMinutes = 40;
     double altitudeOffset = 0;
     std::string protocol;
     std::vector<std::string> models;

@@ -50,7 +50,8 @@ struct DayPlan {
         MarkKind kind = MarkKind::IgnitionOn;
         int trip = -1;
         int leg = -1;
-        std::string alarm;
+        // The alarm kind of an Alarm mark.
+        const char* alarm = "";
     };
 
     // The device stops answering at unknownMs, is disconnected at offlineMs and comes

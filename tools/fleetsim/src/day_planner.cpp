@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "geo.h"
 #include "random.h"
@@ -9,6 +10,8 @@
 namespace {
 constexpr std::int64_t kMinute = 60LL * 1000;
 constexpr std::int64_t kHour = 60 * kMinute;
+// Trips a day at most, so that a day always fits its plan.
+constexpr int kMaxTrips = 60;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -21,10 +24,10 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 // Waypoints from one place to another along a street-like zig-zag: alternating legs
 // mostly north-south or east-west, ending exactly at the destination. Aircraft and
 // ships go straight.
-std::vector<std::pair<double, double>> route(Random& random, const DeviceProfile& device,
-                                             std::pair<double, double> from,
-                                             std::pair<double, double> to) {
-    std::vector<std::pair<double, double>> points{from};
+void route(Random& random, const DeviceProfile& device, std::pair<double, double> from,
+           std::pair<double, double> to, std::vector<std::pair<double, double>>& points) {
+    points.clear();
+    points.push_back(from);
     const bool straight = device.movement == "plane" || device.movement == "helicopter" ||
                           device.movement == "ship" || device.movement == "boat";
     if (!straight) {
@@ -32,12 +35,10 @@ std::vector<std::pair<double, double>> route(Random& random, const DeviceProfile
         bool northFirst = random.chance(0.5);
         auto current = from;
         for (int step = 0; step < steps - 1; ++step) {
-            const double remainingNorth =
-                Geo::distance(current.first, current.second, to.first, current.second) *
-                (to.first >= current.first ? 1 : -1);
-            const double remainingEast =
-                Geo::distance(current.first, current.second, current.first, to.second) *
-                (to.second >= current.second ? 1 : -1);
+            double remainingNorth = 0;
+            double remainingEast = 0;
+            Geo::delta(current.first, current.second, to.first, to.second, remainingNorth,
+                       remainingEast);
             const double fraction = random.uniform(0.35, 0.8);
             const double drift = random.uniform(-0.08, 0.08);
             double north = 0;
@@ -51,7 +52,7 @@ std::vector<std::pair<double, double>> route(Random& random, const DeviceProfile
             }
             std::pair<double, double> next;
             Geo::offset(current.first, current.second, north, east, next.first, next.second);
-            if (Geo::distance(current.first, current.second, next.first, next.second) > 30) {
+            if (std::hypot(north, east) > 30) {
                 points.push_back(next);
                 current = next;
             }
@@ -59,7 +60,6 @@ std::vector<std::pair<double, double>> route(Random& random, const DeviceProfile
         }
     }
     points.push_back(to);
-    return points;
 }
 }  // namespace
 
@@ -71,7 +71,8 @@ std::int64_t DayPlanner::dayStart(const DeviceProfile& device, std::int64_t dayI
     return dayIndex * kDayMs + device.dayPhaseMs;
 }
 
-DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::int64_t dayIndex) {
+DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::int64_t dayIndex,
+                         bool detailed) {
     Random random({seed, 0x9A7ULL, static_cast<std::uint64_t>(device.id),
                    static_cast<std::uint64_t>(dayIndex)});
     DayPlan day;
@@ -81,13 +82,11 @@ DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::i
 
     const std::int64_t windowEnd = day.startMs + random.range(13 * kHour, 17 * kHour);
     std::int64_t t = day.startMs + random.range(20 * kMinute, 2 * kHour);
-    int tripTarget = static_cast<int>(random.range(device.minTrips, device.maxTrips + 1));
-    tripTarget = std::max(2, tripTarget);
     int current = 0;
     const int placeCount = static_cast<int>(device.places.size());
 
     for (int tripIndex = 0;; ++tripIndex) {
-        const bool last = tripIndex >= tripTarget - 1 || t > windowEnd;
+        const bool last = t > windowEnd || tripIndex >= kMaxTrips;
         int destination = 0;
         if (!last || current == 0) {
             do {
@@ -100,10 +99,14 @@ DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::i
         trip.ignitionOnMs = t;
         trip.driveStartMs = t + (device.vehicleTracker ? random.range(30 * 1000, 3 * kMinute) : 0);
 
-        const auto points = route(random, device, device.places[static_cast<std::size_t>(current)],
-                                  device.places[static_cast<std::size_t>(destination)]);
+        thread_local std::vector<std::pair<double, double>> points;
+        route(random, device, device.places[static_cast<std::size_t>(current)],
+              device.places[static_cast<std::size_t>(destination)], points);
         const bool fastTrip = device.speedLimitKnots > 0 && random.chance(0.35);
         const int fastLeg = static_cast<int>(random.range(0, static_cast<int>(points.size()) - 1));
+        if (detailed) {
+            trip.legs.reserve(points.size());
+        }
         std::int64_t legStart = trip.driveStartMs;
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             DayPlan::Leg leg;
@@ -111,10 +114,13 @@ DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::i
             leg.fromLongitude = points[i].second;
             leg.toLatitude = points[i + 1].first;
             leg.toLongitude = points[i + 1].second;
-            leg.length =
-                Geo::distance(leg.fromLatitude, leg.fromLongitude, leg.toLatitude, leg.toLongitude);
+            double north = 0;
+            double east = 0;
+            Geo::delta(leg.fromLatitude, leg.fromLongitude, leg.toLatitude, leg.toLongitude, north,
+                       east);
+            leg.length = std::hypot(north, east);
             leg.course =
-                Geo::bearing(leg.fromLatitude, leg.fromLongitude, leg.toLatitude, leg.toLongitude);
+                std::fmod(std::atan2(east, north) * 180.0 / std::numbers::pi + 360.0, 360.0);
             if (fastTrip && static_cast<int>(i) == fastLeg) {
                 leg.speedKnots = device.speedLimitKnots * random.uniform(1.08, 1.3);
             } else {
@@ -130,7 +136,9 @@ DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::i
                                1000, static_cast<std::int64_t>(std::llround(seconds * 1000)));
             legStart = leg.endMs;
             trip.distance += leg.length;
-            trip.legs.push_back(leg);
+            if (detailed) {
+                trip.legs.push_back(leg);
+            }
         }
         trip.driveEndMs = legStart;
         trip.ignitionOffMs =
@@ -140,53 +148,76 @@ DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::i
             day.engineMs += trip.ignitionOffMs - trip.ignitionOnMs;
         }
         current = destination;
-        t = trip.ignitionOffMs + random.range(8 * kMinute, 75 * kMinute);
-        day.trips.push_back(std::move(trip));
+        t = trip.ignitionOffMs +
+            random.range(device.minParkMinutes * kMinute, device.maxParkMinutes * kMinute + 1);
+        if (detailed) {
+            day.trips.push_back(std::move(trip));
+        }
         if (last && current == 0) {
             break;
         }
     }
 
+    if (!detailed) {
+        return day;
+    }
+    day.marks.reserve(day.trips.size() * 10 + 4);
     for (int i = 0; i < static_cast<int>(day.trips.size()); ++i) {
         const auto& trip = day.trips[static_cast<std::size_t>(i)];
         if (device.vehicleTracker) {
-            day.marks.push_back({trip.ignitionOnMs, DayPlan::MarkKind::IgnitionOn, i, -1, {}});
+            day.marks.push_back({trip.ignitionOnMs, DayPlan::MarkKind::IgnitionOn, i, -1, ""});
         }
-        day.marks.push_back({trip.driveStartMs, DayPlan::MarkKind::DriveStart, i, 0, {}});
+        day.marks.push_back({trip.driveStartMs, DayPlan::MarkKind::DriveStart, i, 0, ""});
         for (int l = 1; l < static_cast<int>(trip.legs.size()); ++l) {
             day.marks.push_back({trip.legs[static_cast<std::size_t>(l)].startMs,
-                                 DayPlan::MarkKind::LegStart,
-                                 i,
-                                 l,
-                                 {}});
+                                 DayPlan::MarkKind::LegStart, i, l, ""});
         }
-        day.marks.push_back({trip.driveEndMs, DayPlan::MarkKind::DriveEnd, i, -1, {}});
+        day.marks.push_back({trip.driveEndMs, DayPlan::MarkKind::DriveEnd, i, -1, ""});
         if (device.vehicleTracker) {
-            day.marks.push_back({trip.ignitionOffMs, DayPlan::MarkKind::IgnitionOff, i, -1, {}});
+            day.marks.push_back({trip.ignitionOffMs, DayPlan::MarkKind::IgnitionOff, i, -1, ""});
         }
     }
 
     if (random.chance(0.3)) {
-        static const std::vector<std::string> vehicleAlarms = {"sos", "sos", "powerCut",
+        static const std::vector<const char*> vehicleAlarms = {"sos", "sos", "powerCut",
                                                                "vibration", "tow"};
-        static const std::vector<std::string> phoneAlarms = {"sos", "lowBattery", "fallDown"};
-        const std::string& kind = random.pick(device.vehicleTracker ? vehicleAlarms : phoneAlarms);
+        static const std::vector<const char*> phoneAlarms = {"sos", "lowBattery", "fallDown"};
+        const char* kind = random.pick(device.vehicleTracker ? vehicleAlarms : phoneAlarms);
         const std::int64_t at = random.range(day.startMs + kHour, windowEnd);
         day.marks.push_back({at, DayPlan::MarkKind::Alarm, -1, -1, kind});
     }
 
-    if (device.availability == DeviceProfile::Availability::Normal && random.chance(0.15)) {
-        DayPlan::Outage outage;
-        outage.unknownMs = random.range(day.startMs + kHour, day.startMs + 20 * kHour);
-        outage.offlineMs = outage.unknownMs + random.range(3 * kMinute, 10 * kMinute);
-        outage.onlineMs = outage.offlineMs + random.range(10 * kMinute, 60 * kMinute);
-        day.outage = outage;
-        day.marks.push_back({outage.unknownMs, DayPlan::MarkKind::ConnectionUnknown, -1, -1, {}});
-        day.marks.push_back({outage.offlineMs, DayPlan::MarkKind::ConnectionOffline, -1, -1, {}});
-        day.marks.push_back({outage.onlineMs, DayPlan::MarkKind::ConnectionOnline, -1, -1, {}});
+    day.outage = outage(device, seed, dayIndex);
+    if (day.outage) {
+        day.marks.push_back(
+            {day.outage->unknownMs, DayPlan::MarkKind::ConnectionUnknown, -1, -1, ""});
+        day.marks.push_back(
+            {day.outage->offlineMs, DayPlan::MarkKind::ConnectionOffline, -1, -1, ""});
+        day.marks.push_back({day.outage->onlineMs, DayPlan::MarkKind::ConnectionOnline, -1, -1, ""});
     }
 
-    std::stable_sort(day.marks.begin(), day.marks.end(),
-                     [](const DayPlan::Mark& a, const DayPlan::Mark& b) { return a.ms < b.ms; });
+    std::sort(day.marks.begin(), day.marks.end(),
+              [](const DayPlan::Mark& a, const DayPlan::Mark& b) {
+                  return a.ms != b.ms ? a.ms < b.ms : a.kind < b.kind;
+              });
     return day;
+}
+
+std::optional<DayPlan::Outage> DayPlanner::outage(const DeviceProfile& device, std::uint64_t seed,
+                                                  std::int64_t dayIndex) {
+    if (device.availability != DeviceProfile::Availability::Normal) {
+        return std::nullopt;
+    }
+    // A stream of its own, so that connection questions never need the whole plan.
+    Random random({seed, 0x0C7A6EULL, static_cast<std::uint64_t>(device.id),
+                   static_cast<std::uint64_t>(dayIndex)});
+    if (!random.chance(0.15)) {
+        return std::nullopt;
+    }
+    const std::int64_t start = dayStart(device, dayIndex);
+    DayPlan::Outage result;
+    result.unknownMs = random.range(start + kHour, start + 20 * kHour);
+    result.offlineMs = result.unknownMs + random.range(3 * kMinute, 10 * kMinute);
+    result.onlineMs = result.offlineMs + random.range(10 * kMinute, 60 * kMinute);
+    return result;
 }

@@ -38,8 +38,8 @@ struct DeviceProfile {
     double cruiseKnots = 0;
     double speedLimitKnots = 0;
     double rangeMetres = 0;
-    int minTrips = 0;
-    int maxTrips = 0;
+    int minParkMinutes = 0;
+    int maxParkMinutes = 0;
     double altitude = 0;
     bool vehicleTracker = true;
     bool engineCommands = true;

@@ -8,7 +8,8 @@
 #include "random.h"
 
 namespace {
-constexpr std::size_t kKeptDays = 4;
+// The live loop works on today's plan; reports walk days in order.
+constexpr std::size_t kKeptDays = 1;
 
 std::int64_t ceilTo(std::int64_t value, std::int64_t step) {
     const std::int64_t remainder = ((value % step) + step) % step;
@@ -53,8 +54,11 @@ DeviceTimeline::Totals DeviceTimeline::totalsOf(std::int64_t dayIndex) const {
     if (found != m_totals.end()) {
         return found->second;
     }
-    const auto plan = day(dayIndex);
-    const Totals totals{plan->distance, plan->engineMs};
+    const auto cached = m_days.find(dayIndex);
+    const DayPlan plan =
+        cached != m_days.end() ? DayPlan{} : DayPlanner::plan(*m_profile, m_seed, dayIndex, false);
+    const DayPlan& source = cached != m_days.end() ? *cached->second : plan;
+    const Totals totals{source.distance, source.engineMs};
     m_totals[dayIndex] = totals;
     return totals;
 }
@@ -149,8 +153,8 @@ DeviceSample DeviceTimeline::sampleAt(std::int64_t ms) const {
     return sample;
 }
 
-bool DeviceTimeline::connectedAt(const DayPlan& plan, std::int64_t ms) const {
-    return !plan.outage || ms < plan.outage->unknownMs || ms >= plan.outage->onlineMs;
+std::optional<DayPlan::Outage> DeviceTimeline::outageAt(std::int64_t ms) const {
+    return DayPlanner::outage(*m_profile, m_seed, DayPlanner::dayIndexOf(*m_profile, ms));
 }
 
 bool DeviceTimeline::reportingAt(std::int64_t ms) const {
@@ -161,7 +165,8 @@ bool DeviceTimeline::reportingAt(std::int64_t ms) const {
     if (device.availability != DeviceProfile::Availability::Normal && ms >= device.cutMs) {
         return false;
     }
-    return connectedAt(*day(DayPlanner::dayIndexOf(device, ms)), ms);
+    const auto outage = outageAt(ms);
+    return !outage || ms < outage->unknownMs || ms >= outage->onlineMs;
 }
 
 std::string DeviceTimeline::statusAt(std::int64_t ms) const {
@@ -182,9 +187,9 @@ std::string DeviceTimeline::statusAt(std::int64_t ms) const {
         case DeviceProfile::Availability::Normal:
             break;
     }
-    const auto plan = day(DayPlanner::dayIndexOf(device, ms));
-    if (plan->outage && ms >= plan->outage->unknownMs && ms < plan->outage->onlineMs) {
-        return ms < plan->outage->offlineMs ? "unknown" : "offline";
+    const auto outage = outageAt(ms);
+    if (outage && ms >= outage->unknownMs && ms < outage->onlineMs) {
+        return ms < outage->offlineMs ? "unknown" : "offline";
     }
     return "online";
 }
@@ -205,11 +210,11 @@ std::optional<std::int64_t> DeviceTimeline::lastReportAtOrBefore(std::int64_t ms
         if (reportingAt(t)) {
             return t;
         }
-        const auto plan = day(DayPlanner::dayIndexOf(device, t));
-        if (!plan->outage) {
+        const auto outage = outageAt(t);
+        if (!outage) {
             return std::nullopt;
         }
-        t = plan->outage->unknownMs - 1000;
+        t = outage->unknownMs - 1000;
     }
     return std::nullopt;
 }

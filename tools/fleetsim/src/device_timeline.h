@@ -47,7 +47,7 @@ private:
     };
     Totals totalsOf(std::int64_t dayIndex) const;
     Totals totalsBefore(std::int64_t dayIndex) const;
-    bool connectedAt(const DayPlan& day, std::int64_t ms) const;
+    std::optional<DayPlan::Outage> outageAt(std::int64_t ms) const;
 
     const DeviceProfile* m_profile;
     std::uint64_t m_seed;

@@ -99,8 +99,8 @@ std::vector<DeviceProfile> FleetGenerator::generate(const Options& options) {
         device.cruiseKnots = category.cruiseKnots * random.uniform(0.85, 1.15);
         device.speedLimitKnots = category.speedLimitKnots;
         device.rangeMetres = city.radius * category.rangeFactor;
-        device.minTrips = category.minTrips;
-        device.maxTrips = category.maxTrips;
+        device.minParkMinutes = category.minParkMinutes;
+        device.maxParkMinutes = category.maxParkMinutes;
         device.altitude = city.altitude + category.altitudeOffset + random.uniform(-15, 15);
         device.vehicleTracker = category.vehicleTracker;
         device.engineCommands = category.engineCommands;

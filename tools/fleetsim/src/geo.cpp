@@ -37,3 +37,9 @@ void Geo::offset(double lat, double lon, double north, double east, double& outL
     outLat = lat + degrees(north / kEarthRadius);
     outLon = lon + degrees(east / (kEarthRadius * std::cos(radians(lat))));
 }
+
+void Geo::delta(double lat1, double lon1, double lat2, double lon2, double& north, double& east) {
+    const double metresPerDegree = kEarthRadius * std::numbers::pi / 180.0;
+    north = (lat2 - lat1) * metresPerDegree;
+    east = (lon2 - lon1) * metresPerDegree * std::cos(radians((lat1 + lat2) / 2));
+}

@@ -100,9 +100,10 @@ void Simulator::processMarks(int deviceId, std::int64_t afterMs, std::int64_t un
     Fleet::Live& live = m_fleet.live(deviceId);
     for (const auto& mark : timeline.marks(afterMs, untilMs)) {
         if (timeline.reportingAt(mark.ms) && mark.ms > live.lastEmittedMs) {
-            emitPosition(
-                deviceId, mark.ms,
-                mark.kind == DayPlan::MarkKind::Alarm ? std::optional(mark.alarm) : std::nullopt);
+            emitPosition(deviceId, mark.ms,
+                         mark.kind == DayPlan::MarkKind::Alarm
+                             ? std::optional<std::string>(mark.alarm)
+                             : std::nullopt);
         }
     }
     for (const auto& event : timeline.events(afterMs, untilMs)) {
