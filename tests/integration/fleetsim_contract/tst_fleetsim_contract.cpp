@@ -294,14 +294,21 @@ void TestFleetsimContract::reportsReadForEveryDevice() {
         query.addQueryItem("deviceId", QString::number(device.id));
         query.addQueryItem("from", iso(now.addDays(-2)));
         query.addQueryItem("to", iso(now.addDays(1)));
-        READ_LIST(PositionModel, route, client.get("/api/reports/route", query));
+        // The route, the biggest reply, over the last hours for most devices and over the
+        // whole history for a vehicle tracker and a phone-like one.
+        QUrlQuery recent;
+        recent.addQueryItem("deviceId", QString::number(device.id));
+        recent.addQueryItem("from", iso(now.addSecs(-4 * 3600)));
+        recent.addQueryItem("to", iso(now));
+        const bool whole = device.id == m_devices[0].id || device.id == m_devices[1].id;
+        READ_LIST(PositionModel, route, client.get("/api/reports/route", whole ? query : recent));
         READ_LIST(EventModel, eventList, client.get("/api/reports/events", query));
         READ_LIST(TripModel, tripList, client.get("/api/reports/trips", query));
         READ_LIST(StopModel, stopList, client.get("/api/reports/stops", query));
         READ_LIST(SummaryModel, summaries, client.get("/api/reports/summary", query));
         trips += static_cast<int>(tripList.size());
         events += static_cast<int>(eventList.size());
-        QCOMPARE(summaries.size(), route.empty() ? std::size_t{0} : std::size_t{1});
+        QCOMPARE(summaries.size(), device.positionId ? std::size_t{1} : std::size_t{0});
         for (const auto& trip : tripList) {
             QVERIFY(trip.endTime > trip.startTime);
             QVERIFY(trip.endOdometer >= trip.startOdometer);

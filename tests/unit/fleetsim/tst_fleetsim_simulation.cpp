@@ -8,6 +8,7 @@
 #include "fleet_generator.h"
 #include "json_writer.h"
 #include "store.h"
+#include "time_text.h"
 
 namespace {
 // A fixed instant, so that every run plans the same days.
@@ -41,6 +42,8 @@ private slots:
     void silentDevicesReportNothingAfterTheirCut();
     void positionIdsRebuildTheSamePosition();
     void realsAreWrittenWithAFraction();
+    void timesAreIsoUtc_data();
+    void timesAreIsoUtc();
 };
 
 void TestFleetsimSimulation::sameSeedGivesTheSameFleetAndPositions() {
@@ -219,6 +222,22 @@ void TestFleetsimSimulation::realsAreWrittenWithAFraction() {
     const std::string text = JsonWriter::user(*store.user(1)).dump();
     QVERIFY(text.find("\"zoom\":5,") != std::string::npos);
     QVERIFY(text.find("\"latitude\":19.4326,") != std::string::npos);
+}
+
+void TestFleetsimSimulation::timesAreIsoUtc_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("epoch") << qint64(0) << "1970-01-01T00:00:00.000Z";
+    QTest::newRow("leap day") << qint64(1709208000123) << "2024-02-29T12:00:00.123Z";
+    QTest::newRow("end of year") << qint64(1735689599999) << "2024-12-31T23:59:59.999Z";
+    QTest::newRow("before epoch") << qint64(-1) << "1969-12-31T23:59:59.999Z";
+}
+
+void TestFleetsimSimulation::timesAreIsoUtc() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(TimeText::iso(ms)), text);
+    QCOMPARE(*TimeText::parse(text.toStdString()), ms);
 }
 
 QTEST_GUILESS_MAIN(TestFleetsimSimulation)

@@ -193,7 +193,8 @@ DayPlan DayPlanner::plan(const DeviceProfile& device, std::uint64_t seed, std::i
             {day.outage->unknownMs, DayPlan::MarkKind::ConnectionUnknown, -1, -1, ""});
         day.marks.push_back(
             {day.outage->offlineMs, DayPlan::MarkKind::ConnectionOffline, -1, -1, ""});
-        day.marks.push_back({day.outage->onlineMs, DayPlan::MarkKind::ConnectionOnline, -1, -1, ""});
+        day.marks.push_back(
+            {day.outage->onlineMs, DayPlan::MarkKind::ConnectionOnline, -1, -1, ""});
     }
 
     std::sort(day.marks.begin(), day.marks.end(),

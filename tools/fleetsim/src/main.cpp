@@ -5,7 +5,21 @@
 #include "fleetsim_server.h"
 #include "settings.h"
 
+namespace {
+QtMessageHandler defaultHandler = nullptr;
+
+// A refused WebSocket upgrade leaves Qt's HTTP server peeking at the closed connection once;
+// that warning says nothing about fleetsim and is dropped.
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("QIODevice::peek"))) {
+        return;
+    }
+    defaultHandler(type, context, message);
+}
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    defaultHandler = qInstallMessageHandler(filterMessages);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("fleetsim"));
 
