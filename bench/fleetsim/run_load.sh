@@ -5,6 +5,7 @@
 #
 #   bench/fleetsim/run_load.sh BUILD_DIR [DEVICES] [RATE] [SOCKETS] [SECONDS] [TICK_MS]
 #   bench/fleetsim/run_load.sh build/release 10000 5000 1 30 100
+# LOAD_ARGS=--parse decodes every message on the client side as well.
 set -euo pipefail
 build=${1:?build directory}
 devices=${2:-10000}
@@ -31,7 +32,7 @@ server=$(pgrep -P "$timer" -x fleetsim)
 echo "fleetsim $devices devices, rate $rate/s, tick $tick ms at $url (pid $server)"
 cpu_before=$(awk '{print $14 + $15}' "/proc/$server/stat")
 "$load" --url "$url" --email "$email" --password "$password" --sockets "$sockets" \
-    --seconds "$seconds"
+    --seconds "$seconds" ${LOAD_ARGS:-} # word splitting intended
 cpu_after=$(awk '{print $14 + $15}' "/proc/$server/stat")
 ticks=$(getconf CLK_TCK)
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$server/status")
