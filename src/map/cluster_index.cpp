@@ -197,16 +197,24 @@ void ClusterIndex::queryRange(double x0, double y0, double x1, double y1, int lv
         const auto cx1 = std::int64_t(std::floor(std::max(0.0, x1) / cw));
         const auto cy0 = std::int64_t(std::floor(std::max(0.0, y0) / cw));
         const auto cy1 = std::int64_t(std::floor(std::max(0.0, y1) / cw));
-        for (auto cx = cx0; cx <= cx1; ++cx)
-            for (auto cy = cy0; cy <= cy1; ++cy) {
-                const auto* c = leaf.find((std::uint64_t(cx) << 32) | std::uint64_t(cy));
-                if (!c) continue;
-                for (int p = c->head; p >= 0; p = points_[p].next) {
-                    const Entry& e = points_[p];
-                    if (e.x < x0 || e.x > x1 || e.y < y0 || e.y > y1) continue;
-                    out.clusters.push_back({e.x + shift, e.y, 1, lvl, p, 0, 0});
-                }
+        const auto emitCell = [&](const ClusterCellMap::Cell& c) {
+            for (int p = c.head; p >= 0; p = points_[p].next) {
+                const Entry& e = points_[p];
+                if (e.x < x0 || e.x > x1 || e.y < y0 || e.y > y1) continue;
+                out.clusters.push_back({e.x + shift, e.y, 1, lvl, p, 0, 0});
             }
+        };
+        if (double(cx1 - cx0 + 1) * double(cy1 - cy0 + 1) <= 4.0 * double(leaf.size())) {
+            for (auto cx = cx0; cx <= cx1; ++cx)
+                for (auto cy = cy0; cy <= cy1; ++cy)
+                    if (const auto* c = leaf.find((std::uint64_t(cx) << 32) | std::uint64_t(cy)))
+                        emitCell(*c);
+        } else {
+            leaf.forEach([&](const ClusterCellMap::Cell& c) {
+                const auto cx = std::int64_t(c.key >> 32), cy = std::int64_t(c.key & 0xffffffffULL);
+                if (cx >= cx0 && cx <= cx1 && cy >= cy0 && cy <= cy1) emitCell(c);
+            });
+        }
         return;
     }
     const ClusterCellMap& map = level(lvl);

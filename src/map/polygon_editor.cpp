@@ -1,0 +1,56 @@
+#include "map/polygon_editor.h"
+
+PolygonEditor::PolygonEditor(QList<QGeoCoordinate>& points, std::function<void()> onChange,
+                             QObject* parent)
+    : QObject(parent), points_(points), onChange_(std::move(onChange)) {}
+
+QGeoCoordinate PolygonEditor::midpoint(const QGeoCoordinate& a, const QGeoCoordinate& b) {
+    return QGeoCoordinate((a.latitude() + b.latitude()) / 2.0,
+                          (a.longitude() + b.longitude()) / 2.0);
+}
+
+QList<PolygonEditor::EdgeHandle> PolygonEditor::edgeHandles() const {
+    QList<EdgeHandle> out;
+    const int n = int(points_.size());
+    for (int i = 0; i + 1 < n; ++i) out.append({midpoint(points_[i], points_[i + 1]), i + 1});
+    if (n > 2) out.append({midpoint(points_[n - 1], points_[0]), n});
+    return out;
+}
+
+void PolygonEditor::notify() {
+    if (onChange_) onChange_();
+    emit changed();
+}
+
+void PolygonEditor::moveVertex(int index, const QGeoCoordinate& to) {
+    if (index < 0 || index >= points_.size() || !to.isValid()) return;
+    points_[index] = to;
+    notify();
+}
+
+void PolygonEditor::removeVertex(int index) {
+    if (index < 0 || index >= points_.size()) return;
+    points_.removeAt(index);
+    notify();
+}
+
+int PolygonEditor::insertAtEdge(int edge) {
+    const auto handles = edgeHandles();
+    if (edge < 0 || edge >= handles.size()) return -1;
+    const auto& h = handles[edge];
+    points_.insert(h.insertIndex, h.position);
+    notify();
+    return h.insertIndex;
+}
+
+QVariantList PolygonEditor::pointsVariant() const {
+    QVariantList out;
+    for (const auto& p : points_) out.append(QVariant::fromValue(p));
+    return out;
+}
+
+QVariantList PolygonEditor::edgeHandlesVariant() const {
+    QVariantList out;
+    for (const auto& h : edgeHandles()) out.append(QVariant::fromValue(h.position));
+    return out;
+}
