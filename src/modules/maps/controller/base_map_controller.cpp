@@ -1,0 +1,179 @@
+#include "modules/maps/controller/base_map_controller.h"
+
+#include <QStandardPaths>
+
+#include "core/config/app_config.h"
+#include "core/services/storage_service.h"
+#include "modules/maps/models/map_provider_table.h"
+
+namespace {
+
+QCoro::Task<void> detachedWrite(std::shared_ptr<StorageService> storage, QString key,
+                                QString value) {
+    try {
+        co_await storage->write(std::move(key), std::move(value));
+    } catch (...) {
+        // Not reported: the new selection stays in effect for the session.
+    }
+}
+
+}  // namespace
+
+BaseMapController::BaseMapController(std::shared_ptr<StorageService> storage,
+                                     const AppConfig& config, QObject* parent)
+    : Controller(parent),
+      storage_(std::move(storage)),
+      providers_(MapProviderTable::providers(
+          config.value(QStringLiteral("MAPBOX_ACCESS_TOKEN"), QString()))) {}
+
+BaseMapController::~BaseMapController() = default;
+
+void BaseMapController::onInit() {
+    initMap();
+}
+
+QCoro::Task<QString> BaseMapController::getPath() {
+    co_return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+QCoro::Task<void> BaseMapController::initMap() {
+    auto alive = guard();
+    auto storage = storage_;
+    const QString path = co_await getPath();
+    if (!alive) co_return;
+    if (path != cachePath_) {
+        cachePath_ = path;
+        emit cachePathChanged();
+    }
+    const std::optional<QString> storedProvider = co_await storage->read(kProviderKey);
+    if (!alive) co_return;
+    const std::optional<QString> storedStyle = co_await storage->read(kStyleKey);
+    if (!alive) co_return;
+
+    qsizetype index = 0;
+    if (storedProvider) {
+        for (qsizetype i = 0; i < providers_.size(); ++i) {
+            if (providers_[i].name == *storedProvider) {
+                index = i;
+                break;
+            }
+        }
+    }
+    MapProvider& entry = providers_[index];
+    // The stored style is not tied to the stored provider: only one of this provider's own
+    // values is taken, so a value of another provider never reaches a tile URL.
+    if (!entry.styles.isEmpty() && storedStyle && entry.hasStyleValue(*storedStyle))
+        entry.options.insert(QStringLiteral("style"), *storedStyle);
+    setSelected(entry);
+    emit initialized();
+}
+
+void BaseMapController::updateMapsList(const std::optional<QString>& userMap) {
+    if (!userMap || *userMap != kGoogleRoad) return;
+    for (const auto& p : providers_)
+        if (p.name == MapProviderTable::kGoogleName) return;
+    providers_.append(MapProviderTable::google());
+    emit providersChanged();
+}
+
+void BaseMapController::updateMapsList(const QVariant& userMap) {
+    updateMapsList(userMap.isValid() && !userMap.isNull()
+                       ? std::optional<QString>(userMap.toString())
+                       : std::nullopt);
+}
+
+void BaseMapController::setSelected(MapProvider provider) {
+    if (selectedMap_ && *selectedMap_ == provider) return;
+    selectedMap_ = std::move(provider);
+    emit selectedMapChanged();
+}
+
+void BaseMapController::writeStored(QString key, QString value) {
+    if (storage_) detachedWrite(storage_, std::move(key), std::move(value));
+}
+
+void BaseMapController::selectMapProvider(const MapProvider& provider) {
+    // The table's own entry, with the options it has in the table.
+    for (const auto& p : providers_) {
+        if (p.name == provider.name) {
+            setSelected(p);
+            writeStored(kProviderKey, p.name);
+            return;
+        }
+    }
+}
+
+void BaseMapController::selectStyle(const MapStyle& style) {
+    if (!selectedMap_) return;
+    MapProvider next = *selectedMap_;
+    next.options.insert(QStringLiteral("style"), style.style);
+    setSelected(std::move(next));
+    writeStored(kStyleKey, style.style);
+}
+
+std::optional<MapStyle> BaseMapController::getMapStyle() const {
+    if (!selectedMap_) return std::nullopt;
+    const auto value = selectedMap_->option(QStringLiteral("style"));
+    if (!value) return std::nullopt;
+    for (const auto& p : providers_)
+        for (const auto& s : p.styles)
+            if (s.style == *value) return s;
+    return std::nullopt;
+}
+
+QList<MapStyle> BaseMapController::currentStyles() const {
+    return selectedMap_ ? selectedMap_->styles : QList<MapStyle>{};
+}
+
+void BaseMapController::selectMapProviderByName(const QString& name) {
+    if (name.isEmpty()) return;
+    for (const auto& p : providers_) {
+        if (p.name == name) {
+            selectMapProvider(p);
+            return;
+        }
+    }
+}
+
+void BaseMapController::selectStyleAt(int index) {
+    const auto styles = currentStyles();
+    if (index < 0 || index >= styles.size()) return;
+    selectStyle(styles.at(index));
+}
+
+QStringList BaseMapController::providerNames() const {
+    QStringList names;
+    for (const auto& p : providers_) names << p.name;
+    return names;
+}
+
+QString BaseMapController::selectedProviderName() const {
+    return selectedMap_ ? selectedMap_->name : QString();
+}
+
+QString BaseMapController::urlTemplate() const {
+    return selectedMap_ ? selectedMap_->urlTemplate : QString();
+}
+
+QVariantMap BaseMapController::tileOptions() const {
+    QVariantMap out;
+    if (!selectedMap_) return out;
+    for (auto it = selectedMap_->options.cbegin(); it != selectedMap_->options.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+QStringList BaseMapController::currentStyleNames() const {
+    QStringList names;
+    for (const auto& s : currentStyles()) names << s.name;
+    return names;
+}
+
+int BaseMapController::currentStyleIndex() const {
+    const auto style = getMapStyle();
+    if (!style) return -1;
+    const auto styles = currentStyles();
+    for (int i = 0; i < styles.size(); ++i)
+        if (styles[i] == *style) return i;
+    return -1;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "core/container/controller.h"
+#include "modules/maps/models/map_provider.h"
+
+class AppConfig;
+class StorageService;
+
+// The map provider table, the user's choice of provider and style (kept in the secure store
+// under "mapProvider" and "mapStyle" and restored at start) and the tile cache's directory.
+// Every map's tile layer follows `selectedMap`.
+class BaseMapController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QStringList providerNames READ providerNames NOTIFY providersChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedMapChanged)
+    Q_PROPERTY(QString selectedProviderName READ selectedProviderName NOTIFY selectedMapChanged)
+    Q_PROPERTY(QString urlTemplate READ urlTemplate NOTIFY selectedMapChanged)
+    Q_PROPERTY(QVariantMap tileOptions READ tileOptions NOTIFY selectedMapChanged)
+    Q_PROPERTY(QStringList currentStyleNames READ currentStyleNames NOTIFY selectedMapChanged)
+    Q_PROPERTY(int currentStyleIndex READ currentStyleIndex NOTIFY selectedMapChanged)
+    Q_PROPERTY(QString cachePath READ cachePath NOTIFY cachePathChanged)
+
+public:
+    static inline const QString kProviderKey = QStringLiteral("mapProvider");
+    static inline const QString kStyleKey = QStringLiteral("mapStyle");
+    static inline const QString kGoogleRoad = QStringLiteral("googleRoad");
+
+    // Registration: c.putInstance<BaseMapController>([&c] { return
+    //     std::make_shared<BaseMapController>(c.find<StorageService>(), *c.find<AppConfig>());
+    // }, true);
+    BaseMapController(std::shared_ptr<StorageService> storage, const AppConfig& config,
+                      QObject* parent = nullptr);
+    ~BaseMapController() override;
+
+    const QList<MapProvider>& providers() const { return providers_; }
+    // Unset until start-up has finished.
+    const std::optional<MapProvider>& selectedMap() const { return selectedMap_; }
+    const QString& cachePath() const { return cachePath_; }
+
+    // Start-up: the temporary directory, then the stored provider and style.
+    QCoro::Task<void> initMap();
+    QCoro::Task<QString> getPath();
+
+    // Called whenever a map reports ready; `userMap` is the signed-in user's `map` attribute.
+    // Appends the Google entry (once) for "googleRoad".
+    void updateMapsList(const std::optional<QString>& userMap);
+    Q_INVOKABLE void updateMapsList(const QVariant& userMap);
+
+    void selectMapProvider(const MapProvider& provider);
+    void selectStyle(const MapStyle& style);
+    std::optional<MapStyle> getMapStyle() const;
+    QList<MapStyle> currentStyles() const;
+
+    // The panel's drop-downs.
+    Q_INVOKABLE void selectMapProviderByName(const QString& name);
+    Q_INVOKABLE void selectStyleAt(int index);
+
+    QStringList providerNames() const;
+    bool hasSelection() const { return selectedMap_.has_value(); }
+    QString selectedProviderName() const;
+    QString urlTemplate() const;
+    QVariantMap tileOptions() const;
+    QStringList currentStyleNames() const;
+    int currentStyleIndex() const;
+
+signals:
+    void providersChanged();
+    void selectedMapChanged();
+    void cachePathChanged();
+    // Start-up has finished (selectedMap is set).
+    void initialized();
+
+protected:
+    void onInit() override;
+
+private:
+    void setSelected(MapProvider provider);
+    void writeStored(QString key, QString value);
+
+    std::shared_ptr<StorageService> storage_;
+    QList<MapProvider> providers_;
+    std::optional<MapProvider> selectedMap_;
+    QString cachePath_;
+};

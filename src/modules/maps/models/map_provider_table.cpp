@@ -1,0 +1,54 @@
+#include "modules/maps/models/map_provider_table.h"
+
+QList<MapProvider> MapProviderTable::providers(const QString& mapboxToken) {
+    QList<MapProvider> list;
+    list.append({QStringLiteral("OpenStreetMap"),
+                 QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"),
+                 {},
+                 {}});
+    list.append({QStringLiteral("CartoDB"),
+                 QStringLiteral("https://basemaps.cartocdn.com/{style}/{z}/{x}/{y}{r}.png"),
+                 {{QStringLiteral("Voyager"), QStringLiteral("rastertiles/voyager")},
+                  {QStringLiteral("Dark Matter"), QStringLiteral("dark_all")}},
+                 {{QStringLiteral("style"), QStringLiteral("rastertiles/voyager")}}});
+    if (!mapboxToken.trimmed().isEmpty()) {
+        list.append(
+            {kMapboxName,
+             QStringLiteral("https://api.mapbox.com/styles/v1/mapbox/{style}/tiles/{z}/{x}/{y}"
+                            "?access_token={access_token}"),
+             {{QStringLiteral("Navigation Day v4"), QStringLiteral("navigation-preview-day-v4")},
+              {QStringLiteral("Streets"), QStringLiteral("streets-v12")},
+              {QStringLiteral("Satellite"), QStringLiteral("satellite-v9")},
+              {QStringLiteral("Navegacion Dia"), QStringLiteral("navigation-day-v1")},
+              {QStringLiteral("Navegacion Noche"), QStringLiteral("navigation-night-v1")}},
+             {{QStringLiteral("style"), QStringLiteral("navigation-preview-day-v4")},
+              {QStringLiteral("access_token"), mapboxToken.trimmed()}}});
+    }
+    list.append({QStringLiteral("OpenTopoMap"),
+                 QStringLiteral("https://{s}.tile.opentopomap.org/{z}/{x}/{y}.png"),
+                 {},
+                 {}});
+    list.append(
+        {QStringLiteral("ESRI (ArcGIS)"),
+         QStringLiteral("https://server.arcgisonline.com/ArcGIS/rest/services/{style}/MapServer/"
+                        "tile/{z}/{y}/{x}"),
+         {{QStringLiteral("Streets"), QStringLiteral("World_Street_Map")},
+          {QStringLiteral("National Geographic"), QStringLiteral("NatGeo_World_Map")},
+          {QStringLiteral("Light Gray Canvas"), QStringLiteral("Canvas/World_Light_Gray_Base")},
+          {QStringLiteral("Dark Gray Canvas"), QStringLiteral("Canvas/World_Dark_Gray_Base")},
+          {QStringLiteral("World Imagery"), QStringLiteral("World_Imagery")},
+          {QStringLiteral("Topographic"), QStringLiteral("World_Topo_Map")}},
+         {{QStringLiteral("style"), QStringLiteral("World_Imagery")}}});
+    return list;
+}
+
+MapProvider MapProviderTable::google() {
+    return {kGoogleName,
+            QStringLiteral("https://mt0.google.com/vt/lyrs={style},traffic&hl=en&x={x}&y={y}&z={z}"
+                           "&s=Ga"),
+            {{QStringLiteral("Roadmap"), QStringLiteral("m")},
+             {QStringLiteral("Satelite"), QStringLiteral("s")},
+             {QStringLiteral("Terreno"), QStringLiteral("t")},
+             {QStringLiteral("Hybrido"), QStringLiteral("y")}},
+            {{QStringLiteral("style"), QStringLiteral("m")}}};
+}
