@@ -3,6 +3,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
 #include "app/my_app.h"
@@ -13,6 +14,9 @@
 #include "core/services/qt_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
+
+// The map component set is a static QML module.
+Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
 
 namespace {
 

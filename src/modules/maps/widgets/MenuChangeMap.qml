@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The floating provider and style panel of the home screen. It has no close control: the home
+// screen closes it.
+Item {
+    id: root
+
+    required property var baseMapController
+
+    implicitWidth: 260
+    implicitHeight: content.implicitHeight + 24
+    opacity: 0
+
+    transform: Translate { id: shift; x: 100 }
+
+    ParallelAnimation {
+        running: true
+        NumberAnimation { target: shift; property: "x"; from: 100; to: 0; duration: 800; easing.type: Easing.OutCubic }
+        NumberAnimation { target: root; property: "opacity"; from: 0; to: 1; duration: 800; easing.type: Easing.OutCubic }
+    }
+
+    // A light shadow under the card.
+    Rectangle {
+        anchors.fill: card
+        anchors.topMargin: 2
+        anchors.bottomMargin: -2
+        radius: 12
+        color: "#000000"
+        opacity: 0.12
+    }
+
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        radius: 12
+        color: Qt.rgba(root.Material.dialogColor.r, root.Material.dialogColor.g,
+                       root.Material.dialogColor.b, 0.9)
+
+        ColumnLayout {
+            id: content
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 0
+
+            ComboBox {
+                id: providers
+                Layout.fillWidth: true
+                model: root.baseMapController.providerNames
+                currentIndex: root.baseMapController.providerNames.indexOf(
+                                  root.baseMapController.selectedProviderName)
+                onActivated: index => {
+                    const name = model[index]
+                    if (name)
+                        root.baseMapController.selectMapProviderByName(name)
+                }
+            }
+
+            Item { Layout.preferredHeight: 8 }
+
+            ComboBox {
+                id: styles
+                Layout.fillWidth: true
+                visible: root.baseMapController.currentStyleNames.length > 0
+                model: root.baseMapController.currentStyleNames
+                currentIndex: root.baseMapController.currentStyleIndex
+                displayText: currentIndex < 0 ? "Estilo" : currentText
+                onActivated: index => root.baseMapController.selectStyleAt(index)
+            }
+        }
+    }
+}
