@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
-class MapView;
+#include "map/map_view.h"
 
 // Base of the layers of a MapView: a child item that covers the map, reads its camera and is
 // told when the camera or the size changes. A layer takes no input itself; what it draws or

@@ -1,0 +1,363 @@
+#include "map/marker_layer.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <cmath>
+
+#include "map/fan_out_layout.h"
+#include "map/map_cluster.h"
+#include "map/map_popup_controller.h"
+#include "map/map_view.h"
+
+namespace {
+
+QString keyText(const QVariant& key) {
+    return key.toString();
+}
+
+}  // namespace
+
+MarkerLayer::MarkerLayer(QQuickItem* parent)
+    : MapLayer(parent),
+      index_(ClusterIndex::Options{kClusterRadius, int(MapCamera::kMinimumZoom), kMaxClusterZoom,
+                                   256.0}) {}
+
+MarkerLayer::~MarkerLayer() {
+    clearItems();
+}
+
+void MarkerLayer::setModel(QAbstractItemModel* m) {
+    if (m == model_) return;
+    for (const auto& c : modelConnections_) disconnect(c);
+    modelConnections_.clear();
+    model_ = m;
+    if (m) {
+        const auto full = [this] { rebuild(); };
+        modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, full)
+                          << connect(m, &QAbstractItemModel::rowsInserted, this, full)
+                          << connect(m, &QAbstractItemModel::rowsRemoved, this, full)
+                          << connect(m, &QAbstractItemModel::rowsMoved, this, full)
+                          << connect(m, &QAbstractItemModel::layoutChanged, this, full)
+                          << connect(m, &QAbstractItemModel::dataChanged, this,
+                                     [this](const QModelIndex& a, const QModelIndex& b) {
+                                         for (int r = a.row(); r <= b.row(); ++r) updateRow(r);
+                                         polish();
+                                     });
+    }
+    rebuild();
+    emit modelChanged();
+}
+
+void MarkerLayer::setPopupController(MapPopupController* c) {
+    if (c == popups_) return;
+    disconnect(popupConnection_);
+    popups_ = c;
+    if (c)
+        popupConnection_ =
+            connect(c, &MapPopupController::openKeysChanged, this, [this] { polish(); });
+    emit delegatesChanged();
+    polish();
+}
+
+int MarkerLayer::markerItemCount() const {
+    int n = 0;
+    for (const auto& e : entries_) n += e.item ? 1 : 0;
+    return n;
+}
+
+int MarkerLayer::clusterItemCount() const {
+    int n = 0;
+    for (const auto& c : clusters_) n += c.item && c.item->isVisible() ? 1 : 0;
+    return n;
+}
+
+void MarkerLayer::fillData(Entry& e, int row) {
+    if (!e.data) return;
+    const auto roles = model_->roleNames();
+    const QModelIndex idx = model_->index(row, 0);
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        e.data->insert(QString::fromUtf8(it.value()), model_->data(idx, it.key()));
+}
+
+void MarkerLayer::clearItems() {
+    for (auto& e : entries_) destroyItem(e.item, e.context);
+    for (auto& c : clusters_) {
+        destroyItem(c.item, c.context);
+        delete c.object;
+    }
+    clusters_.clear();
+    for (auto& p : popupItems_) destroyItem(p.item, p.context);
+    popupItems_.clear();
+}
+
+void MarkerLayer::rebuild() {
+    clearItems();
+    entries_.clear();
+    pointRow_.clear();
+    spread_.reset();
+    std::vector<ClusterIndex::Point> points;
+    if (model_) {
+        const int rows = model_->rowCount();
+        const auto roles = model_->roleNames();
+        const int coordRole = roles.key(coordinateRole_.toUtf8(), -1);
+        const int keyRole = roles.key(keyRole_.toUtf8(), -1);
+        entries_.resize(std::size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex idx = model_->index(r, 0);
+            Entry& e = entries_[std::size_t(r)];
+            e.key = keyRole >= 0 ? model_->data(idx, keyRole) : QVariant(r);
+            e.coordinate = model_->data(idx, coordRole).value<QGeoCoordinate>();
+            if (!e.coordinate.isValid()) continue;
+            const QPointF w = MapCamera::toWorld(e.coordinate);
+            e.point = int(points.size());
+            points.push_back({w.x(), w.y()});
+            pointRow_.push_back(r);
+        }
+    }
+    index_.load(points);
+    polish();
+}
+
+void MarkerLayer::updateRow(int row) {
+    if (!model_ || row < 0 || row >= int(entries_.size())) return;
+    Entry& e = entries_[std::size_t(row)];
+    const auto roles = model_->roleNames();
+    const QModelIndex idx = model_->index(row, 0);
+    const int coordRole = roles.key(coordinateRole_.toUtf8(), -1);
+    e.coordinate = model_->data(idx, coordRole).value<QGeoCoordinate>();
+    if (e.coordinate.isValid()) {
+        const QPointF w = MapCamera::toWorld(e.coordinate);
+        if (e.point >= 0) {
+            index_.move(e.point, w.x(), w.y());
+        } else {
+            e.point = index_.insert(w.x(), w.y());
+            if (int(pointRow_.size()) <= e.point) pointRow_.resize(std::size_t(e.point) + 1, -1);
+            pointRow_[std::size_t(e.point)] = row;
+        }
+    } else if (e.point >= 0) {
+        index_.remove(e.point);
+        e.point = -1;
+    }
+    fillData(e, row);
+}
+
+QQuickItem* MarkerLayer::create(QQmlComponent* component, QQmlContext* context) {
+    QObject* obj = component->beginCreate(context);
+    auto* item = qobject_cast<QQuickItem*>(obj);
+    if (!item) {
+        delete obj;
+        return nullptr;
+    }
+    item->setParentItem(this);
+    component->completeCreate();
+    return item;
+}
+
+void MarkerLayer::destroyItem(QQuickItem*& item, QQmlContext*& context) {
+    if (item) {
+        item->setVisible(false);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    }
+    if (context) context->deleteLater();
+    item = nullptr;
+    context = nullptr;
+}
+
+void MarkerLayer::placeMarker(Entry& e, QPointF screen) {
+    const qreal w = e.item->width() > 0 ? e.item->width() : markerWidth_;
+    const qreal h = e.item->height() > 0 ? e.item->height() : markerHeight_;
+    e.item->setPosition(QPointF(screen.x() - w / 2.0, screen.y() - h / 2.0));
+}
+
+void MarkerLayer::updatePolish() {
+    MapView* view = map();
+    if (!view || !delegate_ || !model_) return;
+    const MapCamera& cam = view->camera();
+    ++pass_;
+    if (spread_ && std::abs(spread_->zoom - cam.zoom()) > 1e-9) spread_.reset();
+
+    double x0, y0, x1, y1;
+    cam.visibleWorldBox(&x0, &y0, &x1, &y1);
+    const double margin = std::max(markerWidth_, markerHeight_) / cam.scale();
+    const bool clustering = clusterDelegate_ != nullptr;
+    result_ = index_.query(x0 - margin, y0 - margin, x1 + margin, y1 + margin,
+                           clustering ? cam.zoom() : kMaxClusterZoom + 1);
+
+    QQmlContext* parentContext = qmlContext(this);
+    if (!parentContext) parentContext = delegate_->creationContext();
+    QHash<int, QRectF> rowRects, clusterRects;
+
+    const auto showRow = [&](int row, QPointF screen) {
+        Entry& e = entries_[std::size_t(row)];
+        e.seen = pass_;
+        if (!e.item) {
+            e.context = new QQmlContext(parentContext);
+            e.data = new QQmlPropertyMap(e.context);
+            fillData(e, row);
+            e.context->setContextProperty(QStringLiteral("model"), e.data);
+            e.context->setContextProperty(QStringLiteral("markerKey"), e.key);
+            e.context->setContextProperty(QStringLiteral("index"), row);
+            e.item = create(delegate_, e.context);
+            ++creations_;
+            if (!e.item) return;
+            if (e.item->width() <= 0) e.item->setSize({markerWidth_, markerHeight_});
+        }
+        placeMarker(e, screen);
+        rowRects.insert(row, QRectF(e.item->position(), e.item->size()));
+    };
+
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < result_.clusters.size(); ++i) {
+        const auto& c = result_.clusters[i];
+        if (c.count == 1 || !clustering) {
+            if (c.point >= 0 && c.point < int(pointRow_.size()))
+                showRow(pointRow_[std::size_t(c.point)], cam.worldToScreen({c.x, c.y}));
+            continue;
+        }
+        const QPointF centre = cam.worldToScreen({c.x, c.y});
+        // A spread cluster shows its markers around it instead of itself.
+        if (spread_ && !spread_->rows.empty() &&
+            entries_[std::size_t(spread_->rows.front())].point >= 0 &&
+            index_.contains(result_, c, entries_[std::size_t(spread_->rows.front())].point)) {
+            const auto offsets = FanOutLayout::offsets(int(spread_->rows.size()));
+            for (std::size_t k = 0; k < spread_->rows.size(); ++k)
+                showRow(spread_->rows[k], centre + offsets[qsizetype(k)]);
+            continue;
+        }
+        if (slot >= clusters_.size()) clusters_.push_back({});
+        ClusterSlot& s = clusters_[slot];
+        if (!s.item) {
+            s.object = new MapCluster(this, int(slot));
+            s.context = new QQmlContext(parentContext);
+            s.context->setContextProperty(QStringLiteral("cluster"), s.object);
+            s.item = create(clusterDelegate_, s.context);
+            if (!s.item) continue;
+        }
+        s.result = int(i);
+        s.object->set(c.count, MapCamera::toCoordinate({c.x, c.y}));
+        s.item->setVisible(true);
+        const qreal w = s.item->width() > 0 ? s.item->width() : kClusterBox;
+        const qreal h = s.item->height() > 0 ? s.item->height() : kClusterBox;
+        s.item->setPosition(QPointF(centre.x() - w / 2.0, centre.y() - h / 2.0));
+        clusterRects.insert(int(slot), QRectF(s.item->position(), QSizeF(w, h)));
+        ++slot;
+    }
+    // Cluster slots beyond this pass are hidden and kept for the next one.
+    for (std::size_t k = slot; k < clusters_.size(); ++k) {
+        clusters_[k].result = -1;
+        if (clusters_[k].item) clusters_[k].item->setVisible(false);
+    }
+    // Markers that left the screen (or went into a cluster) go.
+    for (auto& e : entries_)
+        if (e.item && e.seen != pass_) {
+            destroyItem(e.item, e.context);
+            e.data = nullptr;
+        }
+    layoutPopups(rowRects, clusterRects);
+    emit laidOut();
+}
+
+void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
+                               const QHash<int, QRectF>& clusterRects) {
+    QSet<QString> open;
+    if (popups_ && popupDelegate_) {
+        QQmlContext* parentContext = qmlContext(this);
+        if (!parentContext) parentContext = popupDelegate_->creationContext();
+        for (const QVariant& key : popups_->openKeys()) {
+            // Where the marker is: on its own, or inside a cluster.
+            std::optional<QRectF> anchor;
+            int row = -1;
+            for (std::size_t r = 0; r < entries_.size(); ++r)
+                if (entries_[r].key == key) {
+                    row = int(r);
+                    break;
+                }
+            if (row < 0) continue;
+            if (rowRects.contains(row)) {
+                anchor = rowRects.value(row);
+            } else if (entries_[std::size_t(row)].point >= 0) {
+                for (auto it = clusterRects.cbegin(); it != clusterRects.cend(); ++it) {
+                    const auto& s = clusters_[std::size_t(it.key())];
+                    if (s.result >= 0 &&
+                        index_.contains(result_, result_.clusters[std::size_t(s.result)],
+                                        entries_[std::size_t(row)].point)) {
+                        anchor = it.value();
+                        break;
+                    }
+                }
+            }
+            if (!anchor) continue;
+            const QString k = keyText(key);
+            open.insert(k);
+            Popup& p = popupItems_[k];
+            if (!p.item) {
+                p.context = new QQmlContext(parentContext);
+                auto* data = new QQmlPropertyMap(p.context);
+                Entry& e = entries_[std::size_t(row)];
+                const auto roles = model_->roleNames();
+                for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+                    data->insert(QString::fromUtf8(it.value()),
+                                 model_->data(model_->index(row, 0), it.key()));
+                p.context->setContextProperty(QStringLiteral("model"), data);
+                p.context->setContextProperty(QStringLiteral("markerKey"), e.key);
+                p.item = create(popupDelegate_, p.context);
+                if (!p.item) continue;
+                p.item->setZ(1);
+            }
+            p.item->setPosition(QPointF(anchor->center().x() - p.item->width() / 2.0,
+                                        anchor->top() - p.item->height()));
+        }
+    }
+    for (auto it = popupItems_.begin(); it != popupItems_.end();) {
+        if (!open.contains(it.key())) {
+            destroyItem(it->item, it->context);
+            it = popupItems_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<int> MarkerLayer::clusterRows(int slot) const {
+    std::vector<int> rows;
+    if (slot < 0 || slot >= int(clusters_.size()) || clusters_[std::size_t(slot)].result < 0)
+        return rows;
+    const auto& c = result_.clusters[std::size_t(clusters_[std::size_t(slot)].result)];
+    for (int p : index_.leaves(result_, c)) rows.push_back(pointRow_[std::size_t(p)]);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool MarkerLayer::clusterContains(int slot, const QVariant& key) const {
+    if (slot < 0 || slot >= int(clusters_.size()) || clusters_[std::size_t(slot)].result < 0)
+        return false;
+    const auto& c = result_.clusters[std::size_t(clusters_[std::size_t(slot)].result)];
+    for (const auto& e : entries_)
+        if (e.key == key) return e.point >= 0 && index_.contains(result_, c, e.point);
+    return false;
+}
+
+void MarkerLayer::activateCluster(int slot) {
+    MapView* view = map();
+    if (!view) return;
+    const std::vector<int> rows = clusterRows(slot);
+    if (rows.size() < 2) return;
+    GeoBounds bounds;
+    for (int r : rows)
+        bounds.extend(entries_[std::size_t(r)].coordinate.latitude(),
+                      entries_[std::size_t(r)].coordinate.longitude());
+    const MapCamera& cam = view->camera();
+    const auto fit = cam.fit(bounds, kClusterFitPadding, kClusterFitMaxZoom, view->minimumZoom(),
+                             view->maximumZoom());
+    const bool onePoint = bounds.north() == bounds.south() && bounds.east() == bounds.west();
+    if (!onePoint && fit.zoom > cam.zoom() + 1e-6) {
+        view->animateTo(fit.centerWorld, fit.zoom, 500, QEasingCurve(QEasingCurve::InOutQuad));
+        return;
+    }
+    // Zooming cannot split it: spread its markers around it.
+    const auto& c = result_.clusters[std::size_t(clusters_[std::size_t(slot)].result)];
+    spread_ = Spread{rows, cam.zoom(), QPointF(c.x, c.y)};
+    polish();
+}

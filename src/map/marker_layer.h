@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QGeoCoordinate>
+#include <QHash>
+#include <QPointer>
+#include <QQmlComponent>
+#include <optional>
+#include <vector>
+
+#include "map/cluster_index.h"
+#include "map/map_layer.h"
+
+class MapCluster;
+#include "map/map_popup_controller.h"
+class QQmlContext;
+class QQmlPropertyMap;
+
+// Markers from a list model: one delegate per row whose point is on screen, centred on it.
+// Delegates see `model` (the row's roles by name), `markerKey` and `index`. Only what is on
+// screen is instantiated; panning moves delegates, it does not re-create them. A changed row
+// moves its marker without touching the others.
+//
+// With a clusterDelegate, markers closer than `clusterRadius` pixels merge into clusters
+// (none from zoom maxClusterZoom + 1 on); a cluster is a 30 x 30 box centred on its point
+// whose delegate sees `cluster` (count, coordinate, contains(key), activate()). activate()
+// zooms to fit the cluster's markers (80 px padding, at most zoom 17) or, when that cannot
+// split it, spreads its markers around it: up to 8 on a 40 px circle, more on a spiral.
+//
+// With a popupController and a popupDelegate, each open key shows a pop-up whose bottom
+// touches the top of its marker (or of the cluster that holds it).
+class MarkerLayer : public MapLayer {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QQmlComponent* delegate MEMBER delegate_ NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent* clusterDelegate MEMBER clusterDelegate_ NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent* popupDelegate MEMBER popupDelegate_ NOTIFY delegatesChanged)
+    Q_PROPERTY(MapPopupController* popupController READ popupController WRITE setPopupController
+                   NOTIFY delegatesChanged)
+    Q_PROPERTY(QString coordinateRole MEMBER coordinateRole_ NOTIFY modelChanged)
+    Q_PROPERTY(QString keyRole MEMBER keyRole_ NOTIFY modelChanged)
+    Q_PROPERTY(qreal markerWidth MEMBER markerWidth_ NOTIFY delegatesChanged)
+    Q_PROPERTY(qreal markerHeight MEMBER markerHeight_ NOTIFY delegatesChanged)
+    Q_PROPERTY(int markerItemCount READ markerItemCount NOTIFY laidOut)
+    Q_PROPERTY(int clusterItemCount READ clusterItemCount NOTIFY laidOut)
+
+public:
+    static constexpr double kClusterRadius = 45.0;
+    static constexpr double kClusterBox = 30.0;
+    static constexpr double kClusterFitPadding = 80.0;
+    static constexpr double kClusterFitMaxZoom = 17.0;
+    static constexpr int kMaxClusterZoom = 19;
+
+    explicit MarkerLayer(QQuickItem* parent = nullptr);
+    ~MarkerLayer() override;
+
+    QAbstractItemModel* model() const { return model_; }
+    void setModel(QAbstractItemModel* m);
+    MapPopupController* popupController() const { return popups_; }
+    void setPopupController(MapPopupController* c);
+
+    int markerItemCount() const;
+    int clusterItemCount() const;
+    // Creations of marker delegates so far (tests and benchmarks).
+    int markerCreations() const { return creations_; }
+
+    // Used by MapCluster.
+    bool clusterContains(int slot, const QVariant& key) const;
+    void activateCluster(int slot);
+    // The screen offsets of a spread cluster's markers, in the order of its rows.
+    std::vector<int> clusterRows(int slot) const;
+
+    // Lays out now instead of at the next polish (tests, benchmarks).
+    void layoutNow() { updatePolish(); }
+
+signals:
+    void modelChanged();
+    void delegatesChanged();
+    void laidOut();
+
+protected:
+    void cameraChanged() override { polish(); }
+    void updatePolish() override;
+
+private:
+    struct Entry {
+        QVariant key;
+        QGeoCoordinate coordinate;
+        int point = -1;  // in the index
+        QQuickItem* item = nullptr;
+        QQmlContext* context = nullptr;
+        QQmlPropertyMap* data = nullptr;
+        quint64 seen = 0;
+    };
+    struct ClusterSlot {
+        MapCluster* object = nullptr;
+        QQuickItem* item = nullptr;
+        QQmlContext* context = nullptr;
+        int result = -1;  // in result_.clusters
+    };
+    struct Popup {
+        QQuickItem* item = nullptr;
+        QQmlContext* context = nullptr;
+    };
+    struct Spread {
+        std::vector<int> rows;
+        double zoom;
+        QPointF centerWorld;
+    };
+
+    void rebuild();
+    void updateRow(int row);
+    void fillData(Entry& e, int row);
+    QQuickItem* create(QQmlComponent* component, QQmlContext* context);
+    void destroyItem(QQuickItem*& item, QQmlContext*& context);
+    void clearItems();
+    void placeMarker(Entry& e, QPointF screen);
+    void layoutPopups(const QHash<int, QRectF>& rowRects, const QHash<int, QRectF>& clusterRects);
+
+    QPointer<QAbstractItemModel> model_;
+    QList<QMetaObject::Connection> modelConnections_;
+    QPointer<QQmlComponent> delegate_, clusterDelegate_, popupDelegate_;
+    QPointer<MapPopupController> popups_;
+    QMetaObject::Connection popupConnection_;
+    QString coordinateRole_ = QStringLiteral("coordinate");
+    QString keyRole_ = QStringLiteral("key");
+    qreal markerWidth_ = 80, markerHeight_ = 80;
+
+    std::vector<Entry> entries_;
+    std::vector<int> pointRow_;  // index point -> row
+    ClusterIndex index_;
+    ClusterIndex::Result result_;
+    std::vector<ClusterSlot> clusters_;
+    QHash<QString, Popup> popupItems_;
+    std::optional<Spread> spread_;
+    quint64 pass_ = 0;
+    int creations_ = 0;
+};
