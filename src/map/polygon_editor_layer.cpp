@@ -1,0 +1,39 @@
+#include "map/polygon_editor_layer.h"
+
+#include "map/polygon_handle.h"
+
+PolygonEditorLayer::~PolygonEditorLayer() {
+    qDeleteAll(handles_);
+}
+
+void PolygonEditorLayer::setEditor(PolygonEditor* e) {
+    if (e == editor_) return;
+    disconnect(connection_);
+    editor_ = e;
+    if (e) connection_ = connect(e, &PolygonEditor::changed, this, [this] { polish(); });
+    emit editorChanged();
+    polish();
+}
+
+void PolygonEditorLayer::updatePolish() {
+    MapView* view = map();
+    std::size_t used = 0;
+    if (view && editor_) {
+        const auto place = [&](PolygonHandle::Kind kind, int index, const QGeoCoordinate& c) {
+            if (used == handles_.size()) handles_.push_back(new PolygonHandle(view, editor_, this));
+            PolygonHandle* h = handles_[used++];
+            h->setRole(kind, index);
+            h->setVisible(true);
+            const QPointF s = view->coordinateToScreen(c);
+            h->setPosition(
+                QPointF(s.x() - PolygonHandle::kBox / 2, s.y() - PolygonHandle::kBox / 2));
+        };
+        // Edge handles first, so that vertex handles lie on top of them.
+        const auto edges = editor_->edgeHandles();
+        for (int i = 0; i < edges.size(); ++i)
+            place(PolygonHandle::Kind::Edge, i, edges[i].position);
+        const auto& pts = editor_->points();
+        for (int i = 0; i < pts.size(); ++i) place(PolygonHandle::Kind::Vertex, i, pts[i]);
+    }
+    for (std::size_t k = used; k < handles_.size(); ++k) handles_[k]->setVisible(false);
+}
