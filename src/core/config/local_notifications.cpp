@@ -18,7 +18,7 @@ void LocalNotifications::initializeLocalNotificaitons(const QString& appName) {
     }
 }
 
-void LocalNotifications::showLocalNotification(int id, const std::optional<QString>& title,
+void LocalNotifications::showLocalNotification(qint64 id, const std::optional<QString>& title,
                                                const std::optional<QString>& body,
                                                const std::optional<QString>& data) {
     Pending what{title, body, data};
@@ -30,7 +30,7 @@ void LocalNotifications::showLocalNotification(int id, const std::optional<QStri
     send(id, what);
 }
 
-void LocalNotifications::send(int id, const Pending& what) {
+void LocalNotifications::send(qint64 id, const Pending& what) {
     if (!bus_.isConnected()) {
         emit failed(id, QStringLiteral("no session bus"));
         return;

@@ -32,26 +32,26 @@ public:
     bool isInitialized() const { return initialized_; }
 
     // Shows (or replaces) the notification with our id. Does not wait for the server.
-    void showLocalNotification(int id, const std::optional<QString>& title,
+    void showLocalNotification(qint64 id, const std::optional<QString>& title,
                                const std::optional<QString>& body,
                                const std::optional<QString>& data = std::nullopt);
 
 signals:
     // The server answered a show() (its id), or failed (0 and the error text); for tests and
     // diagnostics.
-    void delivered(int id, uint serverId);
-    void failed(int id, const QString& error);
+    void delivered(qint64 id, uint serverId);
+    void failed(qint64 id, const QString& error);
 
 private:
     struct Pending {
         std::optional<QString> title, body, data;
     };
-    void send(int id, const Pending& what);
+    void send(qint64 id, const Pending& what);
 
     QDBusConnection bus_;
     QString appName_;
     bool initialized_ = false;
-    QHash<int, uint> serverIds_;
-    QHash<int, bool> inFlight_;
-    QHash<int, Pending> waiting_;  // a show() for an id whose previous call is not answered yet
+    QHash<qint64, uint> serverIds_;
+    QHash<qint64, bool> inFlight_;
+    QHash<qint64, Pending> waiting_;  // a show() for an id whose previous call is not answered yet
 };

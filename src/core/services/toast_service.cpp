@@ -26,4 +26,5 @@ void ToastService::showNext() {
     queue_.pop_front();
     timer_ = scheduler_.singleShot(kDisplayTime, [this] { dismiss(); });
     emit changed();
+    emit shown(current_->title, current_->message);
 }

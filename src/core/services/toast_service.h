@@ -45,6 +45,8 @@ public:
 
 signals:
     void changed();
+    // A toast came on screen.
+    void shown(const QString& title, const QString& message);
 
 private:
     void showNext();

@@ -102,7 +102,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("notificación"));
         notifications.showLocalNotification(5, QString("t"), QString("b"));
         QTRY_COMPARE(failed.count(), 1);
-        QCOMPARE(failed[0][0].toInt(), 5);
+        QCOMPARE(failed[0][0].toLongLong(), 5);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/services/manual_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
+#include "core/services/toast_service.h"
 #include "modules/splash/splash_binding.h"
 #include "routes/navigator.h"
 
@@ -269,10 +270,12 @@ private slots:
         c.putInstance<Scheduler>([] { return std::make_shared<ManualScheduler>(); }, true);
         c.putInstance<SecureStore>([] { return std::make_shared<SecureStore>("velmo-test"); },
                                    true);
+        c.putInstance<ToastService>(
+            [&c] { return std::make_shared<ToastService>(*c.find<Scheduler>()); }, true);
         RouteDefinition splash = testRoute("/");
         splash.binding = [] { return std::make_unique<SplashBinding>(); };
         Navigator nav(c, {splash, testRoute("/home")}, nullptr);
-        nav.offAllNamed("/");
+        QVERIFY(nav.offAllNamed("/"));
         auto first = c.find<ApiService>();
         first->addRequestStep([](QNetworkRequest&) -> QCoro::Task<void> { co_return; });
         QCOMPARE(first->requestStepCount(), std::size_t(2));

@@ -206,8 +206,7 @@ void DevicesController::updateEvents(std::vector<EventModel> list) {
     for (const auto& event : list) {
         if (map) map->onEventPopupShow(event);
         if (notifications) {
-            notifications->showLocalNotification(static_cast<int>(event.id),
-                                                 eventNotificationTitle(event),
+            notifications->showLocalNotification(event.id, eventNotificationTitle(event),
                                                  eventNotificationBody(event));
         }
     }

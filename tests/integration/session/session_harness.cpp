@@ -1,0 +1,100 @@
+#include "session_harness.h"
+
+#include "core/config/app_config.h"
+#include "core/config/local_notifications.h"
+#include "core/services/secure_store.h"
+#include "core/services/toast_service.h"
+#include "routes/app_pages.h"
+
+SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeService) {
+    container.putInstance<AppConfig>(
+        [&] {
+            return std::make_shared<AppConfig>(QHash<QString, QString>{
+                {QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("APP_NAME"), "Velmo"}});
+        },
+        true);
+    container.putInstance<Scheduler>([] { return std::make_shared<ManualScheduler>(); }, true);
+    scheduler = static_cast<ManualScheduler*>(container.find<Scheduler>().get());
+    store = container.putInstance<SecureStore>(
+        [&] { return std::make_shared<SecureStore>(storeService); }, true);
+    auto toastService = container.putInstance<ToastService>(
+        [&] { return std::make_shared<ToastService>(*scheduler); }, true);
+    connect(toastService.get(), &ToastService::shown, this,
+            [this](const QString& title, const QString& message) {
+                toasts << title + QStringLiteral(": ") + message;
+            });
+    auto notifications = container.putInstance<LocalNotifications>(
+        [] { return std::make_shared<LocalNotifications>(); }, true);
+    notifications->initializeLocalNotificaitons(QStringLiteral("Velmo"));
+    navigator = std::make_unique<Navigator>(container, AppPages::routes(), nullptr);
+    container.putInstance<Navigator>(
+        [this] { return std::shared_ptr<Navigator>(navigator.get(), [](Navigator*) {}); }, true);
+}
+
+SessionHarness::~SessionHarness() = default;
+
+void SessionHarness::start() {
+    navigator->offAllNamed(QStringLiteral("/"));
+    frame();
+}
+
+QStringList SessionHarness::allToasts() {
+    auto service = container.find<ToastService>();
+    while (service->visible()) service->dismiss();
+    return toasts;
+}
+
+void SessionHarness::frame() {
+    container.frameDrawn();
+    navigator->frameDrawn();
+}
+
+bool RecordingNotificationServer::own() {
+    auto bus = QDBusConnection::sessionBus();
+    return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                              QDBusConnection::ExportScriptableSlots) &&
+           bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+void RecordingNotificationServer::release() {
+    auto bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+uint RecordingNotificationServer::Notify(const QString&, uint replacesId, const QString&,
+                                         const QString& summary, const QString& body,
+                                         const QStringList&, const QVariantMap&, int) {
+    calls << Call{summary, body};
+    return replacesId ? replacesId : ++nextId;
+}
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    ConsoleCapture::lines() << message;
+    if (previousHandler) previousHandler(type, context, message);
+}
+}  // namespace
+
+ConsoleCapture::ConsoleCapture() {
+    lines().clear();
+    previousHandler = qInstallMessageHandler(capture);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList& ConsoleCapture::lines() {
+    static QStringList all;
+    return all;
+}
+
+bool ConsoleCapture::contains(const QString& text) {
+    return lines().contains(text);
+}
+
+int ConsoleCapture::count(const QString& text) {
+    return static_cast<int>(lines().count(text));
+}

@@ -1,0 +1,299 @@
+#include <qcoro/qcorotask.h>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QtTest>
+
+#include "core/services/api_service.h"
+#include "core/services/secure_store.h"
+#include "data/repositories/auth_repository.h"
+#include "fleetsim_process.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/auth/controllers/login_form.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/websocket/websocket_controller.h"
+#include "session_harness.h"
+#include "test_http_client.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString storeName(const char* test) {
+    static int n = 0;
+    return QStringLiteral("velmo-session-%1-%2-%3")
+        .arg(test)
+        .arg(QCoreApplication::applicationPid())
+        .arg(++n);
+}
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+}  // namespace
+
+// Sign-in, session check, sign-out and password change against fleetsim (a real process on
+// 127.0.0.1), with the real keyring of the test session.
+class TestSessionFlows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+
+    QString base() const { return server_->baseUrl().toString(QUrl::StripTrailingSlash); }
+
+    // Opens "/" and lets the splash flow decide; returns the route it went to.
+    QString runSplash(SessionHarness& h) {
+        h.start();
+        h.advance(1500ms);
+        if (!QTest::qWaitFor([&] { return h.navigator->currentRoute() != "/"; }, 15000)) {
+            return QStringLiteral("<still on splash>");
+        }
+        return h.navigator->currentRoute();
+    }
+
+    void signIn(SessionHarness& h, const QString& password) {
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        await(auth->login(server_->account().email, password));
+    }
+
+private slots:
+    void initTestCase() {
+        server_ = std::make_unique<FleetsimProcess>(QStringList{"--rate", "20"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+    }
+
+    void signInLoadsTheFleetAndKeepsTheCookieInTheKeyring() {
+        SessionHarness h(base(), storeName("signin"));
+        signIn(h, server_->account().password);
+        auto auth = h.container.find<AuthController>();
+        QVERIFY(auth->loggedIn());
+        QVERIFY(!auth->isLoading());
+        QCOMPARE(auth->userEmail(), server_->account().email);
+        QCOMPARE(h.navigator->stack(), QStringList{"/home"});
+        QCOMPARE(h.allToasts(), QStringList{"Login: /api/session"});
+
+        auto devices = h.container.find<DevicesController>();
+        QCOMPARE(devices->devices().size(), std::size_t(25));
+        QVERIFY(devices->positions().size() >= 20);  // one device never reported a position
+        QCOMPARE(devices->deviceList()->count(), 25);
+
+        const auto cookie = await(h.store->read("Cookie"));
+        QVERIFY(cookie && !cookie->isEmpty());
+
+        // The home route's binding connected the live channel.
+        QVERIFY(h.container.isRegistered<WebSocketController>());
+        auto live = h.container.find<WebSocketController>();
+        QTRY_VERIFY_WITH_TIMEOUT(live->service().isConnected(), 10000);
+        h.advance(2s);
+        QVERIFY(live->isConnected());
+        await(h.store->deleteAll());
+    }
+
+    void signInFailuresShowTheExactToast_data() {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << true << "not-the-password";
+        QTest::newRow("server stopped") << false << "whatever";
+    }
+    void signInFailuresShowTheExactToast() {
+        QFETCH(bool, serverUp);
+        QFETCH(QString, password);
+        SessionHarness h(serverUp ? base() : QStringLiteral("http://127.0.0.1:1"),
+                         storeName("fail"));
+        QTest::ignoreMessage(QtWarningMsg, "Exception: Credenciales inválidas");
+        signIn(h, password);
+        auto auth = h.container.find<AuthController>();
+        QVERIFY(!auth->loggedIn());
+        QVERIFY(!auth->isLoading());
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
+        QCOMPARE(h.allToasts(),
+                 (QStringList{"Login: /api/session",
+                              "Error: Login fallido: Exception: Credenciales inválidas"}));
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+    }
+
+    void oddSignInRepliesAreReported_data() {
+        QTest::addColumn<bool>("setCookie");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no set-cookie") << false << QByteArray(R"({"id":1,"name":"a","email":"b"})")
+                                       << "Error: Login fallido: Exception: Credenciales inválidas";
+        QTest::newRow("not a user") << true << QByteArray(R"({"id":"uno"})")
+                                    << "Error: Login fallido: Exception: Error de conexión: id: "
+                                       "expected an integer";
+    }
+    void oddSignInRepliesAreReported() {
+        QFETCH(bool, setCookie);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, toast);
+        QHttpServer odd;
+        odd.setMissingHandler([&](const QHttpServerRequest&, QHttpServerResponder&& r) {
+            r.writeStatusLine();
+            r.writeHeader("Content-Type", "application/json");
+            if (setCookie) r.writeHeader("Set-Cookie", "JSESSIONID=odd; Path=/");
+            r.writeHeader("Content-Length", QByteArray::number(body.size()));
+            r.writeBody(body);
+        });
+        const quint16 port = odd.listen(QHostAddress::LocalHost, 0);
+        SessionHarness h(QStringLiteral("http://127.0.0.1:%1").arg(port), storeName("odd"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Exception: "));
+        signIn(h, "x");
+        const auto toasts = h.allToasts();
+        QCOMPARE(toasts.size(), 2);
+        QVERIFY2(toasts[1].startsWith(toast), qPrintable(toasts[1]));
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+    }
+
+    void aSecondStartPassesTheSessionCheck() {
+        const QString store = storeName("restart");
+        {
+            SessionHarness first(base(), store);
+            signIn(first, server_->account().password);
+            QVERIFY(first.container.find<AuthController>()->loggedIn());
+        }
+        SessionHarness second(base(), store);
+        QCOMPARE(runSplash(second), QStringLiteral("/home"));
+        QVERIFY(second.container.find<AuthController>()->loggedIn());
+        QCOMPARE(second.container.find<DevicesController>()->devices().size(), std::size_t(25));
+        QVERIFY(second.allToasts().isEmpty());
+        await(second.store->deleteAll());
+    }
+
+    void withoutACookieTheSplashGoesToLoginQuietly() {
+        SessionHarness h(base(), storeName("nocookie"));
+        h.start();
+        h.advance(1499ms);
+        QTest::qWait(50);
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/"));  // never before 1.5 s
+        h.advance(1ms);
+        QTRY_COMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
+        QVERIFY(h.allToasts().isEmpty());
+    }
+
+    void signOutForgetsEverythingAndClosesTheChannel() {
+        SessionHarness h(base(), storeName("signout"));
+        signIn(h, server_->account().password);
+        auto live = h.container.find<WebSocketController>();
+        QTRY_VERIFY_WITH_TIMEOUT(live->service().isConnected(), 10000);
+        auto oldDevices = h.container.find<DevicesController>();
+        auto auth = h.container.find<AuthController>();
+
+        await(auth->logout());
+        h.frame();
+        QVERIFY(!auth->loggedIn());
+        QCOMPARE(h.navigator->stack(), QStringList{"/login"});
+        QVERIFY(live->isClosed());
+        QVERIFY(live->service().isManuallyClosed());
+        QVERIFY(!h.container.isRegistered<WebSocketController>());
+        QVERIFY(oldDevices->isClosed());
+        auto freshDevices = h.container.find<DevicesController>();
+        QVERIFY(freshDevices != oldDevices);
+        QVERIFY(freshDevices->devices().empty());
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+        // The session's HTTP client no longer carries the old cookie.
+        QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(1));
+    }
+
+    void signingInAgainKeepsOneCookieStep() {
+        SessionHarness h(base(), storeName("steps"));
+        signIn(h, server_->account().password);
+        auto auth = h.container.find<AuthController>();
+        QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(2));
+        await(auth->logout());
+        h.frame();
+        await(auth->login(server_->account().email, server_->account().password));
+        QVERIFY(auth->loggedIn());
+        QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(2));
+        await(h.store->deleteAll());
+    }
+
+    void loginFormValidatesBeforeSending_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Ingrese su usuario"
+                                    << "Ingrese su contraseña" << false;
+        QTest::newRow("no password") << "a@b"
+                                     << ""
+                                     << ""
+                                     << "Ingrese su contraseña" << false;
+        QTest::newRow("blanks pass") << "  "
+                                     << " "
+                                     << ""
+                                     << "" << true;
+    }
+    void loginFormValidatesBeforeSending() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        QFETCH(bool, sent);
+        SessionHarness h(base(), storeName("form"));
+        h.start();
+        auto auth = h.container.find<AuthController>();
+        LoginForm form;
+        form.setController(auth.get());
+        form.setProperty("email", email);
+        form.setProperty("password", password);
+        if (sent) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Credenciales"));
+        QCOMPARE(form.submit(), sent);
+        QCOMPARE(form.emailError(), emailError);
+        QCOMPARE(form.passwordError(), passwordError);
+        if (sent) QTRY_VERIFY(!auth->isLoading());
+        QCOMPARE(h.allToasts().size(), sent ? 2 : 0);
+    }
+
+    void passwordChange() {
+        SessionHarness h(base(), storeName("password"));
+        signIn(h, server_->account().password);
+        auto auth = h.container.find<AuthController>();
+
+        // Local checks first: trimmed texts, both required, equal.
+        auth->setNewPassword("  nueva  ");
+        auth->setConfirmPassword("otra");
+        auth->submitPasswordChange();
+        auth->setConfirmPassword(" ");
+        auth->submitPasswordChange();
+        QCOMPARE(h.allToasts().mid(1), (QStringList{"Error: Las contraseñas no coinciden",
+                                                    "Error: Todos los campos son obligatorios"}));
+
+        // A refused update leaves the in-memory user as it was.
+        TestHttpClient control(server_->baseUrl());
+        auto fault = control.sendJson(
+            "POST", "/fleetsim/faults",
+            {{"path", QStringLiteral("/api/users/%1").arg(auth->user().id).toStdString()},
+             {"status", 400},
+             {"times", 1}});
+        QCOMPARE(fault.status, 204);
+        await(auth->updatePassword("refused-one"));
+        QVERIFY(!auth->user().password.has_value());
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Error: No se pudo actualizar la contraseña"));
+
+        const QString next = QStringLiteral("changed-%1").arg(QCoreApplication::applicationPid());
+        auth->setNewPassword(" " + next);
+        auth->setConfirmPassword(next + " ");
+        auth->submitPasswordChange();
+        QTRY_VERIFY(!auth->isLoading());
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Éxito: Contraseña actualizada correctamente"));
+        QVERIFY(auth->newPassword().isEmpty());
+        QVERIFY(auth->confirmPassword().isEmpty());
+
+        TestHttpClient client(server_->baseUrl());
+        QCOMPARE(client.signIn(server_->account().email, next).status, 200);
+        QCOMPARE(client.signIn(server_->account().email, server_->account().password).status, 401);
+        await(h.store->deleteAll());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionFlows)
+#include "test_session_flows.moc"
