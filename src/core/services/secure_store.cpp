@@ -5,6 +5,7 @@
 #include <qcoro/qcorosignal.h>
 #include <QDebug>
 #include <QJsonDocument>
+#include <QMetaObject>
 
 #include "core/errors/app_exception.h"
 
@@ -23,13 +24,24 @@ SecureStore::SecureStore(QString service, QString item)
     : service_(std::move(service)), item_(std::move(item)) {}
 
 QCoro::Task<void> SecureStore::acquire() {
-    while (busy_) co_await qCoro(this, &SecureStore::released);
+    // A waiter is handed the turn by release(): busy_ stays set between the two.
+    if (busy_) {
+        co_await TurnAwaiter{this};
+    }
     busy_ = true;
 }
 
 void SecureStore::release() {
-    busy_ = false;
-    emit released();
+    if (waiters_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // Hand the turn to the oldest waiter, from the event loop: this runs while the previous
+    // operation's coroutine is still unwinding. The waiter holds the store alive.
+    const std::coroutine_handle<> next = waiters_.front();
+    waiters_.pop_front();
+    QMetaObject::invokeMethod(
+        this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> SecureStore::ensureLoaded() {

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -29,10 +31,15 @@ public:
 
     const QString& service() const { return service_; }
 
-signals:
-    void released();
-
 private:
+    // Suspends until the store's turn is handed to the caller.
+    struct TurnAwaiter {
+        SecureStore* store;
+        bool await_ready() const noexcept { return !store->busy_; }
+        void await_suspend(std::coroutine_handle<> handle) { store->waiters_.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+
     QCoro::Task<void> acquire();
     void release();
     QCoro::Task<void> ensureLoaded();
@@ -42,4 +49,5 @@ private:
     QString item_;
     std::optional<QJsonObject> cache_;
     bool busy_ = false;
+    std::deque<std::coroutine_handle<>> waiters_;
 };

@@ -10,6 +10,7 @@
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/auth/controllers/login_form.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "session_harness.h"
 #include "test_http_client.h"
@@ -180,6 +181,7 @@ private slots:
         auto live = h.container.find<WebSocketController>();
         QTRY_VERIFY_WITH_TIMEOUT(live->service().isConnected(), 10000);
         auto oldDevices = h.container.find<DevicesController>();
+        auto oldMap = h.container.find<BaseMapController>();
         auto auth = h.container.find<AuthController>();
 
         await(auth->logout());
@@ -193,6 +195,8 @@ private slots:
         auto freshDevices = h.container.find<DevicesController>();
         QVERIFY(freshDevices != oldDevices);
         QVERIFY(freshDevices->devices().empty());
+        QVERIFY(oldMap->isClosed());
+        QVERIFY(h.container.find<BaseMapController>() != oldMap);
         QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
         // The session's HTTP client no longer carries the old cookie.
         QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(1));

@@ -8,6 +8,7 @@
 #include "data/repositories/auth_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "routes/navigator.h"
 
@@ -129,6 +130,7 @@ QCoro::Task<void> AuthController::logout() {
         container_.remove<WebSocketController>(true);
         container_.remove<DevicesController>(true);
         container_.remove<GeofencesControllers>(true);
+        container_.remove<BaseMapController>(true);
         container_.find<Navigator>()->offAllNamed(QStringLiteral("/login"));
     } catch (const AppException& e) {
         if (!alive) co_return;
