@@ -219,8 +219,8 @@ private slots:
                                                << "ws://10.0.0.5:8082/api/socket";
         QTest::newRow("empty") << ""
                                << "/api/socket";
-        QTest::newRow("path kept") << "https://h/traccar"
-                                   << "wss://h/traccar/api/socket";
+        QTest::newRow("path kept") << "https://h/gps"
+                                   << "wss://h/gps/api/socket";
         QTest::newRow("only slashes") << "///"
                                       << "/api/socket";
     }
