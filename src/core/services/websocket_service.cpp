@@ -1,9 +1,9 @@
 #include "core/services/websocket_service.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QDebug>
 #include <QNetworkRequest>
 #include <QWebSocket>
+#include <utility>
 
 namespace {
 
@@ -72,7 +72,7 @@ QCoro::Task<void> WebSocketService::_connect() {
         log(QStringLiteral("Fallo al conectar: ") + error);
         isReconnecting_ = false;
         _retryConnection();
-        emit attemptFinished();
+        finishAttempt();
     };
 
     QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] {
@@ -81,7 +81,7 @@ QCoro::Task<void> WebSocketService::_connect() {
         log(QStringLiteral("Conectado correctamente"));
         isConnected_ = true;
         isReconnecting_ = false;
-        emit attemptFinished();
+        finishAttempt();
     });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
         isReconnecting_ = false;
@@ -118,7 +118,7 @@ QCoro::Task<void> WebSocketService::_connect() {
     QNetworkRequest request{QUrl(*url_)};
     request.setRawHeader("Cookie", cookie_->toUtf8());
     socket->open(request);
-    if (!attempt->finished) co_await qCoro(this, &WebSocketService::attemptFinished);
+    if (!attempt->finished) co_await AttemptAwaiter{this};
 }
 
 void WebSocketService::send() {
@@ -155,4 +155,13 @@ void WebSocketService::disconnect() {
     pingTimer_.reset();
     retryTimer_.reset();
     if (channel_) channel_->close();
+}
+
+void WebSocketService::finishAttempt() {
+    if (!attemptWaiter_) return;
+    // Resumed from the event loop, exactly once: this runs inside the socket's own signal.
+    // If the service is destroyed first, the call is dropped with it.
+    const std::coroutine_handle<> waiter = std::exchange(attemptWaiter_, nullptr);
+    QMetaObject::invokeMethod(
+        this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }

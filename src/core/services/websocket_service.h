@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -38,10 +39,17 @@ public:
 signals:
     // The message stream: every received text, in arrival order.
     void message(const QString& text);
-    // One connection attempt ended (opened or failed).
-    void attemptFinished();
 
 private:
+    // Suspends _connect until its attempt has an outcome; finishAttempt() resumes it.
+    struct AttemptAwaiter {
+        WebSocketService* service;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { service->attemptWaiter_ = handle; }
+        void await_resume() const noexcept {}
+    };
+    void finishAttempt();
+
     QCoro::Task<void> _connect();
     void _retryConnection();
     void _startPing();
@@ -58,4 +66,5 @@ private:
     int retrySeconds_ = kFirstRetrySeconds;
     std::unique_ptr<SchedulerTimer> pingTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;
+    std::coroutine_handle<> attemptWaiter_;
 };
