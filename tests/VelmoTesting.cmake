@@ -15,3 +15,21 @@ function(velmo_add_test)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# velmo_add_qml_test(NAME name [LIBS extra libs])
+# A Qt Quick Test executable over the tst_*.qml files of the calling folder, with the app's
+# views (import Velmo) and the map module (import Velmo.Map) linked in, the C++ view types
+# registered and the Material style set. Runs offscreen.
+function(velmo_add_qml_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${PROJECT_SOURCE_DIR}/tests/support/quick_test_main.cpp ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::QuickControls2
+        velmo_core velmo_viewsplugin velmo_mapplugin ${T_LIBS})
+    target_compile_definitions(${T_NAME} PRIVATE
+        VELMO_QML_TEST_NAME=${T_NAME}
+        QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+        LABELS qml TIMEOUT 300)
+endfunction()

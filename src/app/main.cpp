@@ -15,7 +15,8 @@
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
 
-// The map component set is a static QML module.
+// The views and the map component set are static QML modules.
+Q_IMPORT_QML_PLUGIN(VelmoPlugin)
 Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
-#include "modules/auth/controllers/login_form.h"
+#include "core/views/qml_types.h"
 #include "routes/app_pages.h"
 #include "routes/navigator.h"
 #include "routes/qml_screen_host.h"
@@ -21,7 +21,7 @@ MyApp::~MyApp() {
 }
 
 bool MyApp::start() {
-    qmlRegisterType<LoginForm>("Velmo.Forms", 1, 0, "LoginForm");
+    registerQmlTypes(engine_);
     const auto config = container_.find<AppConfig>();
     engine_.setInitialProperties({
         {QStringLiteral("appTitle"),
