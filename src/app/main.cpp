@@ -11,6 +11,7 @@
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
+#include "core/services/qt_location_service.h"
 #include "core/services/qt_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
@@ -53,6 +54,8 @@ int main(int argc, char* argv[]) {
     container.putInstance<Scheduler>([] { return std::make_shared<QtScheduler>(); }, true);
     container.putInstance<SecureStore>(
         [] { return std::make_shared<SecureStore>(QStringLiteral("velmo")); }, true);
+    container.putInstance<LocationService>(
+        [] { return std::make_shared<QtLocationService>(); }, true);
     container.putInstance<ToastService>(
         [&] { return std::make_shared<ToastService>(*container.find<Scheduler>()); }, true);
 

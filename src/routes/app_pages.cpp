@@ -5,7 +5,11 @@
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/bindings/home_binding.h"
+#include "modules/home/controllers/home_map_controller.h"
+#include "modules/home/controllers/home_ui_controller.h"
+#include "modules/maps/controller/base_map_controller.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 
@@ -18,6 +22,14 @@ QVariant object(ServiceContainer& c) {
 
 QString appName(ServiceContainer& c, const QString& fallback) {
     return c.find<AppConfig>()->value(QStringLiteral("APP_NAME"), fallback);
+}
+
+// The signed-in user's `map` attribute (null when unknown), for the map provider list.
+QVariant userMap(ServiceContainer& c) {
+    if (!c.isRegistered<AuthController>()) return {};
+    auto auth = c.find<AuthController>();
+    if (!auth->hasUser() || !auth->user().map) return {};
+    return *auth->user().map;
 }
 
 template <class B>
@@ -71,8 +83,18 @@ std::vector<RouteDefinition> AppPages::routes() {
                       screenUrl(QStringLiteral("HomePage.qml")));
     home.binding = bind<HomeBinding>();
     home.finds = [](ServiceContainer& c) {
-        return QVariantMap{{QStringLiteral("webSocketController"), object<WebSocketController>(c)},
-                           {QStringLiteral("devicesController"), object<DevicesController>(c)}};
+        // The home map's link is looked up here so that it is tied to the home route, not to
+        // whichever route is current when the first live update arrives.
+        c.find<HomeMapLink>();
+        return QVariantMap{
+            {QStringLiteral("webSocketController"), object<WebSocketController>(c)},
+            {QStringLiteral("devicesController"), object<DevicesController>(c)},
+            {QStringLiteral("homeUiController"), object<HomeUiController>(c)},
+            {QStringLiteral("homeMapController"), object<HomeMapController>(c)},
+            {QStringLiteral("baseMapController"), object<BaseMapController>(c)},
+            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)},
+            {QStringLiteral("userMap"), userMap(c)},
+        };
     };
     table.push_back(home);
     table.push_back(route(QStringLiteral("/device"), QStringLiteral("DevicePage")));

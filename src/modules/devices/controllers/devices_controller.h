@@ -28,6 +28,7 @@ class DevicesController : public Controller {
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedDeviceChanged)
     Q_PROPERTY(qint64 selectedDeviceId READ selectedDeviceId NOTIFY selectedDeviceChanged)
+    Q_PROPERTY(QString selectedDeviceName READ selectedDeviceName NOTIFY selectedDeviceChanged)
 public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
@@ -57,6 +58,9 @@ public:
     const std::optional<DeviceModel>& selectedDevice() const { return selectedDevice_; }
     bool hasSelection() const { return selectedDevice_.has_value(); }
     qint64 selectedDeviceId() const { return selectedDevice_ ? selectedDevice_->id : 0; }
+    QString selectedDeviceName() const {
+        return selectedDevice_ ? selectedDevice_->name : QString();
+    }
     QString searchQuery() const { return searchQuery_; }
     void setSearchQuery(const QString& query);
 

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 
-// The signed-in fleet: connection state and the live device list.
+// The screen of the signed-in fleet: the home map fills it and small controls float above:
+// the device drawer's button, the connection indicator, the maps button or the provider
+// panel, the selected device's position panel, and one of the four menu states.
 Page {
     id: page
 
@@ -11,68 +12,146 @@ Page {
     required property var routeArguments
     required property QtObject webSocketController
     required property QtObject devicesController
+    required property QtObject homeUiController
+    required property QtObject homeMapController
+    required property QtObject baseMapController
+    required property QtObject geofencesController
+    required property var userMap
 
-    header: ToolBar {
-        RowLayout {
+    readonly property string menuState:
+        homeUiController.menuState(devicesController.hasSelection)
+
+    // 1. The map.
+    HomeMapWidget {
+        objectName: "homeMap"
+        anchors.fill: parent
+        homeMapController: page.homeMapController
+        devicesController: page.devicesController
+        homeUiController: page.homeUiController
+        baseMapController: page.baseMapController
+        userMap: page.userMap
+    }
+
+    // 2. The maps button, or the provider panel in its place.
+    Loader {
+        objectName: "mapsArea"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 80
+        anchors.rightMargin: 16
+        sourceComponent: page.homeUiController.changeMapMenu ? providerPanel : mapsButton
+    }
+    Component {
+        id: mapsButton
+        MapsButton { onPressed: page.homeUiController.changeStatusChangeMapMenu(true) }
+    }
+    Component {
+        id: providerPanel
+        MenuChangeMap { baseMapController: page.baseMapController }
+    }
+
+    // 3. The drawer's button.
+    ShadowCard {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: 20
+        anchors.topMargin: 40
+        width: 48
+        height: 48
+        radius: 12
+        elevation: 3
+        MaterialIcon { anchors.centerIn: parent; name: "menu"; size: 30; color: Material.foreground }
+        MouseArea {
+            objectName: "drawerButton"
             anchors.fill: parent
-            anchors.leftMargin: 12
-            Label { text: "Flota"; font.pixelSize: 20; font.weight: Font.Medium }
-            Item { Layout.fillWidth: true }
+            cursorShape: Qt.PointingHandCursor
+            onClicked: drawer.open()
+        }
+    }
+
+    // 4. The connection indicator.
+    ShadowCard {
+        objectName: "connectionIndicator"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: 20
+        anchors.topMargin: 40
+        width: connectionRow.implicitWidth + 24
+        height: 32
+        radius: 12
+        elevation: 3
+        Row {
+            id: connectionRow
+            anchors.centerIn: parent
+            spacing: 8
             Rectangle {
-                width: 10; height: 10; radius: 5
-                color: page.webSocketController.isConnected ? "#4CAF50" : "#FFC107"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12; height: 12; radius: 6
+                color: page.webSocketController.isConnected ? "#4CAF50" : "#F44336"
             }
             Label {
                 objectName: "connectionLabel"
+                anchors.verticalCenter: parent.verticalCenter
                 text: page.webSocketController.isConnected ? "En Linea" : "Conectando..."
-            }
-            ToolButton {
-                text: "Cuenta"
-                onClicked: page.navigator.toNamed("/account")
+                font.weight: Font.Medium
             }
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 12
-        TextField {
-            Layout.fillWidth: true
-            placeholderText: "Buscar dispositivo"
-            text: page.devicesController.searchQuery
-            onTextChanged: page.devicesController.searchQuery = text
+    // 5. The selected device's position panel.
+    PositionPanelModel {
+        id: panelModel
+        devicesController: page.devicesController
+    }
+    PositionPanel {
+        objectName: "positionPanel"
+        panel: panelModel
+        visible: page.devicesController.hasSelection
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+
+    // 6. The menu area.
+    Loader {
+        objectName: "menuArea"
+        anchors.right: parent.right
+        anchors.rightMargin: page.menuState === "buttonSettings" ? 20 : 16
+        anchors.bottom: page.menuState === "buttonSettings" ? parent.bottom : undefined
+        anchors.bottomMargin: 24
+        anchors.verticalCenter: page.menuState === "buttonSettings" ? undefined : parent.verticalCenter
+        anchors.verticalCenterOffset: page.menuState === "buttonMore" ? parent.height * 0.12 : 0
+        sourceComponent: ({
+            settings: settingsMenu,
+            deviceOptions: optionsMenu,
+            buttonMore: moreButton,
+            buttonSettings: settingsButton
+        })[page.menuState]
+    }
+    Component {
+        id: settingsMenu
+        MenuSettingsWidget { homeUiController: page.homeUiController; navigator: page.navigator }
+    }
+    Component {
+        id: optionsMenu
+        OptionsMenu {
+            devicesController: page.devicesController
+            homeUiController: page.homeUiController
+            navigator: page.navigator
         }
-        ListView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: page.devicesController.filteredDeviceList
-            delegate: ItemDelegate {
-                required property string name
-                required property string statusColor
-                required property string status
-                required property var speedKnots
-                required property var address
-                width: ListView.view.width
-                contentItem: RowLayout {
-                    spacing: 12
-                    Rectangle { width: 14; height: 14; radius: 7; color: statusColor }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label { text: name; font.bold: true }
-                        Label {
-                            text: address !== undefined ? address : status
-                            color: Material.color(Material.Grey)
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
-                        }
-                    }
-                    Label {
-                        text: speedKnots !== undefined ? Math.round(speedKnots * 1.852) + " km/h" : ""
-                    }
-                }
-            }
-        }
+    }
+    Component {
+        id: moreButton
+        MoreButton { onPressed: page.homeUiController.changeStatusDeviceOptionsMenu() }
+    }
+    Component {
+        id: settingsButton
+        SettingsButton { onPressed: page.homeUiController.changeStatusSettingsMenu(true) }
+    }
+
+    DrawerWidget {
+        id: drawer
+        devicesController: page.devicesController
+        width: Math.min(380, page.width * 0.85)
+        height: page.height
     }
 }

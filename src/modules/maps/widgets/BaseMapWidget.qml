@@ -46,8 +46,6 @@ MapView {
         options: root.baseMapController.tileOptions
         cacheDirectory: root.baseMapController.cachePath
         subdomains: ["a", "b", "c"]
-        controller: root.mapController
-    minimumZoom: 3
         maximumNativeZoom: 19
         fadeDuration: 100
     }

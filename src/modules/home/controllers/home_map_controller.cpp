@@ -1,0 +1,202 @@
+#include "modules/home/controllers/home_map_controller.h"
+
+#include <QDebug>
+
+#include "core/container/service_container.h"
+#include "core/services/scheduler.h"
+#include "core/services/toast_service.h"
+#include "core/utils/date_text.h"
+#include "core/utils/geofence_area.h"
+#include "core/utils/position_util.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/home/controllers/home_ui_controller.h"
+
+HomeMapController::HomeMapController(ServiceContainer& container)
+    : container_(container),
+      devices_(container.find<DevicesController>()),
+      scheduler_(container.find<Scheduler>()),
+      popups_(std::make_unique<MapPopupController>()),
+      markers_(std::make_unique<HomeMarkerModel>()) {}
+
+HomeMapController::~HomeMapController() = default;
+
+void HomeMapController::onInit() {
+    initMarkers(devices_->devices(), devices_->positions());
+    mapController_ = std::make_unique<MapCameraController>();
+    // The map's animations run on the application's clock.
+    connect(mapController_.get(), &MapCameraController::attachedChanged, this, [this] {
+        if (mapController_ && mapController_->view())
+            mapController_->view()->setScheduler(scheduler_.get());
+    });
+    const auto bump = [this] {
+        ++cardRevision_;
+        emit cardRevisionChanged();
+    };
+    connect(devices_.get(), &DevicesController::latestEventsChanged, this, bump);
+    connect(devices_.get(), &DevicesController::devicesChanged, this, bump);
+    if (container_.isRegistered<GeofencesControllers>()) {
+        auto geofences = container_.find<GeofencesControllers>();
+        geofencesConnection_ = connect(geofences.get(), &GeofencesControllers::geofencesChanged,
+                                       this, &HomeMapController::geofenceShapesChanged);
+    }
+    if (container_.isRegistered<LocationService>()) {
+        location_ = container_.find<LocationService>();
+        _initLocation();
+    }
+}
+
+void HomeMapController::onClose() {
+    positionSubscription_.reset();
+    firstCameraTimer_.reset();
+    popupTimers_.clear();
+    disconnect(geofencesConnection_);
+    disconnect(devices_.get(), nullptr, this, nullptr);
+    mapController_.reset();
+}
+
+void HomeMapController::initMarkers(const std::vector<DeviceModel>& devices,
+                                    const QHash<qint64, PositionModel>& positions) {
+    markers_->reset(getDevicesMarkers(devices, positions));
+}
+
+void HomeMapController::initAnimatedMapController() {
+    if (isClosed() || !mapController_) return;
+    const std::vector<LatLng> points = devices_->getPositionsFromModels();
+    if (points.empty()) return;
+    if (points.size() == 1) {
+        const LatLng p = points.front();
+        firstCameraTimer_ =
+            scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs), [this, p] {
+                if (mapController_)
+                    mapController_->move(QGeoCoordinate(p.latitude, p.longitude),
+                                         kSingleDeviceZoom);
+            });
+    } else {
+        firstCameraTimer_ = scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs),
+                                                   [this, points] { centerAllDevices(points); });
+    }
+    qInfo().noquote() << "Map Ready";
+}
+
+void HomeMapController::centerAllDevices(const std::vector<LatLng>& points) {
+    if (!mapController_ || points.empty()) return;
+    GeoBounds bounds;
+    for (const LatLng& p : points) bounds.extend(p.latitude, p.longitude);
+    mapController_->fitBounds(bounds, kFitPadding);
+}
+
+QCoro::Task<void> HomeMapController::centerToDevice(const PositionModel& position, double zoom) {
+    auto alive = guard();
+    if (!mapController_) co_return;
+    const QGeoCoordinate target(position.latitude, position.longitude);
+    const double current = mapController_->zoom();
+    const double targetZoom = current >= zoom ? current : zoom;
+    if (mapController_->center() == target && current == targetZoom) co_return;
+    co_await mapController_->animatedMove(target, targetZoom, kCenterDurationMs,
+                                          QEasingCurve(QEasingCurve::InOutQuad));
+    if (!alive) co_return;
+}
+
+void HomeMapController::setMarker(const DeviceModel& device, const PositionModel& position) {
+    markers_->set(getMarker(device, position));
+}
+
+void HomeMapController::onEventPopupShow(const EventModel& event) {
+    if (isClosed() || !markers_->contains(event.deviceId)) return;
+    popups_->showPopupsOnlyFor({QVariant::fromValue(event.deviceId)});
+    // Each pop-up gets its own timer; a later event does not restart an earlier one.
+    std::erase_if(popupTimers_, [](const auto& t) { return !t->isActive(); });
+    popupTimers_.push_back(scheduler_->singleShot(std::chrono::milliseconds(kPopupMs),
+                                                  [this] { popups_->hideAllPopups(); }));
+}
+
+QCoro::Task<bool> HomeMapController::_checkLocationPermission() {
+    auto alive = guard();
+    auto location = location_;
+    auto toasts = container_.isRegistered<ToastService>() ? container_.find<ToastService>()
+                                                          : std::shared_ptr<ToastService>();
+    if (!location) co_return false;
+    if (!location->isServiceEnabled()) {
+        if (toasts)
+            toasts->show(QStringLiteral("GPS desactivado"), QStringLiteral("Activa el GPS"));
+        co_return false;
+    }
+    using P = LocationService::Permission;
+    P permission = location->checkPermission();
+    if (permission == P::denied) {
+        permission = co_await location->requestPermission();
+        if (!alive) co_return false;
+    }
+    if (permission != P::denied && permission != P::deniedForever) co_return true;
+    if (toasts)
+        toasts->show(QStringLiteral("Permiso denegado"), QStringLiteral("Ubicación no disponible"));
+    co_return false;
+}
+
+QCoro::Task<void> HomeMapController::_initLocation() {
+    auto alive = guard();
+    const bool allowed = co_await _checkLocationPermission();
+    if (!alive || !allowed) co_return;
+    auto location = location_;
+    const std::optional<LatLng> fix = co_await location->currentPosition();
+    if (!alive || !fix) co_return;
+    startTracking();
+}
+
+void HomeMapController::startTracking() {
+    if (!location_ || isClosed()) return;
+    positionSubscription_ = location_->positionStream([this](LatLng p) {
+        if (isClosed()) return;
+        userLocation_ = p;
+        emit userLocationChanged();
+    });
+}
+
+void HomeMapController::onMapTap() {
+    devices_->unselectDevice();
+    if (container_.isRegistered<HomeUiController>())
+        container_.find<HomeUiController>()->closeMenus();
+}
+
+void HomeMapController::onMarkerTap(qint64 deviceId) {
+    devices_->selectDeviceById(deviceId);
+}
+
+QVariantMap HomeMapController::popupCard(qint64 deviceId) const {
+    const DeviceModel* device = devices_->getDeviceById(deviceId);
+    const EventModel* event = devices_->getLatestEventForDevice(deviceId);
+    QString description = QStringLiteral("Sin descripción");
+    if (event && event->attributes.is_object()) {
+        const auto it = event->attributes.find("alarm");
+        if (it != event->attributes.end() && !it->is_null()) description = jsonValueText(*it);
+    }
+    return {
+        {QStringLiteral("title"),
+         QStringLiteral("🚗 ") + (device ? device->name : QString::number(deviceId))},
+        {QStringLiteral("type"), QStringLiteral("Evento: ") + (event ? event->type : QString())},
+        {QStringLiteral("description"), QStringLiteral("Descripción: ") + description},
+        {QStringLiteral("time"),
+         QStringLiteral("Hora: ") + (event ? formatLocalDateTime(event->eventTime, u"HH:mm:ss")
+                                           : QStringLiteral("Sin hora"))},
+    };
+}
+
+QGeoCoordinate HomeMapController::userLocationCoordinate() const {
+    return userLocation_ ? QGeoCoordinate(userLocation_->latitude, userLocation_->longitude)
+                         : QGeoCoordinate();
+}
+
+QVariantList HomeMapController::geofenceShapes() const {
+    QVariantList shapes;
+    if (!container_.isRegistered<GeofencesControllers>()) return shapes;
+    auto geofences = container_.find<GeofencesControllers>();
+    for (const GeofenceModel& g : geofences->geofences()) {
+        QVariantList path;
+        for (const LatLng& p : parsePolygon(g.area))
+            path.append(QVariant::fromValue(QGeoCoordinate(p.latitude, p.longitude)));
+        shapes.append(
+            QVariantMap{{QStringLiteral("name"), g.name}, {QStringLiteral("path"), path}});
+    }
+    return shapes;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QGeoCoordinate>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <vector>
+
+#include "core/container/controller.h"
+#include "core/services/location_service.h"
+#include "core/services/scheduler_timer.h"
+#include "core/utils/lat_lng.h"
+#include "map/map_camera_controller.h"
+#include "map/map_popup_controller.h"
+#include "map/map_view.h"  // complete type for the camera controller's view pointer
+#include "modules/devices/controllers/home_map_link.h"
+#include "modules/home/controllers/home_marker_model.h"
+
+class DevicesController;
+class GeofencesControllers;
+class HomeUiController;
+class Scheduler;
+class ServiceContainer;
+class ToastService;
+
+// The home map: its camera, one marker per device with a position, the user's location and
+// the event pop-ups. The device store keeps the markers current through HomeMapLink.
+class HomeMapController : public Controller, public HomeMapLink {
+    Q_OBJECT
+    Q_PROPERTY(MapCameraController* mapController READ mapController CONSTANT)
+    Q_PROPERTY(MapPopupController* popupController READ popupController CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* markers READ markers CONSTANT)
+    Q_PROPERTY(bool hasUserLocation READ hasUserLocation NOTIFY userLocationChanged)
+    Q_PROPERTY(QGeoCoordinate userLocation READ userLocationCoordinate NOTIFY userLocationChanged)
+    Q_PROPERTY(QVariantList geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
+    // Bumped when the store's devices or latest events change, so open pop-up cards re-read.
+    Q_PROPERTY(int cardRevision READ cardRevision NOTIFY cardRevisionChanged)
+public:
+    static constexpr int kFirstCameraDelayMs = 2;
+    static constexpr double kSingleDeviceZoom = 15;
+    static constexpr double kFitPadding = 50;
+    static constexpr int kCenterDurationMs = 1000;
+    static constexpr int kPopupMs = 10000;
+
+    explicit HomeMapController(ServiceContainer& container);
+    ~HomeMapController() override;
+
+    void onInit() override;
+    void onClose() override;
+
+    void initMarkers(const std::vector<DeviceModel>& devices,
+                     const QHash<qint64, PositionModel>& positions);
+    // The home map is ready: the first camera (none, one device at zoom 15, or all fitted).
+    Q_INVOKABLE void initAnimatedMapController();
+    void centerAllDevices(const std::vector<LatLng>& points);
+
+    // HomeMapLink
+    QCoro::Task<void> centerToDevice(const PositionModel& position, double zoom) override;
+    void setMarker(const DeviceModel& device, const PositionModel& position) override;
+    void onEventPopupShow(const EventModel& event) override;
+
+    // The user's location: permission check, one fix, then the stream.
+    QCoro::Task<bool> _checkLocationPermission();
+    QCoro::Task<void> _initLocation();
+    void startTracking();
+
+    // A tap on the map, not on a marker: no selection, no menu.
+    Q_INVOKABLE void onMapTap();
+    // A tap on a marker: select its device.
+    Q_INVOKABLE void onMarkerTap(qint64 deviceId);
+    // The four lines of an event pop-up, read from the store when the card is built:
+    // title, type, description, time.
+    Q_INVOKABLE QVariantMap popupCard(qint64 deviceId) const;
+
+    MapCameraController* mapController() const { return mapController_.get(); }
+    MapPopupController* popupController() const { return popups_.get(); }
+    HomeMarkerModel* markers() const { return markers_.get(); }
+    const HomeMarkerModel& markerModel() const { return *markers_; }
+    bool hasUserLocation() const { return userLocation_.has_value(); }
+    std::optional<LatLng> userLocation() const { return userLocation_; }
+    QGeoCoordinate userLocationCoordinate() const;
+    QVariantList geofenceShapes() const;
+    int cardRevision() const { return cardRevision_; }
+
+signals:
+    void cardRevisionChanged();
+    void userLocationChanged();
+    void geofenceShapesChanged();
+
+private:
+    ServiceContainer& container_;
+    std::shared_ptr<DevicesController> devices_;
+    std::shared_ptr<Scheduler> scheduler_;
+    std::unique_ptr<MapCameraController> mapController_;
+    std::unique_ptr<MapPopupController> popups_;
+    std::unique_ptr<HomeMarkerModel> markers_;
+    std::optional<LatLng> userLocation_;
+    std::shared_ptr<LocationService> location_;
+    std::unique_ptr<LocationService::Subscription> positionSubscription_;
+    std::unique_ptr<SchedulerTimer> firstCameraTimer_;
+    std::vector<std::unique_ptr<SchedulerTimer>> popupTimers_;
+    QMetaObject::Connection geofencesConnection_;
+    int cardRevision_ = 0;
+};

@@ -1,0 +1,52 @@
+#include "modules/home/controllers/home_ui_controller.h"
+
+#include <QMetaEnum>
+
+namespace {
+
+void setFlag(HomeUiController* self, bool& flag, bool on, void (HomeUiController::*changed)()) {
+    if (flag == on) return;
+    flag = on;
+    emit(self->*changed)();
+}
+
+}  // namespace
+
+void HomeUiController::setSettingsMenu(bool on) {
+    setFlag(this, settingsMenu_, on, &HomeUiController::settingsMenuChanged);
+}
+
+void HomeUiController::setDeviceOptionsMenu(bool on) {
+    setFlag(this, deviceOptionsMenu_, on, &HomeUiController::deviceOptionsMenuChanged);
+}
+
+void HomeUiController::setShowGeofences(bool on) {
+    setFlag(this, showGeofences_, on, &HomeUiController::showGeofencesChanged);
+}
+
+void HomeUiController::setChangeMapMenu(bool on) {
+    setFlag(this, changeMapMenu_, on, &HomeUiController::changeMapMenuChanged);
+}
+
+void HomeUiController::closeMenus() {
+    setDeviceOptionsMenu(false);
+    setChangeMapMenu(false);
+    setSettingsMenu(false);
+}
+
+HomeUiController::HomeMenuState HomeUiController::getMenuState(bool deviceSelected) const {
+    if (settingsMenu_) return HomeMenuState::settings;
+    if (deviceSelected && deviceOptionsMenu_) return HomeMenuState::deviceOptions;
+    if (deviceSelected) return HomeMenuState::buttonMore;
+    return HomeMenuState::buttonSettings;
+}
+
+QString HomeUiController::menuStateText(HomeMenuState state) {
+    const auto meta = QMetaEnum::fromType<HomeMenuState>();
+    return QStringLiteral("HomeMenuState.") + QString::fromLatin1(meta.valueToKey(int(state)));
+}
+
+QString HomeUiController::menuState(bool deviceSelected) const {
+    return QString::fromLatin1(
+        QMetaEnum::fromType<HomeMenuState>().valueToKey(int(getMenuState(deviceSelected))));
+}

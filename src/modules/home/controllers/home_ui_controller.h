@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include "core/container/controller.h"
+
+// Which overlay of the home screen is up, and whether the home map draws the geofences.
+// Lives as long as the home route; nothing is stored.
+class HomeUiController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool settingsMenu READ settingsMenu WRITE setSettingsMenu NOTIFY settingsMenuChanged)
+    Q_PROPERTY(bool deviceOptionsMenu READ deviceOptionsMenu WRITE setDeviceOptionsMenu NOTIFY
+                   deviceOptionsMenuChanged)
+    Q_PROPERTY(
+        bool showGeofences READ showGeofences WRITE setShowGeofences NOTIFY showGeofencesChanged)
+    Q_PROPERTY(
+        bool changeMapMenu READ changeMapMenu WRITE setChangeMapMenu NOTIFY changeMapMenuChanged)
+public:
+    enum class HomeMenuState { settings, deviceOptions, buttonMore, buttonSettings };
+    Q_ENUM(HomeMenuState)
+
+    using Controller::Controller;
+
+    bool settingsMenu() const { return settingsMenu_; }
+    bool deviceOptionsMenu() const { return deviceOptionsMenu_; }
+    bool showGeofences() const { return showGeofences_; }
+    bool changeMapMenu() const { return changeMapMenu_; }
+    void setSettingsMenu(bool on);
+    void setDeviceOptionsMenu(bool on);
+    void setShowGeofences(bool on);
+    void setChangeMapMenu(bool on);
+
+    Q_INVOKABLE void changeStatusSettingsMenu(bool value) { setSettingsMenu(value); }
+    Q_INVOKABLE void changeStatusChangeMapMenu(bool value) { setChangeMapMenu(value); }
+    Q_INVOKABLE void changeStatusDeviceOptionsMenu() { setDeviceOptionsMenu(true); }
+    Q_INVOKABLE void toggleShowGeofences() { setShowGeofences(!showGeofences_); }
+    // A tap on the map closes every menu.
+    void closeMenus();
+
+    // First match wins: the settings menu while open; the device options while a device is
+    // selected and they are open; the "Más" button while a device is selected; else the
+    // settings button.
+    Q_INVOKABLE HomeMenuState getMenuState(bool deviceSelected) const;
+
+    // The state's name ("settings", "deviceOptions", ...), for the view's choice of menu.
+    Q_INVOKABLE QString menuState(bool deviceSelected) const;
+
+    // "HomeMenuState." followed by the value's name.
+    static QString menuStateText(HomeMenuState state);
+
+signals:
+    void settingsMenuChanged();
+    void deviceOptionsMenuChanged();
+    void showGeofencesChanged();
+    void changeMapMenuChanged();
+
+private:
+    bool settingsMenu_ = false;
+    bool deviceOptionsMenu_ = false;
+    bool showGeofences_ = false;
+    bool changeMapMenu_ = false;
+};

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// "Más": opens the selected device's options.
+EntrySlide {
+    id: root
+    signal pressed()
+
+    fromX: width
+    duration: 300
+
+    Rectangle {
+        width: row.implicitWidth + 24
+        height: 44
+        radius: 6
+        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
+        border.color: Qt.rgba(0, 0, 0, 0.08)
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 20
+            MaterialIcon { name: "more_vert"; size: 22; color: Material.foreground; anchors.verticalCenter: parent.verticalCenter }
+            Label { text: "Más"; font.pixelSize: 15; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
+        }
+        MouseArea {
+            objectName: "moreButton"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.pressed()
+        }
+    }
+}

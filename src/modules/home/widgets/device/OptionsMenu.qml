@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The selected device's options: its edit form, reports, details, engine commands and
+// geofences.
+EntrySlide {
+    id: root
+
+    required property QtObject devicesController
+    required property QtObject homeUiController
+    required property QtObject navigator
+
+    fromX: 100
+    fade: true
+    duration: 800
+
+    ColumnLayout {
+        spacing: 12
+        MenuGlassButton {
+            objectName: "optionsEdit"
+            Layout.alignment: Qt.AlignRight
+            label: "Editar"; icon: "edit_note"
+            onActivated: root.navigator.toNamed("/device")
+        }
+        MenuGlassButton {
+            objectName: "optionsReports"
+            Layout.alignment: Qt.AlignRight
+            label: "Reportes"; icon: "report"
+            onActivated: root.navigator.toNamed("/reports")
+        }
+        MenuGlassButton {
+            objectName: "optionsDetails"
+            Layout.alignment: Qt.AlignRight
+            label: "Detalles"; icon: "directions_car"
+            onActivated: root.navigator.toNamed("/details")
+        }
+        MenuGlassButton {
+            objectName: "optionsCommands"
+            Layout.alignment: Qt.AlignRight
+            label: "Bloquear"; icon: "lock"
+            onActivated: root.navigator.toNamed("/commands")
+        }
+        MenuGlassButton {
+            objectName: "optionsGeofences"
+            Layout.alignment: Qt.AlignRight
+            label: "Geocercas"; icon: "golf_course"
+            onActivated: root.navigator.toNamed("/device/geofence")
+        }
+        MenuGlassButton {
+            objectName: "optionsClose"
+            Layout.alignment: Qt.AlignRight
+            label: "Cerrar"; icon: "close"
+            onActivated: {
+                root.devicesController.unselectDevice()
+                root.homeUiController.deviceOptionsMenu = false
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls.Material
+
+// A cluster of markers: a disc with their number and, when the selected device is among them,
+// a chip with its name above the disc.
+Item {
+    id: root
+
+    property int count
+    property bool showChip: false
+    property string chipText
+    signal tapped()
+
+    width: 30
+    height: 30
+
+    Rectangle {
+        objectName: "clusterDisc"
+        anchors.centerIn: parent
+        width: 40
+        height: 40
+        radius: 20
+        color: Material.primary
+        Text {
+            anchors.centerIn: parent
+            text: root.count
+            color: Material.toolTextColor
+            font.bold: true
+            font.pixelSize: 14
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.tapped()
+        }
+    }
+
+    Rectangle {
+        objectName: "clusterChip"
+        visible: root.showChip
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The chip's top lies 24 px above the disc's top.
+        y: (root.height - 40) / 2 - 24
+        width: chipRow.implicitWidth + 16
+        height: chipRow.implicitHeight + 6
+        radius: 12
+        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
+        border.color: Qt.rgba(0, 0, 0, 0.1)
+        Row {
+            id: chipRow
+            anchors.centerIn: parent
+            MaterialIcon { name: "location_on"; size: 14; color: Material.primary }
+            Text {
+                text: "  " + root.chipText
+                font.bold: true
+                font.pixelSize: 12
+                color: Material.foreground
+            }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Material
+
+// A device on the home map: its name above a disc with the category picture in the status
+// colour, kept upright, and a blue arrow-head that points along the course.
+Item {
+    id: root
+
+    property string name
+    property url categoryImage
+    property real course: 0
+    signal tapped()
+
+    readonly property color surface: Material.dialogColor
+    width: 80
+    height: 80
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 4
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(nameText.implicitWidth + 12, root.width)
+            height: nameText.implicitHeight + 4
+            radius: 6
+            color: Qt.rgba(root.surface.r, root.surface.g, root.surface.b, 200 / 255)
+            border.color: Qt.rgba(0, 0, 0, 0.08)
+            Text {
+                id: nameText
+                objectName: "markerName"
+                anchors.centerIn: parent
+                width: parent.width - 12
+                horizontalAlignment: Text.AlignHCenter
+                text: root.name
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.bold: true
+                font.pixelSize: 12
+                color: Material.foreground
+            }
+        }
+
+        Item {
+            id: symbol
+            objectName: "markerSymbol"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 35
+            height: 35
+            rotation: root.course
+
+            Rectangle {
+                // soft shadow
+                x: 0; y: 1.5
+                width: 35; height: 35; radius: 17.5
+                color: Qt.rgba(0, 0, 0, 0.18)
+            }
+            Rectangle {
+                width: 35; height: 35; radius: 17.5
+                color: root.surface
+            }
+            Image {
+                objectName: "markerPicture"
+                anchors.centerIn: parent
+                width: 25
+                height: 25
+                sourceSize: Qt.size(50, 50)
+                source: root.categoryImage
+                rotation: -root.course
+                smooth: true
+            }
+            MaterialIcon {
+                objectName: "markerArrow"
+                name: "navigation"
+                size: 20
+                color: "#2196F3"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: -11
+                height: 20
+            }
+        }
+    }
+
+    // Takes the press, so the map under it does not count a tap of its own.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls.Material
+
+// The card shown above a device's marker when an event arrives: device, event type,
+// description and time, read from the store when the card is built.
+Item {
+    id: root
+
+    property var card: ({})
+
+    width: 200
+    height: box.height
+
+    Rectangle {
+        id: box
+        width: 200
+        height: lines.implicitHeight + 16
+        radius: 8
+        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
+        border.color: Qt.rgba(0, 0, 0, 0.12)
+        opacity: 0
+        transform: Translate { id: shift; y: 100 }
+
+        Column {
+            id: lines
+            x: 8
+            y: 8
+            width: parent.width - 16
+            spacing: 2
+            Text {
+                objectName: "popupTitle"
+                width: parent.width
+                text: root.card.title || ""
+                font.bold: true
+                elide: Text.ElideRight
+                color: Material.foreground
+            }
+            Text { objectName: "popupType"; width: parent.width; wrapMode: Text.Wrap; text: root.card.type || ""; color: Material.foreground }
+            Text { objectName: "popupDescription"; width: parent.width; wrapMode: Text.Wrap; text: root.card.description || ""; color: Material.foreground }
+            Text { objectName: "popupTime"; width: parent.width; text: root.card.time || ""; color: Material.foreground }
+        }
+
+        ParallelAnimation {
+            running: true
+            NumberAnimation { target: box; property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
+            NumberAnimation { target: shift; property: "y"; from: 100; to: 0; duration: 500; easing.type: Easing.OutCubic }
+        }
+    }
+}

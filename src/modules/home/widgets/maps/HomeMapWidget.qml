@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Velmo.Map
+
+// The home map: the chosen provider's tiles, the user's location, the geofences while the
+// switch is on, and the devices as markers and clusters with their event pop-ups.
+BaseMapWidget {
+    id: map
+
+    required property QtObject homeMapController
+    required property QtObject devicesController
+    required property QtObject homeUiController
+
+    mapController: map.homeMapController.mapController
+    mapReadyAction: function() { map.homeMapController.initAnimatedMapController() }
+    tapAction: function() { map.homeMapController.onMapTap() }
+
+    // 1. The user's location.
+    Item {
+        objectName: "userLocation"
+        z: 1
+        visible: map.homeMapController.hasUserLocation
+        width: 50
+        height: 50
+        readonly property point at: {
+            map.center; map.zoom; map.bearing; map.width; map.height
+            return map.coordinateToScreen(map.homeMapController.userLocation)
+        }
+        x: at.x - width / 2
+        y: at.y - height / 2
+        Rectangle {
+            anchors.centerIn: parent
+            width: 20
+            height: 20
+            radius: 10
+            color: "#2196F3"
+            border.color: "white"
+            border.width: 2
+        }
+    }
+
+    // 2. The geofences, while the switch is on.
+    Repeater {
+        objectName: "geofenceLayer"
+        model: map.homeUiController.showGeofences ? map.homeMapController.geofenceShapes : []
+        delegate: MapPolygon {
+            required property var modelData
+            z: 2
+            path: modelData.path
+            color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
+            borderColor: "#3F51B5"
+            borderWidth: 2
+            label: modelData.name
+            labelColor: "black"
+            labelFont.bold: true
+            labelFont.pixelSize: 14
+        }
+    }
+
+    // 3. The devices.
+    MarkerLayer {
+        objectName: "deviceLayer"
+        z: 3
+        model: map.homeMapController.markers
+        markerWidth: 80
+        markerHeight: 80
+        popupController: map.homeMapController.popupController
+        delegate: DeviceMarkerWidget {
+            name: model.name
+            categoryImage: model.categoryImage
+            course: model.course
+            onTapped: map.homeMapController.onMarkerTap(markerKey)
+        }
+        clusterDelegate: ClusterIconWidget {
+            count: cluster.count
+            showChip: map.devicesController.hasSelection
+                      && cluster.contains(map.devicesController.selectedDeviceId)
+            chipText: map.devicesController.selectedDeviceName
+            onTapped: cluster.activate()
+        }
+        popupDelegate: EventPopupCard {
+            card: {
+                map.homeMapController.cardRevision
+                return map.homeMapController.popupCard(markerKey)
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The home screen's settings menu.
+EntrySlide {
+    id: root
+
+    required property QtObject homeUiController
+    required property QtObject navigator
+
+    fromX: 100
+    fade: true
+    duration: 800
+
+    ColumnLayout {
+        spacing: 8
+        MenuGlassButton {
+            objectName: "settingsAccount"
+            Layout.alignment: Qt.AlignRight
+            label: "Cuenta"; icon: "person"
+            onActivated: root.navigator.toNamed("/account")
+        }
+        MenuGlassButton {
+            objectName: "settingsGeofences"
+            Layout.alignment: Qt.AlignRight
+            label: "Geocercas"; icon: "my_location"
+            onActivated: root.navigator.toNamed("/geofences")
+        }
+        MenuGlassButton {
+            objectName: "settingsShowGeofences"
+            Layout.alignment: Qt.AlignRight
+            label: "Ver Geocercas"
+            icon: root.homeUiController.showGeofences ? "visibility" : "visibility_off"
+            onActivated: root.homeUiController.toggleShowGeofences()
+        }
+        MenuGlassButton {
+            objectName: "settingsNotifications"
+            Layout.alignment: Qt.AlignRight
+            label: "Notificaciones"; icon: "notifications_active"
+            onActivated: root.navigator.toNamed("/notifications")
+        }
+        MenuGlassButton {
+            objectName: "settingsClose"
+            Layout.alignment: Qt.AlignRight
+            label: "Cerrar"; icon: "close"
+            onActivated: root.homeUiController.changeStatusSettingsMenu(false)
+        }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A menu entry of the home screen: a label and, 8 px to its right, a small round button with
+// the symbol. Only the round button reacts.
+RowLayout {
+    id: root
+
+    property string label
+    property string icon
+    signal activated()
+
+    readonly property color surface: Material.dialogColor
+    spacing: 8
+
+    ShadowCard {
+        elevation: Material.theme === Material.Dark ? 4 : 2
+        radius: 6
+        color: Qt.rgba(root.surface.r, root.surface.g, root.surface.b, 180 / 255)
+        implicitWidth: labelText.implicitWidth + 20
+        implicitHeight: labelText.implicitHeight + 10
+        Label {
+            id: labelText
+            anchors.centerIn: parent
+            text: root.label
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Material.foreground
+        }
+    }
+
+    RoundButton {
+        objectName: "menuAction"
+        Material.elevation: 3
+        Material.background: root.surface
+        implicitWidth: 44
+        implicitHeight: 44
+        contentItem: MaterialIcon {
+            name: root.icon
+            size: 20
+            color: Material.primary
+        }
+        onClicked: root.activated()
+    }
+}
