@@ -113,6 +113,11 @@ std::vector<RouteDefinition> AppPages::routes() {
     table.push_back(route(QStringLiteral("/reports/stops"), QStringLiteral("StopsPage")));
     table.push_back(route(QStringLiteral("/reports/stop"), QStringLiteral("StopPage")));
     table.push_back(route(QStringLiteral("/reports/summarys"), QStringLiteral("SummaryPage")));
-    table.push_back(route(QStringLiteral("/details"), QStringLiteral("DetailsPage")));
+    auto details = route(QStringLiteral("/details"), QStringLiteral("DetailsPage"),
+                         screenUrl(QStringLiteral("DetailsPage.qml")));
+    details.finds = [](ServiceContainer& c) {
+        return QVariantMap{{QStringLiteral("devicesController"), object<DevicesController>(c)}};
+    };
+    table.push_back(details);
     return table;
 }

@@ -1,6 +1,32 @@
 #include "modules/devices/controllers/device_list_model.h"
 
+#include "core/utils/batery_util.h"
+#include "core/utils/dates_utils.h"
+#include "core/utils/position_util.h"
+#include "core/views/category_image_provider.h"
 #include "data/models/status.h"
+
+namespace {
+QString ignitionIcon(const PositionModel* p) {
+    if (!p) return QStringLiteral("question_mark");
+    return p->attributes.ignition ? QStringLiteral("key") : QStringLiteral("key_off");
+}
+
+QString ignitionColor(const PositionModel* p) {
+    if (!p) return statusColorHex(StatusColor::grey);
+    return statusColorHex(p->attributes.ignition ? StatusColor::green : StatusColor::red);
+}
+
+BatteryInfo batteryInfo(const PositionModel* p) {
+    if (!p) return getBatteryInfo(std::nullopt, std::nullopt, std::nullopt);
+    const PositionAttributes& a = p->attributes;
+    return getBatteryInfo(a.batteryLevel, a.battery, a.charge);
+}
+}  // namespace
+
+void DeviceListModel::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -37,6 +63,25 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
             return p ? QVariant(p->courseDegrees) : QVariant();
         case AddressRole:
             return p && p->address ? QVariant(*p->address) : QVariant();
+        case CategoryImageRole:
+            return CategoryImageProvider::imageUrl(d.category, statusColorHex(d.statusColor));
+        case IgnitionIconRole:
+            return ignitionIcon(p);
+        case IgnitionColorRole:
+            return ignitionColor(p);
+        case BatteryIconRole:
+            return batterySymbolIcon(batteryInfo(p).symbol);
+        case BatteryColorRole: {
+            const auto color = batteryInfo(p).color;
+            return color ? batteryColorHex(*color) : QString();
+        }
+        case BatteryTextRole:
+            return batteryInfo(p).text.value_or(QString());
+        case SpeedTextRole:
+            return p ? speedText(p->speed) : QStringLiteral("-- km/h");
+        case LastUpdateTextRole:
+            return lastUpdateText(d.lastUpdate,
+                                  clock_ ? clock_() : QDateTime::currentDateTimeUtc());
         default:
             return {};
     }
@@ -54,7 +99,15 @@ QHash<int, QByteArray> DeviceListModel::roleNames() const {
             {LongitudeRole, "longitude"},
             {SpeedKnotsRole, "speedKnots"},
             {CourseDegreesRole, "courseDegrees"},
-            {AddressRole, "address"}};
+            {AddressRole, "address"},
+            {CategoryImageRole, "categoryImage"},
+            {IgnitionIconRole, "ignitionIcon"},
+            {IgnitionColorRole, "ignitionColor"},
+            {BatteryIconRole, "batteryIcon"},
+            {BatteryColorRole, "batteryColor"},
+            {BatteryTextRole, "batteryText"},
+            {SpeedTextRole, "speedText"},
+            {LastUpdateTextRole, "lastUpdateText"}};
 }
 
 void DeviceListModel::resetAll(std::vector<DeviceModel> devices,

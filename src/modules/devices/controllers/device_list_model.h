@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QHash>
+#include <functional>
 #include <vector>
 
 #include "data/models/device_model.h"
@@ -9,6 +11,9 @@
 
 // The devices of the store as a list model, in the store's order. A change of one device or
 // of its position signals that row only, so a view redraws one delegate, not the fleet.
+// Besides the record's fields, each row carries the texts, colours and icons of the device
+// list: category picture in the status colour, ignition and battery symbols, speed text and
+// the Spanish time since the last update, computed when the row is read.
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -26,7 +31,18 @@ public:
         SpeedKnotsRole,
         CourseDegreesRole,
         AddressRole,
+        CategoryImageRole,   // "image://category/<category>/<status colour>"
+        IgnitionIconRole,    // "question_mark" without position, "key" on, "key_off" off
+        IgnitionColorRole,   // grey, green or red
+        BatteryIconRole,     // Material icon name of the battery indicator
+        BatteryColorRole,    // "" when the symbol keeps the view's colour
+        BatteryTextRole,     // "" when there is no text
+        SpeedTextRole,       // "18.52 km/h"; "-- km/h" without position
+        LastUpdateTextRole,  // "hace 5 minutos"; "Desconocido" without last update
     };
+
+    // Where "now" comes from for the time since the last update.
+    using Clock = std::function<QDateTime()>;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -41,6 +57,9 @@ public:
     void setPosition(const PositionModel& position, const DeviceModel& device);
     int rowOf(qint64 id) const { return rows_.value(id, -1); }
 
+    // The clock of the relative times; the system clock until one is given.
+    void setClock(Clock clock);
+
 signals:
     void countChanged();
 
@@ -51,4 +70,5 @@ private:
     };
     std::vector<Row> devices_;
     QHash<qint64, int> rows_;
+    Clock clock_;
 };

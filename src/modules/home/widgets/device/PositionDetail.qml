@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One readable value of a position: its symbol, label and value on a tinted, rounded box.
+Rectangle {
+    id: tile
+
+    required property string icon
+    required property string label
+    required property string value
+
+    readonly property color accent: Material.primary
+
+    radius: 12
+    color: Qt.rgba(accent.r, accent.g, accent.b, 40 / 255)
+    border.width: 1
+    border.color: Qt.rgba(accent.r, accent.g, accent.b, 51 / 255)
+
+    RowLayout {
+        objectName: "tileRow"
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 8
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        spacing: 8
+
+        MaterialIcon {
+            name: tile.icon
+            size: 20
+            color: tile.accent
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            Label {
+                objectName: "labelText"
+                Layout.fillWidth: true
+                text: tile.label
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Material.foreground
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "valueText"
+                Layout.fillWidth: true
+                text: tile.value
+                font.pixelSize: 12
+                font.bold: true
+                color: tile.accent
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

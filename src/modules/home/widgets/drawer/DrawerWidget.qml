@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The device list at the left edge: a search box over the store's filtered devices. Tapping a
+// row closes the drawer and selects the device.
+Drawer {
+    id: drawer
+
+    // The device store (DevicesController).
+    required property QtObject devicesController
+
+    edge: Qt.LeftEdge
+    width: Math.min(320, parent ? parent.width * 0.85 : 320)
+    height: parent ? parent.height : 0
+
+    ColumnLayout {
+        objectName: "drawerColumn"
+        anchors.fill: parent
+        anchors.topMargin: 10
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 10
+
+        Label {
+            objectName: "drawerTitle"
+            text: "Lista de Dispositivos"
+            font.pixelSize: 25
+        }
+
+        TextField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            placeholderText: "Buscar dispositivo..."
+            leftPadding: 40
+            text: drawer.devicesController.searchQuery
+            onTextChanged: drawer.devicesController.searchQuery = text
+
+            background: Rectangle {
+                implicitHeight: 48
+                radius: 10
+                color: "transparent"
+                border.width: search.activeFocus ? 2 : 1
+                border.color: search.activeFocus ? search.Material.accentColor
+                                                 : search.Material.hintTextColor
+            }
+
+            MaterialIcon {
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 20
+                color: search.Material.hintTextColor
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "deviceList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: drawer.devicesController.filteredDeviceList
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ItemDelegate {
+                id: row
+                objectName: "deviceRow"
+
+                required property var deviceId
+                required property string name
+                required property string statusColor
+                required property string categoryImage
+                required property string ignitionIcon
+                required property string ignitionColor
+                required property string batteryIcon
+                required property string batteryColor
+                required property string batteryText
+                required property string speedText
+                required property string lastUpdateText
+
+                width: ListView.view.width
+                leftPadding: 4
+                rightPadding: 4
+
+                onClicked: {
+                    drawer.close()
+                    drawer.devicesController.selectDeviceById(row.deviceId)
+                }
+
+                contentItem: RowLayout {
+                    spacing: 12
+
+                    Image {
+                        Layout.preferredWidth: 30
+                        Layout.preferredHeight: 30
+                        Layout.alignment: Qt.AlignVCenter
+                        source: row.categoryImage
+                        sourceSize.width: 30
+                        sourceSize.height: 30
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Label {
+                                objectName: "nameLabel"
+                                Layout.fillWidth: true
+                                text: row.name
+                                font.bold: true
+                                elide: Text.ElideRight
+                            }
+                            MaterialIcon {
+                                objectName: "ignitionIcon"
+                                name: row.ignitionIcon
+                                size: 20
+                                color: row.ignitionColor
+                            }
+                            BatteryInfoView {
+                                icon: row.batteryIcon
+                                iconColor: row.batteryColor
+                                text: row.batteryText
+                            }
+                        }
+                        RowLayout {
+                            spacing: 4
+                            MaterialIcon { name: "speed"; size: 16; color: row.statusColor }
+                            Label {
+                                objectName: "speedLabel"
+                                text: row.speedText
+                                font.pixelSize: 13
+                            }
+                        }
+                        RowLayout {
+                            spacing: 4
+                            MaterialIcon { name: "timer"; size: 16; color: row.statusColor }
+                            Label {
+                                objectName: "lastUpdateLabel"
+                                text: row.lastUpdateText
+                                font.pixelSize: 13
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,87 @@
+#include "store_fixture.h"
+
+#include <QFile>
+#include <nlohmann/json.hpp>
+
+#include "core/config/app_config.h"
+#include "core/services/api_service.h"
+#include "core/utils/date_text.h"
+#include "data/models/socket_model.h"
+#include "data/repositories/devices_repository.h"
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+}  // namespace
+
+StoreFixture::StoreFixture() : scheduler_(std::make_shared<ManualScheduler>()) {
+    container_.putInstance<AppConfig>([] { return std::make_shared<AppConfig>(); }, true);
+    container_.putInstance<Scheduler>([s = scheduler_] { return s; }, true);
+    container_.lazyPut<ApiService>([this] {
+        return std::make_shared<ApiService>(container_, *container_.find<Scheduler>(),
+                                            std::nullopt);
+    });
+    container_.lazyPut<DevicesRepository>(
+        [this] { return std::make_shared<DevicesRepository>(container_.find<ApiService>()); });
+    store_ = std::make_unique<DevicesController>(container_);
+    store_->deviceList()->setClock([s = scheduler_] { return s->now(); });
+}
+
+StoreFixture::~StoreFixture() = default;
+
+void StoreFixture::merge(const QByteArray& message) {
+    SocketModel model = SocketModel::fromText(message);
+    if (model.devices) store_->updateDevices(std::move(*model.devices));
+    if (model.positions) store_->updatePositions(std::move(*model.positions));
+}
+
+void StoreFixture::mergeFixture(const QString& name) {
+    QFile file(QStringLiteral(VELMO_DEVICE_VIEW_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
+    merge(file.readAll());
+}
+
+QByteArray StoreFixture::positionMessage(qint64 id, qint64 deviceId, const QByteArray& attributes,
+                                         double speed, const std::optional<QString>& address) {
+    Json position = {{"id", id},
+                     {"attributes", Json::parse(attributes.toStdString())},
+                     {"deviceId", deviceId},
+                     {"protocol", "osmand"},
+                     {"serverTime", "2024-01-15T11:59:00.000Z"},
+                     {"deviceTime", "2024-01-15T11:59:00.000Z"},
+                     {"fixTime", "2024-01-15T11:59:00.000Z"},
+                     {"outdated", false},
+                     {"valid", true},
+                     {"latitude", 19.5},
+                     {"longitude", -99.2},
+                     {"altitude", 2240.0},
+                     {"speed", speed},
+                     {"course", 45.0},
+                     {"address", address ? Json(utf8(*address)) : Json()},
+                     {"accuracy", 0.0},
+                     {"network", nullptr}};
+    return QByteArray::fromStdString(Json{{"positions", Json::array({position})}}.dump());
+}
+
+QByteArray StoreFixture::deviceMessage(qint64 id, const QString& name,
+                                       const std::optional<QDateTime>& lastUpdate) {
+    Json device = {{"id", id},
+                   {"attributes", Json::object()},
+                   {"groupId", 0},
+                   {"calendarId", 0},
+                   {"name", utf8(name)},
+                   {"uniqueId", std::to_string(200000 + id)},
+                   {"status", "online"},
+                   {"lastUpdate", lastUpdate ? Json(utf8(toIsoText(*lastUpdate))) : Json()},
+                   {"positionId", nullptr},
+                   {"phone", nullptr},
+                   {"model", nullptr},
+                   {"contact", nullptr},
+                   {"category", "car"},
+                   {"disabled", false},
+                   {"expirationTime", nullptr}};
+    return QByteArray::fromStdString(Json{{"devices", Json::array({device})}}.dump());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/container/service_container.h"
+#include "core/services/manual_scheduler.h"
+#include "modules/devices/controllers/devices_controller.h"
+
+// A device store on a manual clock (2024-01-15 12:00 UTC), filled the way the live channel
+// fills it: socket messages merged as devices, then positions. The fleet fixture holds
+// "Camión 3" (id 1, online, a position without attributes), "camioneta" (id 2, offline, no
+// position, no last update) and "Auto 1" (id 3, online, moving with ignition on).
+class StoreFixture {
+public:
+    StoreFixture();
+    ~StoreFixture();
+
+    DevicesController& store() { return *store_; }
+    ManualScheduler& scheduler() { return *scheduler_; }
+
+    // Merges a socket message's devices, then its positions.
+    void merge(const QByteArray& message);
+    // Merges fixtures/<name>.
+    void mergeFixture(const QString& name);
+    // The fleet fixture.
+    void loadFleet() { mergeFixture(QStringLiteral("fleet.json")); }
+
+    // A message with one position of a device: `attributes` is a JSON object's text.
+    static QByteArray positionMessage(qint64 id, qint64 deviceId, const QByteArray& attributes,
+                                      double speed = 0.0,
+                                      const std::optional<QString>& address = std::nullopt);
+    // A message with one online device of category "car" and no position.
+    static QByteArray deviceMessage(qint64 id, const QString& name,
+                                    const std::optional<QDateTime>& lastUpdate);
+
+    // Selects without a home map: the selection is set at once.
+    void select(qint64 deviceId) { store_->selectDeviceById(deviceId); }
+
+private:
+    ServiceContainer container_;
+    std::shared_ptr<ManualScheduler> scheduler_;
+    std::unique_ptr<DevicesController> store_;
+};
