@@ -4,6 +4,7 @@
 
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
+#include "core/services/scheduler.h"
 #include "core/utils/date_text.h"
 #include "core/utils/device_utils.h"
 #include "core/utils/event_util.h"
@@ -12,6 +13,9 @@
 
 DevicesController::DevicesController(ServiceContainer& container)
     : container_(container), repository_(container.find<DevicesRepository>()) {
+    // The rows' "hace ..." texts read the application's clock.
+    if (container.isRegistered<Scheduler>())
+        list_.setClock([s = container.find<Scheduler>()] { return s->now(); });
     filtered_.setSourceModel(&list_);
     filtered_.setFilterRole(DeviceListModel::NameRole);
     filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);

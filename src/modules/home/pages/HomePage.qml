@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Models
 
 // The screen of the signed-in fleet: the home map fills it and small controls float above:
 // the device drawer's button, the connection indicator, the maps button or the provider
@@ -151,7 +152,5 @@ Page {
     DrawerWidget {
         id: drawer
         devicesController: page.devicesController
-        width: Math.min(380, page.width * 0.85)
-        height: page.height
     }
 }
