@@ -1,19 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
-
-#include "map/cluster_cell_map.h"
 
 // Spatial index that groups points into clusters per zoom level.
 //
-// Each level from minZoom to maxZoom has a grid whose cells are `radius` pixels wide at that
-// zoom; the grids nest (a cell is four cells of the next level), and every cell keeps the count
-// and coordinate sums of its points. A query takes the non-empty cells around the view and
-// merges neighbouring cells whose centres are closer than `radius` pixels, greedily, so that
-// points closer than the radius share a cluster. From maxZoom + 1 on nothing merges.
+// Each level from minZoom to maxZoom is a grid whose cells are `radius` pixels wide at that
+// zoom; the grids nest (a cell is four cells of the next level) and form a quadtree: every
+// non-empty cell keeps the count and coordinate sums of its points, its parent and its four
+// children. A query walks down from the coarsest level into the cells under the view only, then
+// merges neighbouring cells whose centres are closer than `radius` pixels, greedily in cell
+// order, so that points closer than the radius share a cluster. From maxZoom + 1 on nothing
+// merges.
 //
-// Moving, adding or removing one point touches one cell per level: no rebuild.
+// Moving, adding or removing one point touches one cell per level: no rebuild. Cells are never
+// deleted (an emptied one keeps its place with count 0), so their indices stay valid.
 // Coordinates are Web Mercator world units (0..1).
 class ClusterIndex {
 public:
@@ -35,7 +38,7 @@ public:
     };
     struct Result {
         std::vector<Cluster> clusters;
-        std::vector<std::uint64_t> cells;
+        std::vector<std::uint32_t> cells;  // cells of the clusters' levels (index internal)
     };
 
     ClusterIndex() : ClusterIndex(Options{}) {}
@@ -55,12 +58,13 @@ public:
 
     // The clusters whose centre lies in the box, at `zoom` (fractional zooms use the level
     // below). Boxes that cross the antimeridian (x outside 0..1) are wrapped; results then carry
-    // x shifted into the box.
+    // x shifted into the box. The second form reuses `out`'s storage.
     Result query(double x0, double y0, double x1, double y1, double zoom) const;
+    void query(double x0, double y0, double x1, double y1, double zoom, Result& out) const;
 
     // The grid level used for a zoom, or maxZoom + 1 when nothing merges there.
     int levelFor(double zoom) const;
-    // The points of a cluster of `result`.
+    // The points of a cluster of `result` (valid until the index changes).
     std::vector<int> leaves(const Result& result, const Cluster& cluster) const;
     bool contains(const Result& result, const Cluster& cluster, int index) const;
     // The lowest zoom at which the cluster's points are no longer all in one cluster
@@ -71,34 +75,74 @@ private:
     struct Entry {
         double x, y;
         std::int32_t next, prev;  // the leaf cell's list
+        std::int32_t leaf;        // its cell at maxZoom
         bool alive;
     };
+    struct Cell {
+        double sumX, sumY;
+        std::uint32_t cx, cy;  // grid coordinates at the cell's level
+        std::int32_t count;
+        std::int32_t head;    // leaf level: first point of the list; above: one of its points
+        std::int32_t parent;  // -1 at minZoom
+        std::int32_t child[4];
+    };
+    // The cells of one level in fixed blocks: growing never moves the cells already there, so
+    // a move that opens a new cell costs no copy of the level.
+    class CellStore {
+    public:
+        Cell& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+        const Cell& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+        std::size_t size() const { return size_; }
+        void clear() {
+            blocks_.clear();
+            size_ = 0;
+        }
+        std::int32_t push(const Cell& c) {
+            if ((size_ & kMask) == 0 && (size_ >> kShift) == blocks_.size())
+                blocks_.emplace_back(new Cell[kMask + 1]);
+            (*this)[size_] = c;
+            return std::int32_t(size_++);
+        }
+
+    private:
+        static constexpr int kShift = 10;
+        static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+        std::vector<std::unique_ptr<Cell[]>> blocks_;
+        std::size_t size_ = 0;
+    };
+    // A cell that takes part in a merge: its centre and where it is.
     struct Candidate {
-        std::uint64_t key;
-        double x, y;  // centre (mean)
+        std::uint64_t key;  // (cx << 32) | cy
+        double x, y;
         std::int32_t count;
         std::int32_t point;
+        std::uint32_t cell;
     };
+    // Working memory of queries (per thread), kept between calls.
+    struct QueryScratch;
+    static QueryScratch& scratch();
 
-    std::uint64_t leafKey(double x, double y) const;
-    static std::uint64_t parentKey(std::uint64_t key, int levels) {
-        const std::uint64_t cx = key >> 32, cy = key & 0xffffffffULL;
-        return ((cx >> levels) << 32) | (cy >> levels);
-    }
-    ClusterCellMap& level(int z) { return levels_[z - options_.minZoom]; }
-    const ClusterCellMap& level(int z) const { return levels_[z - options_.minZoom]; }
+    static std::uint64_t keyOf(std::uint64_t cx, std::uint64_t cy) { return (cx << 32) | cy; }
+    void leafCoords(double x, double y, std::uint32_t* cx, std::uint32_t* cy) const;
+    CellStore& level(int z) { return levels_[std::size_t(z - options_.minZoom)]; }
+    const CellStore& level(int z) const { return levels_[std::size_t(z - options_.minZoom)]; }
     double cellWorld(int z) const;
-    void addTo(int index, std::uint64_t leaf);
-    void removeFrom(int index, std::uint64_t leaf);
+    std::int32_t newCell(int z, std::uint32_t cx, std::uint32_t cy, std::int32_t parent);
+    void addTo(int index);
+    void removeFrom(int index);
+    template <class Visit>
+    void visitCells(int lvl, std::int64_t cx0, std::int64_t cy0, std::int64_t cx1, std::int64_t cy1,
+                    Visit&& visit) const;
     void queryRange(double x0, double y0, double x1, double y1, int lvl, double shift,
                     Result& out) const;
-    void mergeCandidates(std::vector<Candidate>& cands, int lvl, double x0, double y0, double x1,
-                         double y1, double shift, Result& out) const;
-    void collectLeaves(int z, std::uint64_t key, std::vector<int>& out) const;
+    void mergeSorted(std::vector<Candidate>& cands, int lvl, double x0, double y0, double x1,
+                     double y1, double shift, Result* out) const;
+    void collectLeaves(int z, std::int32_t cell, std::vector<int>& out) const;
 
     Options options_;
     double leafCellsPerWorld_;
-    std::vector<ClusterCellMap> levels_;
+    std::vector<CellStore> levels_;                        // minZoom..maxZoom
+    std::unordered_map<std::uint64_t, std::int32_t> top_;  // cells of minZoom by key
     std::vector<Entry> points_;
     std::vector<int> free_;
     int alive_ = 0;

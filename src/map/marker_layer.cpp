@@ -84,7 +84,8 @@ void MarkerLayer::clearItems() {
     for (auto& e : entries_) destroyItem(e.item, e.context);
     for (auto& c : clusters_) {
         destroyItem(c.item, c.context);
-        delete c.object;
+        // After its item: the delegate's bindings read it until the item goes.
+        if (c.object) c.object->deleteLater();
     }
     clusters_.clear();
     for (auto& p : popupItems_) destroyItem(p.item, p.context);
@@ -182,8 +183,8 @@ void MarkerLayer::updatePolish() {
     cam.visibleWorldBox(&x0, &y0, &x1, &y1);
     const double margin = std::max(markerWidth_, markerHeight_) / cam.scale();
     const bool clustering = clusterDelegate_ != nullptr;
-    result_ = index_.query(x0 - margin, y0 - margin, x1 + margin, y1 + margin,
-                           clustering ? cam.zoom() : kMaxClusterZoom + 1);
+    index_.query(x0 - margin, y0 - margin, x1 + margin, y1 + margin,
+                 clustering ? cam.zoom() : kMaxClusterZoom + 1, result_);
 
     QQmlContext* parentContext = qmlContext(this);
     if (!parentContext) parentContext = delegate_->creationContext();

@@ -46,7 +46,7 @@ for (const n of [10000, 100000, 1000000]) {
   const {bbox, zoom} = viewBbox();
   const queries = [];
   let count = 0;
-  for (let r = 0; r < 200; r++) {
+  for (let r = 0; r < 1000; r++) {
     const t0 = process.hrtime.bigint();
     count = index.getClusters(bbox, zoom).length;
     queries.push(Number(process.hrtime.bigint() - t0) / 1e3);

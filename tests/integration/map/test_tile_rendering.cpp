@@ -38,6 +38,7 @@ class TestTileRendering : public QObject {
     QHttpServer server_;
     int port_ = 0;
     QStringList wrongRequests_;
+    QStringList requests_;  // "subdomain/style" of every tile asked for
 
 private slots:
     void initTestCase() {
@@ -45,6 +46,7 @@ private slots:
         // are path parts, so that a wrong filling shows as a magenta tile.
         server_.route("/<arg>/<arg>/<arg>/<arg>/<arg>", [this](QString s, QString style, int z,
                                                                int row, int col) {
+            requests_ << s + "/" + style;
             const bool ok =
                 style == QLatin1String("World_Imagery") && s == kSubdomains.at((col + row) % 3);
             if (!ok) wrongRequests_ << s + "/" + style;
@@ -127,6 +129,40 @@ private slots:
         scheduler.advance(200ms);
         QVERIFY(window.grabWindow().pixelColor(200, 150).rgb() != QColor(Qt::magenta).rgb());
         QVERIFY(wrongRequests_.isEmpty());
+    }
+    void aProviderChangeRequestsTheNewTilesAtOnce() {
+        ManualScheduler scheduler;
+        QQuickWindow window;
+        window.resize(400, 300);
+        auto* view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({400, 300});
+        auto* layer = new TileLayer(view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        // The first provider: a template of its own and no options.
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{s}/Other/{z}/{y}/{x}").arg(port_));
+        view->moveTo(QGeoCoordinate(0, 0), 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0 && layer->pendingTileCount() == 0,
+                                 10000);
+        const int shown = layer->loadedTileCount();
+        requests_.clear();
+        wrongRequests_.clear();
+
+        // The switch sets the new template and its options; the camera stays where it is and
+        // no time passes.
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}").arg(port_));
+        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        QCOMPARE(layer->loadedTileCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            layer->loadedTileCount() == shown && layer->pendingTileCount() == 0, 10000);
+        QVERIFY2(wrongRequests_.isEmpty(), qPrintable(wrongRequests_.join(", ")));
+        QCOMPARE(int(requests_.size()), shown);  // each tile of the view once, none of the old
+        scheduler.advance(200ms);
+        QVERIFY(window.grabWindow().pixelColor(200, 150).rgb() != QColor(Qt::magenta).rgb());
     }
 };
 

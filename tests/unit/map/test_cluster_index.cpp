@@ -33,6 +33,40 @@ std::vector<Summary> summarize(const ClusterIndex::Result& r) {
     return out;
 }
 
+// The box of a 1280 x 800 px view centred on (x, y) at an integer zoom.
+struct Box {
+    double x0, y0, x1, y1;
+};
+Box viewAround(double x, double y, int zoom) {
+    const double w = 640 * px(zoom), h = 400 * px(zoom);
+    return {x - w, y - h, x + w, y + h};
+}
+
+// What must hold of any result: centres inside the box, every cluster's centre the mean of
+// its own points, and no point in two clusters.
+void checkConsistent(const ClusterIndex& index, const ClusterIndex::Result& r, const Box& b) {
+    std::vector<int> seen;
+    for (const auto& c : r.clusters) {
+        QVERIFY(c.x >= b.x0 && c.x <= b.x1 && c.y >= b.y0 && c.y <= b.y1);
+        const auto pts = index.leaves(r, c);
+        QCOMPARE(int(pts.size()), c.count);
+        double sx = 0, sy = 0;
+        for (int p : pts) {
+            QVERIFY(index.isAlive(p));
+            QVERIFY(index.contains(r, c, p));
+            sx += index.position(p).x;
+            sy += index.position(p).y;
+        }
+        // Clusters across the antimeridian come shifted by whole worlds.
+        const double dx = c.x - sx / c.count;
+        QVERIFY(std::abs(dx - std::round(dx)) < 1e-9);
+        QVERIFY(std::abs(c.y - sy / c.count) < 1e-9);
+        seen.insert(seen.end(), pts.begin(), pts.end());
+    }
+    std::sort(seen.begin(), seen.end());
+    QVERIFY(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+}
+
 }  // namespace
 
 class TestClusterIndex : public QObject {
@@ -155,6 +189,135 @@ private slots:
             QVERIFY(live.isAlive(c.point));
             QCOMPARE(live.position(c.point).x, c.x);
         }
+    }
+
+    void viewportsAfterIncrementalChangesEqualARebuild_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("inside, zoom 6") << 0.3 << 0.4 << 6;
+        QTest::newRow("inside, zoom 9") << 0.3 << 0.4 << 9;
+        QTest::newRow("inside, zoom 14") << 0.3005 << 0.4005 << 14;
+        QTest::newRow("inside, zoom 19") << 0.30002 << 0.40002 << 19;
+        QTest::newRow("across the antimeridian, zoom 7") << 0.0 << 0.4 << 7;
+        QTest::newRow("across the antimeridian, zoom 11") << 1.0 << 0.4003 << 11;
+        QTest::newRow("top edge of the world, zoom 5") << 0.3 << 0.0 << 5;
+        QTest::newRow("bottom-right corner, zoom 8") << 1.0 << 1.0 << 8;
+        QTest::newRow("single points, zoom 20") << 0.30001 << 0.40001 << 20;
+    }
+    void viewportsAfterIncrementalChangesEqualARebuild() {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, zoom);
+        // Points packed around the view's centre (some across the seam or the edges) and a
+        // thin spread over the world.
+        std::mt19937 rng(11);
+        std::normal_distribution<double> near(0.0, 300 * px(zoom));
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const auto wrap = [](double v) { return v - std::floor(v); };
+        const auto clamp = [](double v) { return std::clamp(v, 0.0, 0.999999); };
+        const auto fresh = [&](int k) {
+            return k % 5 == 0 ? ClusterIndex::Point{u(rng), u(rng)}
+                              : ClusterIndex::Point{wrap(x + near(rng)), clamp(y + near(rng))};
+        };
+        std::vector<ClusterIndex::Point> pts(2000);
+        for (int k = 0; k < int(pts.size()); ++k) pts[std::size_t(k)] = fresh(k);
+        ClusterIndex live;
+        live.load(pts);
+        for (int i = 0; i < 3000; ++i) {
+            const int k = int(rng() % pts.size());
+            auto& p = pts[std::size_t(k)];
+            p = i % 4 == 0
+                    ? fresh(k)
+                    : ClusterIndex::Point{wrap(p.x + near(rng) / 20), clamp(p.y + near(rng) / 20)};
+            live.move(k, p.x, p.y);
+        }
+        std::vector<ClusterIndex::Point> kept;
+        for (int k = 0; k < int(pts.size()); ++k) {
+            if (k % 9 == 0)
+                live.remove(k);
+            else
+                kept.push_back(pts[std::size_t(k)]);
+        }
+        for (int i = 0; i < 100; ++i) {
+            const auto p = fresh(i);
+            live.insert(p.x, p.y);
+            kept.push_back(p);
+        }
+        ClusterIndex rebuilt;
+        rebuilt.load(kept);
+
+        const Box b = viewAround(x, y, zoom);
+        const auto a = live.query(b.x0, b.y0, b.x1, b.y1, zoom);
+        const auto r = rebuilt.query(b.x0, b.y0, b.x1, b.y1, zoom);
+        QVERIFY(!r.clusters.empty());
+        checkConsistent(live, a, b);
+        checkConsistent(rebuilt, r, b);
+        const auto sa = summarize(a), sr = summarize(r);
+        QCOMPARE(sa.size(), sr.size());
+        for (std::size_t i = 0; i < sa.size(); ++i) {
+            QCOMPARE(sa[i].count, sr[i].count);
+            QVERIFY(std::abs(sa[i].x - sr[i].x) < 1e-9 && std::abs(sa[i].y - sr[i].y) < 1e-9);
+        }
+    }
+
+    void clusterAcrossTheAntimeridianComesWhole() {
+        ClusterIndex index;
+        const double d = px(9);
+        // Two points 10 px apart on either side of the seam, one far away.
+        index.load({{1.0 - 5 * d, 0.4}, {5 * d, 0.4}, {0.5, 0.4}});
+        const Box left = viewAround(1.0, 0.4, 9);
+        const auto r = index.query(left.x0, left.y0, left.x1, left.y1, 9);
+        int total = 0;
+        for (const auto& c : r.clusters) total += c.count;
+        QCOMPARE(total, 2);
+        checkConsistent(index, r, left);
+    }
+
+    void emptyViewsReturnNothing_data() {
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<double>("y0");
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<double>("y1");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("no points there") << 0.8 << 0.8 << 0.81 << 0.81 << 8.0;
+        QTest::newRow("above the world") << 0.2 << -0.3 << 0.3 << -0.1 << 8.0;
+        QTest::newRow("below the world") << 0.2 << 1.1 << 0.3 << 1.3 << 12.0;
+        QTest::newRow("no points there, single points") << 0.8 << 0.8 << 0.8001 << 0.8001 << 21.0;
+    }
+    void emptyViewsReturnNothing() {
+        QFETCH(double, x0);
+        QFETCH(double, y0);
+        QFETCH(double, x1);
+        QFETCH(double, y1);
+        QFETCH(double, zoom);
+        ClusterIndex index;
+        index.load({{0.2, 0.2}, {0.2001, 0.2}, {0.25, 0.25}});
+        QVERIFY(index.query(x0, y0, x1, y1, zoom).clusters.empty());
+    }
+
+    void pointsThatLeftAnAreaLeaveNothingBehind() {
+        ClusterIndex index;
+        const double d = px(10);
+        index.load({{0.3, 0.3}, {0.3 + 3 * d, 0.3}, {0.3, 0.3 + 3 * d}});
+        index.move(0, 0.7, 0.7);
+        index.remove(1);
+        index.move(2, 0.7 + 100 * px(19), 0.7);  // still in a zoom-19 view
+        for (double z : {4.0, 10.0, 19.0, 20.0}) {
+            const Box there = viewAround(0.3, 0.3, int(z));
+            QVERIFY(index.query(there.x0, there.y0, there.x1, there.y1, z).clusters.empty());
+            const Box here = viewAround(0.7, 0.7, int(z));
+            const auto r = index.query(here.x0, here.y0, here.x1, here.y1, z);
+            int total = 0;
+            for (const auto& c : r.clusters) total += c.count;
+            QCOMPARE(total, 2);
+        }
+        // Emptied, then filled again.
+        index.remove(0);
+        index.remove(2);
+        QVERIFY(all(index, 10).clusters.empty());
+        QCOMPARE(index.insert(0.3, 0.3), 2);
+        QCOMPARE(int(all(index, 10).clusters.size()), 1);
     }
 
     void fanOutPlacesUpToEightOnACircle() {
