@@ -18,6 +18,21 @@ Pane {
                          ? Qt.rgba(toasts.background.r, toasts.background.g, toasts.background.b, 0.8)
                          : undefined
 
+    // The texts stay while the toast fades out, so the box never shows empty.
+    property string shownTitle
+    property string shownMessage
+    function takeTexts() {
+        if (toast.toasts.visible) {
+            toast.shownTitle = toast.toasts.title
+            toast.shownMessage = toast.toasts.message
+        }
+    }
+    Component.onCompleted: takeTexts()
+    Connections {
+        target: toast.toasts
+        function onChanged() { toast.takeTexts() }
+    }
+
     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
     ColumnLayout {
@@ -25,14 +40,14 @@ Pane {
         spacing: 4
         Label {
             Layout.fillWidth: true
-            text: toast.toasts.title
+            text: toast.shownTitle
             font.bold: true
             color: toast.toasts.hasBackground ? "white" : Material.foreground
             elide: Text.ElideRight
         }
         Label {
             Layout.fillWidth: true
-            text: toast.toasts.message
+            text: toast.shownMessage
             wrapMode: Text.Wrap
             color: toast.toasts.hasBackground ? "white" : Material.foreground
         }
