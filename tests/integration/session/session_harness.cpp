@@ -4,9 +4,16 @@
 #include "core/config/local_notifications.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
+#include "core/views/qml_types.h"
 #include "routes/app_pages.h"
+#include "routes/qml_screen_host.h"
 
-SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeService) {
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeService, bool screens) {
     container.putInstance<AppConfig>(
         [&] {
             return std::make_shared<AppConfig>(QHash<QString, QString>{
@@ -26,12 +33,25 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
     auto notifications = container.putInstance<LocalNotifications>(
         [] { return std::make_shared<LocalNotifications>(); }, true);
     notifications->initializeLocalNotificaitons(QStringLiteral("Velmo"));
-    navigator = std::make_unique<Navigator>(container, AppPages::routes(), nullptr);
+    if (screens) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        engine = std::make_unique<QQmlEngine>();
+        registerQmlTypes(*engine);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(1280, 800);
+        host = std::make_unique<QmlScreenHost>(engine.get(), window->contentItem());
+        window->show();
+    }
+    navigator = std::make_unique<Navigator>(container, AppPages::routes(), host.get());
     container.putInstance<Navigator>(
         [this] { return std::shared_ptr<Navigator>(navigator.get(), [](Navigator*) {}); }, true);
 }
 
-SessionHarness::~SessionHarness() = default;
+SessionHarness::~SessionHarness() {
+    // Screens go before the controllers they show.
+    navigator.reset();
+    host.reset();
+}
 
 void SessionHarness::start() {
     navigator->offAllNamed(QStringLiteral("/"));

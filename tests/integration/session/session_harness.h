@@ -12,14 +12,18 @@
 
 class ToastService;
 class SecureStore;
+class QQmlEngine;
+class QQuickWindow;
+class QmlScreenHost;
 
-// The application's process-wide services as main() sets them up, with virtual time and no
-// window: screens are not built, everything else (bindings, controllers, HTTP, keyring,
-// D-Bus) is real.
+// The application's process-wide services as main() sets them up, with virtual time. Without
+// screens no window is made and screens are not built; with screens the real views are built
+// in an offscreen window. Everything else (bindings, controllers, HTTP, keyring, D-Bus) is
+// real.
 class SessionHarness : public QObject {
     Q_OBJECT
 public:
-    SessionHarness(const QString& apiUrl, const QString& storeService);
+    SessionHarness(const QString& apiUrl, const QString& storeService, bool screens = false);
     ~SessionHarness() override;
 
     // Opens "/" and draws a frame, which starts the splash flow.
@@ -35,6 +39,10 @@ public:
     std::unique_ptr<Navigator> navigator;
     QStringList toasts;  // "Title: message", in order shown
     std::shared_ptr<SecureStore> store;
+    // With screens: the window (1280 x 800) whose content holds the current screen.
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QmlScreenHost> host;
 };
 
 // A notification server on the session bus that records Notify calls.
