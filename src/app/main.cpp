@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <memory>
 
+#include "app/frame_stats_recorder.h"
 #include "app/my_app.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
@@ -76,5 +78,10 @@ int main(int argc, char* argv[]) {
     if (!root.start())
         return startupFailure(QStringLiteral("the window"),
                               QStringLiteral("the first screen could not be built"));
+    std::unique_ptr<FrameStatsRecorder> frameStats;
+    if (const QString path = qEnvironmentVariable("VELMO_FRAME_STATS"); !path.isEmpty()) {
+        // Frame-time measurement for the benchmarks.
+        frameStats = std::make_unique<FrameStatsRecorder>(root.window(), path);
+    }
     return app.exec();
 }
