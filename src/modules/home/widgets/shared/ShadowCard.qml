@@ -9,6 +9,7 @@ Rectangle {
     property int elevation: 2
 
     color: Material.dialogColor
-    layer.enabled: elevation > 0
+    // The software renderer has no shader effects: the box is drawn without a shadow there.
+    layer.enabled: elevation > 0 && GraphicsInfo.api !== GraphicsInfo.Software
     layer.effect: ElevationEffect { elevation: card.elevation }
 }
