@@ -76,6 +76,7 @@ Item {
                 color: "#2196F3"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: -11
+                width: 20
                 height: 20
             }
         }

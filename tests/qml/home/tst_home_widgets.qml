@@ -1,0 +1,116 @@
+import QtQuick
+import QtTest
+import Velmo
+
+// The home map's marker and cluster icon, and the settings menu's geofence switch.
+TestCase {
+    id: test
+    name: "HomeWidgets"
+    when: windowShown
+    width: 400
+    height: 400
+
+    Component {
+        id: markerComponent
+        DeviceMarkerWidget { name: "Camión 3"; categoryImage: "image://category/truck/%23f44336" }
+    }
+    Component {
+        id: clusterComponent
+        ClusterIconWidget { x: 150; y: 150; count: 7; chipText: "Camión 3" }
+    }
+    Component {
+        id: settingsComponent
+        MenuSettingsWidget {
+            homeUiController: QtObject {
+                property bool showGeofences: false
+                function toggleShowGeofences() { showGeofences = !showGeofences }
+                function changeStatusSettingsMenu(value) {}
+            }
+            navigator: QtObject {
+                property var opened: []
+                function toNamed(path) { opened.push(path); return false }
+            }
+        }
+    }
+
+    function findChild(item, objectName) {
+        if (item.objectName === objectName)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findChild(item.children[i], objectName)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function centerIn(item, target) {
+        return item.mapToItem(target, item.width / 2, item.height / 2)
+    }
+
+    function test_marker_turns_the_arrow_and_keeps_the_picture_upright_data() {
+        return [
+            { tag: "north", course: 0, dx: 0, dy: -1 },
+            { tag: "east", course: 90, dx: 1, dy: 0 },
+            { tag: "south-west", course: 225, dx: -0.7071, dy: 0.7071 },
+        ]
+    }
+    function test_marker_turns_the_arrow_and_keeps_the_picture_upright(data) {
+        const marker = createTemporaryObject(markerComponent, test.Window.contentItem, { course: data.course })
+        const symbol = findChild(marker, "markerSymbol")
+        const arrow = findChild(marker, "markerArrow")
+        const picture = findChild(marker, "markerPicture")
+        const c = centerIn(symbol, marker)
+        const a = centerIn(arrow, marker)
+        const length = Math.hypot(a.x - c.x, a.y - c.y)
+        verify(length > 10)
+        // Within 3 degrees (the pixel grid moves the glyph by a fraction of a pixel).
+        fuzzyCompare((a.x - c.x) / length, data.dx, 0.05)
+        fuzzyCompare((a.y - c.y) / length, data.dy, 0.05)
+        // The picture's own top edge stays horizontal on screen.
+        const left = picture.mapToItem(marker, 0, 0)
+        const right = picture.mapToItem(marker, picture.width, 0)
+        fuzzyCompare(right.y - left.y, 0, 0.01)
+        verify(right.x > left.x)
+    }
+
+    function test_marker_name_is_cut_with_an_ellipsis() {
+        const marker = createTemporaryObject(markerComponent, test.Window.contentItem,
+                                             { name: "Tractocamión de reparto número 12 del norte" })
+        const label = findChild(marker, "markerName")
+        verify(label.truncated)
+        verify(label.width <= marker.width)
+    }
+
+    function test_cluster_shows_the_chip_only_for_the_selected_device() {
+        const cluster = createTemporaryObject(clusterComponent, test.Window.contentItem)
+        const chip = findChild(cluster, "clusterChip")
+        const disc = findChild(cluster, "clusterDisc")
+        verify(!chip.visible)
+        cluster.showChip = true
+        verify(chip.visible)
+        // The chip's top lies 24 px above the disc's top.
+        compare(chip.mapToItem(cluster, 0, 0).y, disc.mapToItem(cluster, 0, 0).y - 24)
+        compare(disc.width, 40)
+    }
+
+    function test_geofence_switch_changes_its_eye_each_press() {
+        const menu = createTemporaryObject(settingsComponent, test.Window.contentItem)
+        const button = findChild(menu, "settingsShowGeofences")
+        compare(button.icon, "visibility_off")
+        const action = findChild(button, "menuAction")
+        mouseClick(action)
+        verify(menu.homeUiController.showGeofences)
+        compare(button.icon, "visibility")
+        mouseClick(action)
+        verify(!menu.homeUiController.showGeofences)
+        compare(button.icon, "visibility_off")
+    }
+
+    function test_settings_entries_open_their_routes() {
+        const menu = createTemporaryObject(settingsComponent, test.Window.contentItem)
+        for (const name of ["settingsAccount", "settingsGeofences", "settingsNotifications"])
+            mouseClick(findChild(findChild(menu, name), "menuAction"))
+        compare(menu.navigator.opened, ["/account", "/geofences", "/notifications"])
+    }
+}
