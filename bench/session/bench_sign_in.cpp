@@ -4,11 +4,13 @@
 //
 // usage: bench_sign_in [--devices N] [--runs R]
 // Each run signs in, waits for the store and signs out again. Printed per run: the time from
-// the sign-in request to the loaded store, to the end of the sign-in flow, and the HTTP
-// requests the client sent (counted by a request step on its HTTP clients).
+// the sign-in request to the loaded store, to the end of the sign-in flow, the CPU time the
+// client spent meanwhile (all its threads; less sensitive than wall time to a busy machine)
+// and the HTTP requests it sent (counted by a request step on its HTTP clients).
 // Needs the test session's D-Bus and an unlocked keyring (bench/session/run sets them up).
 #include <qcoro/qcorotask.h>
 
+#include <sys/resource.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,8 +37,17 @@
 
 namespace {
 
+// CPU time of this process (every thread: the event loop and the network thread), in ms.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 struct Run {
     double storeMs = 0;
+    double cpuMs = 0;
     double flowMs = 0;
     int requests = 0;
     int devices = 0;
@@ -106,9 +117,11 @@ public:
         QElapsedTimer clock;
         QObject::connect(devices.get(), &DevicesController::devicesChanged, devices.get(),
                          [&] { run.storeMs = clock.nsecsElapsed() / 1e6; });
+        const double cpuBefore = cpuMs();
         clock.start();
         QCoro::waitFor(auth->login(email, password));
         run.flowMs = clock.nsecsElapsed() / 1e6;
+        run.cpuMs = cpuMs() - cpuBefore;
         run.loggedIn = auth->loggedIn();
         run.devices = static_cast<int>(devices->devices().size());
         run.positions = static_cast<int>(devices->positions().size());
@@ -150,6 +163,7 @@ int main(int argc, char** argv) {
     App velmo(server.baseUrl().toString(QUrl::StripTrailingSlash));
     std::vector<double> store;
     std::vector<double> flow;
+    std::vector<double> cpu;
     for (int i = 0; i <= runs; ++i) {
         const Run run = velmo.signIn(server.account().email, server.account().password);
         if (!run.loggedIn) {
@@ -158,14 +172,17 @@ int main(int argc, char** argv) {
         }
         out << (i == 0 ? "warm-up" : "run ") << (i == 0 ? "" : QString::number(i))
             << ": store loaded in " << QString::number(run.storeMs, 'f', 1) << " ms, sign-in flow "
-            << QString::number(run.flowMs, 'f', 1) << " ms, " << run.requests << " requests, "
+            << QString::number(run.flowMs, 'f', 1) << " ms (client CPU "
+            << QString::number(run.cpuMs, 'f', 0) << " ms), " << run.requests << " requests, "
             << run.devices << " devices, " << run.positions << " positions" << Qt::endl;
         if (i == 0) continue;  // the first run also opens the keyring and the connections
         store.push_back(run.storeMs);
         flow.push_back(run.flowMs);
+        cpu.push_back(run.cpuMs);
     }
     out << "median of " << runs << " (" << fleet << " devices): store loaded in "
         << QString::number(median(store), 'f', 1) << " ms, sign-in flow "
-        << QString::number(median(flow), 'f', 1) << " ms" << Qt::endl;
+        << QString::number(median(flow), 'f', 1) << " ms, client CPU "
+        << QString::number(median(cpu), 'f', 0) << " ms" << Qt::endl;
     return 0;
 }

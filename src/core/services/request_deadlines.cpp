@@ -26,7 +26,7 @@ RequestDeadlines::RequestDeadlines(Scheduler& scheduler) : scheduler_(scheduler)
 RequestDeadlines::~RequestDeadlines() = default;
 
 qint64 RequestDeadlines::nowMs() const {
-    return scheduler_.now().toMSecsSinceEpoch();
+    return scheduler_.nowMSecsSinceEpoch();
 }
 
 RequestDeadlines::Watch RequestDeadlines::watch(Duration limit, std::function<void()> onExpired) {
