@@ -2,9 +2,12 @@
 
 #include <qcoro/qcorosignal.h>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QUrl>
 
 #include "core/container/service_container.h"
+#include "core/services/request_deadlines.h"
+#include "core/services/request_slots.h"
 #include "core/services/scheduler.h"
 #include "core/services/storage_service.h"
 #include "core/utils/json_readers.h"
@@ -39,11 +42,19 @@ ApiResponse failure(const QString& text) {
     return response;
 }
 
+ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
+    return failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
+}
+
 }  // namespace
 
 ApiService::ApiService(ServiceContainer& container, Scheduler& scheduler,
                        std::optional<QString> baseUrl)
-    : container_(container), scheduler_(scheduler), baseUrl_(std::move(baseUrl)) {}
+    : container_(container),
+      scheduler_(scheduler),
+      baseUrl_(std::move(baseUrl)),
+      deadlines_(std::make_unique<RequestDeadlines>(scheduler_)),
+      slots_(std::make_unique<RequestSlots>(kRequestsAtOnce)) {}
 
 ApiService::~ApiService() = default;
 
@@ -147,35 +158,38 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     const auto steps = steps_;  // a step added meanwhile applies from the next request
     for (const auto& step : steps) co_await step.run(request);
 
+    // The limit runs from here, also while the request waits for a slot.
+    bool timedOut = false;
+    QPointer<QNetworkReply> current;
+    RequestSlots::Turn turn(*slots_);
+    auto limit = deadlines_->watch(timeLimit_, [&timedOut, &current, &turn] {
+        timedOut = true;
+        if (current)
+            current->abort();
+        else
+            turn.cancel();
+    });
+    if (!co_await turn.acquire()) co_return timeoutFailure(timeLimit_);
+
     // Replies are deleted later: this coroutine resumes inside the reply's own signals.
     struct LaterDeleter {
         void operator()(QNetworkReply* r) const { r->deleteLater(); }
     };
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         network_->sendCustomRequest(request, method, bodyBytes(body, effectiveType)));
-
-    bool timedOut = false;
-    std::unique_ptr<SchedulerTimer> limit;
-    auto arm = [&] {
-        limit = scheduler_.singleShot(timeLimit_, [&timedOut, raw = reply.get()] {
-            timedOut = true;
-            raw->abort();
-        });
-    };
-    arm();
+    current = reply.get();
     // Any sign of life (headers, data either way) restarts the limit.
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), arm);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), arm);
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), arm);
+    const auto touch = [&limit] { limit.touch(); };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), touch);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), touch);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), touch);
 
     if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
     limit.reset();
+    turn.release();
     QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
 
-    if (timedOut) {
-        co_return failure(
-            QStringLiteral("Connection timed out after %1 s").arg(timeLimit_.count() / 1000.0));
-    }
+    if (timedOut) co_return timeoutFailure(timeLimit_);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the transport's (connection, TLS, time-out, redirect loop, proxy);
     // the others describe an HTTP reply, which is returned as it is.

@@ -16,8 +16,10 @@
 #include "core/container/lifecycle.h"
 #include "core/services/api_response.h"
 
-class ServiceContainer;
+class RequestDeadlines;
+class RequestSlots;
 class Scheduler;
+class ServiceContainer;
 
 // The one HTTP client through which every repository talks to the tracking server.
 //
@@ -36,6 +38,9 @@ public:
     static constexpr auto kFormContentType = "application/x-www-form-urlencoded";
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
     static constexpr int kMaxRedirects = 5;
+    // Requests handed to the network stack at once (it opens six connections per host); the
+    // others wait their turn in this client, their time limit already running.
+    static constexpr int kRequestsAtOnce = 12;
 
     ApiService(ServiceContainer& container, Scheduler& scheduler, std::optional<QString> baseUrl);
     ~ApiService() override;
@@ -83,4 +88,6 @@ private:
     std::chrono::milliseconds timeLimit_ = kDefaultTimeLimit;
     std::vector<Step> steps_;
     std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<RequestDeadlines> deadlines_;  // the time limits of the replies in flight
+    std::unique_ptr<RequestSlots> slots_;          // how many go to the network stack at once
 };

@@ -39,6 +39,10 @@ QDateTime QtScheduler::now() const {
     return QDateTime::currentDateTime();
 }
 
+qint64 QtScheduler::nowMSecsSinceEpoch() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 std::unique_ptr<SchedulerTimer> QtScheduler::singleShot(Duration delay, Callback callback) {
     return std::make_unique<QtTimerHandle>(delay, false, std::move(callback));
 }

@@ -9,6 +9,7 @@ public:
     using Scheduler::Scheduler;
 
     QDateTime now() const override;
+    qint64 nowMSecsSinceEpoch() const override;
     std::unique_ptr<SchedulerTimer> singleShot(Duration delay, Callback callback) override;
     std::unique_ptr<SchedulerTimer> periodic(Duration interval, Callback callback) override;
 };

@@ -20,6 +20,9 @@ public:
     using QObject::QObject;
 
     virtual QDateTime now() const = 0;
+    // The same instant as milliseconds since the epoch; cheaper than now() where no calendar
+    // is needed (no time-zone lookup).
+    virtual qint64 nowMSecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
 
     // Runs callback once after delay (on the event loop). The call is dropped when the handle
     // is destroyed or cancelled first.

@@ -330,6 +330,44 @@ private slots:
         QVERIFY2(result->statusText.contains("timed out"), qPrintable(result->statusText));
     }
 
+    void moreRequestsThanGoAtOnceAreAllAnswered() {
+        auto api = makeApi(base());
+        constexpr int kCount = 3 * ApiService::kRequestsAtOnce + 1;
+        std::vector<std::optional<ApiResponse>> results(kCount);
+        std::vector<QCoro::Task<void>> tasks;
+        for (int i = 0; i < kCount; ++i) {
+            tasks.push_back(
+                api->get(QStringLiteral("/json?n=%1").arg(i)).then([&results, i](ApiResponse r) {
+                    results[i] = std::move(r);
+                }));
+        }
+        QTRY_VERIFY(std::all_of(results.begin(), results.end(), [](auto& r) { return r; }));
+        for (const auto& r : results) QCOMPARE(r->statusCode, std::optional<int>(200));
+    }
+
+    void requestsWaitingTheirTurnTimeOutThirtySecondsAfterTheyWereMade() {
+        hanging_.clear();
+        auto api = makeApi(base());
+        constexpr int kCount = 2 * ApiService::kRequestsAtOnce;
+        std::vector<std::optional<ApiResponse>> results(kCount);
+        std::vector<QCoro::Task<void>> tasks;
+        for (int i = 0; i < kCount; ++i) {
+            tasks.push_back(api->get(QStringLiteral("/hang")).then([&results, i](ApiResponse r) {
+                results[i] = std::move(r);
+            }));
+        }
+        QTRY_VERIFY(!hanging_.empty());
+        scheduler_->advance(29999ms);
+        QCoreApplication::processEvents();
+        QVERIFY(std::none_of(results.begin(), results.end(), [](auto& r) { return r; }));
+        scheduler_->advance(1ms);
+        QTRY_VERIFY(std::all_of(results.begin(), results.end(), [](auto& r) { return r; }));
+        for (const auto& r : results) {
+            QVERIFY(!r->statusCode);
+            QVERIFY2(r->statusText.contains("timed out"), qPrintable(r->statusText));
+        }
+    }
+
     void theClientOutlivesItsHolderUntilTheReplyIsIn() {
         std::optional<ApiResponse> result;
         {

@@ -29,12 +29,14 @@ Page {
     }
 
     BusyIndicator {
+        objectName: "busyIndicator"
         anchors.centerIn: parent
         running: page.authController.isLoading
         visible: running
     }
 
     Flickable {
+        objectName: "form"
         anchors.fill: parent
         visible: !page.authController.isLoading
         contentHeight: column.implicitHeight + 64
@@ -91,6 +93,7 @@ Page {
                 onTextChanged: form.email = text
             }
             Label {
+                objectName: "emailError"
                 visible: form.emailError !== ""
                 text: form.emailError
                 color: Material.color(Material.Red)
@@ -119,6 +122,7 @@ Page {
                 }
             }
             Label {
+                objectName: "passwordError"
                 visible: form.passwordError !== ""
                 text: form.passwordError
                 color: Material.color(Material.Red)
