@@ -75,15 +75,17 @@ MapWorld::MapWorld(std::uint64_t seed) : m_seed(seed) {
                                                              static_cast<std::int64_t>(b), 0x307),
                                             levels, 0.11);
         // In the cities with a ring road the motorway ends at the ring.
-        const auto outside = [&points](const Place& city) {
-            return [&city](const QPointF& p) {
+        const auto outside = [this](std::size_t index) {
+            const Place& city = m_cities[index];
+            return [this, &city, index](const QPointF& p) {
+                const double dx = p.x() - city.centre.x();
+                const double dy = p.y() - city.centre.y();
                 return city.radius < kRingCity ||
-                       std::hypot(p.x() - city.centre.x(), p.y() - city.centre.y()) >
-                           city.radius * 0.4;
+                       std::hypot(dx, dy) > ringRadius(index, std::atan2(dy, dx)) - 300;
             };
         };
-        const auto first = std::find_if(points.begin(), points.end(), outside(m_cities[a]));
-        const auto last = std::find_if(points.rbegin(), points.rend(), outside(m_cities[b]));
+        const auto first = std::find_if(points.begin(), points.end(), outside(a));
+        const auto last = std::find_if(points.rbegin(), points.rend(), outside(b));
         if (first < last.base()) addMotorway(std::vector<QPointF>(first, last.base()));
     }
     // A ring road around each of the larger cities.
@@ -94,15 +96,19 @@ MapWorld::MapWorld(std::uint64_t seed) : m_seed(seed) {
         const int steps = 96;
         for (int k = 0; k <= steps; ++k) {
             const double angle = 2 * std::numbers::pi * (k % steps) / steps;
-            const double wobble = ValueNoise::at(
-                m_seed ^ 0x219, 4.0 * std::cos(angle) + 10.0 * static_cast<double>(c),
-                4.0 * std::sin(angle));
-            const double r = city.radius * (0.5 + 0.18 * wobble);
+            const double r = ringRadius(c, angle);
             ring.emplace_back(city.centre.x() + r * std::cos(angle),
                               city.centre.y() + r * std::sin(angle));
         }
         addMotorway(ring);
     }
+}
+
+double MapWorld::ringRadius(std::size_t city, double angle) const {
+    const double wobble =
+        ValueNoise::at(m_seed ^ 0x219, 4.0 * std::cos(angle) + 10.0 * static_cast<double>(city),
+                       4.0 * std::sin(angle));
+    return m_cities[city].radius * (0.5 + 0.18 * wobble);
 }
 
 QPointF MapWorld::project(double latitude, double longitude) {

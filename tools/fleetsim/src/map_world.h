@@ -67,6 +67,8 @@ private:
     std::optional<Place> town(std::int64_t i, std::int64_t j) const;
     std::optional<Place> village(std::int64_t i, std::int64_t j) const;
     bool nearCity(const QPointF& p, double factor) const;
+    // Distance from a city's centre to its ring road in the given direction (radians).
+    double ringRadius(std::size_t city, double angle) const;
     std::vector<QPointF> curvy(QPointF a, QPointF b, std::uint64_t key, int levels,
                                double amplitude) const;
     void addMotorway(const std::vector<QPointF>& points);

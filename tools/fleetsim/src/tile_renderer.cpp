@@ -49,7 +49,7 @@ const QRgb kShallow = qRgb(184, 214, 238);
 const QRgb kDeep = qRgb(164, 200, 231);
 const QColor kPark(205, 229, 188);
 const QColor kBuilding(226, 220, 211);
-const QColor kBuildingEdge(212, 204, 193);
+const QColor kBuildingEdge(216, 209, 199);
 
 double widthAt(const Widths& widths, int z) {
     return widths[static_cast<std::size_t>(z - TileRenderer::kMinZoom)];
@@ -420,7 +420,7 @@ void Painter::buildings(Shapes& shapes, const Quad& q, double sa, double sb, dou
     const double across = alongS ? innerT : innerS;
     const int rows = across > 34 ? 2 : 1;
     const double depth = rows == 2 ? std::min(22.0, (across - 4) / 2) : across;
-    const double lot = 11 + 10 * unit(2);
+    const double lot = 14 + 12 * unit(2);
     const int lots = std::max(1, static_cast<int>(std::lround(along / lot)));
     const double lotLength = along / lots;
     const auto point = [&](double a, double c) {
@@ -430,10 +430,11 @@ void Painter::buildings(Shapes& shapes, const Quad& q, double sa, double sb, dou
     for (int row = 0; row < rows; ++row) {
         for (int n = 0; n < lots; ++n) {
             const std::uint64_t key = 10 + static_cast<std::uint64_t>(row * 256 + n) * 3;
-            if (unit(key) < 0.12) continue;
-            const double d = depth * (0.6 + 0.4 * unit(key + 1));
-            const double a0 = n * lotLength + 1.0;
-            const double a1 = (n + 1) * lotLength - 1.0;
+            if (unit(key) < 0.08) continue;
+            const double d = depth * (0.75 + 0.25 * unit(key + 1));
+            // Neighbouring houses share their walls.
+            const double a0 = n * lotLength + 0.2;
+            const double a1 = (n + 1) * lotLength - 0.2;
             const double c0 = row == 0 ? 0 : across - d;
             const double c1 = row == 0 ? d : across;
             polygon(shapes, {point(a0, c0), point(a1, c0), point(a1, c1), point(a0, c1)});
