@@ -17,6 +17,15 @@ AppConfig configWithToken(const QString& token) {
     return AppConfig({{QStringLiteral("MAPBOX_ACCESS_TOKEN"), token}});
 }
 
+const QString kLocalTemplate = QStringLiteral("http://127.0.0.1:8082/tiles/{z}/{x}/{y}.png");
+
+AppConfig configWithTileServer(const QString& url) {
+    return AppConfig({{QStringLiteral("MAPBOX_ACCESS_TOKEN"), QStringLiteral("pk.t")},
+                      {QStringLiteral("TILE_SERVER_URL"), url}});
+}
+
+const QStringList kFixedNames{"OpenStreetMap", "CartoDB", "Mapbox", "OpenTopoMap", "ESRI (ArcGIS)"};
+
 }  // namespace
 
 // Provider choice and its restore, over the real Secret Service of the test session.
@@ -129,6 +138,71 @@ private slots:
         QCOMPARE(c->tileOptions().value("access_token").toString(), QStringLiteral("pk.secret"));
         QVERIFY(!stored(BaseMapController::kProviderKey)->contains("pk."));
         QCOMPARE(stored(BaseMapController::kStyleKey), std::optional<QString>());
+    }
+
+    void tileServerKeyAddsTheLocalEntry_data() {
+        QTest::addColumn<bool>("present");  // the key is in the file at all
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("unset") << false << "" << false << false;
+        QTest::newRow("empty") << true << "" << false << false;
+        QTest::newRow("blank") << true << "   " << false << false;
+        QTest::newRow("http") << true << kLocalTemplate << true << false;
+        QTest::newRow("https with a query")
+            << true << "https://tiles.example.test/base/{z}/{x}/{y}.png?k=1" << true << false;
+        QTest::newRow("no {y}") << true << "http://127.0.0.1:8082/tiles/{z}/{x}.png" << false
+                                << true;
+        QTest::newRow("ftp") << true << "ftp://127.0.0.1/tiles/{z}/{x}/{y}.png" << false << true;
+        QTest::newRow("no scheme")
+            << true << "127.0.0.1:8082/tiles/{z}/{x}/{y}.png" << false << true;
+        QTest::newRow("no host") << true << "http:///tiles/{z}/{x}/{y}.png" << false << true;
+    }
+    void tileServerKeyAddsTheLocalEntry() {
+        QFETCH(bool, present);
+        QFETCH(QString, value);
+        QFETCH(bool, added);
+        QFETCH(bool, warned);
+        const QRegularExpression warning(QStringLiteral("^TILE_SERVER_URL "));
+        if (warned) QTest::ignoreMessage(QtWarningMsg, warning);
+        QTest::failOnWarning(warning);  // beyond the one expected
+        auto c = started(present ? configWithTileServer(value) : configWithToken("pk.t"));
+        const QStringList expected =
+            added ? kFixedNames + QStringList{QStringLiteral("Servidor local")} : kFixedNames;
+        QCOMPARE(c->providerNames(), expected);
+        QCOMPARE(c->selectedProviderName(), QStringLiteral("OpenStreetMap"));
+        if (!added) return;
+        c->selectMapProviderByName("Servidor local");
+        QCOMPARE(c->urlTemplate(), value.trimmed());
+        QCOMPARE(c->currentStyleNames(), QStringList{"Predeterminado"});
+        QCOMPARE(c->currentStyleIndex(), 0);
+        QCOMPARE(stored(BaseMapController::kProviderKey), std::optional<QString>("Servidor local"));
+    }
+
+    void theLocalEntryStaysLastWhenGoogleIsAdded() {
+        auto c = started(configWithTileServer(kLocalTemplate));
+        c->updateMapsList(std::optional<QString>("googleRoad"));
+        c->updateMapsList(std::optional<QString>("googleRoad"));
+        const QStringList expected = kFixedNames + QStringList{"Google Maps", "Servidor local"};
+        QCOMPARE(c->providerNames(), expected);
+    }
+
+    void aStoredLocalChoiceIsRestored_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("server configured") << kLocalTemplate << "Servidor local";
+        QTest::newRow("server no longer configured") << ""
+                                                     << "OpenStreetMap";
+    }
+    void aStoredLocalChoiceIsRestored() {
+        QFETCH(QString, url);
+        QFETCH(QString, selected);
+        await(storage_->write(BaseMapController::kProviderKey, "Servidor local"));
+        await(storage_->write(BaseMapController::kStyleKey, "default"));
+        auto c = started(configWithTileServer(url));
+        QCOMPARE(c->selectedProviderName(), selected);
+        QCOMPARE(c->urlTemplate() == kLocalTemplate, selected == "Servidor local");
+        QCOMPARE(stored(BaseMapController::kProviderKey), std::optional<QString>("Servidor local"));
     }
 
     void afterSignOutTheFirstProviderIsUsed() {

@@ -15,6 +15,7 @@
 #include "simulator.h"
 #include "store.h"
 #include "store_seeder.h"
+#include "tile_service.h"
 
 namespace {
 std::string methodName(QHttpServerRequest::Method method) {
@@ -58,6 +59,7 @@ FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
     m_api = std::make_unique<ApiServer>(*m_store, *m_fleet, *m_simulator);
     m_control =
         std::make_unique<ControlApi>(*m_faults, *m_channel, *m_simulator, *m_fleet, *m_store);
+    m_tiles = std::make_unique<TileService>();
 
     m_simulator->setSink(
         [this](int userId, const std::string& message) { m_channel->send(userId, message); });
@@ -133,6 +135,8 @@ void FleetsimServer::dispatch(const QHttpServerRequest& request, QHttpServerResp
     int delay = 0;
     if (api.path.rfind("/fleetsim/", 0) == 0) {
         reply = m_settings.control ? m_control->handle(api) : HttpReply::text(404, "Not found");
+    } else if (TileService::handles(api.path)) {
+        reply = m_tiles->handle(api.method, api.path);
     } else {
         delay = m_faults->delayFor(api.path);
         if (const auto fault = m_faults->take(api.method, api.path)) {

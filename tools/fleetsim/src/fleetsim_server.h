@@ -14,12 +14,13 @@ class Fleet;
 class LiveChannel;
 class Simulator;
 class Store;
+class TileService;
 struct ApiRequest;
 struct HttpReply;
 
 // Wires the simulated fleet to an HTTP server: /api/socket upgrades to the live
-// channel, /fleetsim/... goes to the control endpoints and everything else to the REST
-// endpoints, after the injected faults and delays.
+// channel, /fleetsim/... goes to the control endpoints, /tiles/... to the map tiles and
+// everything else to the REST endpoints, after the injected faults and delays.
 class FleetsimServer : public QObject {
     Q_OBJECT
 
@@ -44,5 +45,6 @@ private:
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<ApiServer> m_api;
     std::unique_ptr<ControlApi> m_control;
+    std::unique_ptr<TileService> m_tiles;
     QHttpServer m_server;
 };

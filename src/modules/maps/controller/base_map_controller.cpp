@@ -1,5 +1,6 @@
 #include "modules/maps/controller/base_map_controller.h"
 
+#include <QDebug>
 #include <QStandardPaths>
 
 #include "core/config/app_config.h"
@@ -24,7 +25,18 @@ BaseMapController::BaseMapController(std::shared_ptr<StorageService> storage,
     : Controller(parent),
       storage_(std::move(storage)),
       providers_(MapProviderTable::providers(
-          config.value(QStringLiteral("MAPBOX_ACCESS_TOKEN"), QString()))) {}
+          config.value(QStringLiteral("MAPBOX_ACCESS_TOKEN"), QString()))) {
+    // A self-hosted tile server comes last, after the fixed entries (Google, when added,
+    // goes before it).
+    const QString tileServer = config.value(kTileServerKey, QString()).trimmed();
+    if (tileServer.isEmpty()) return;
+    if (const auto local = MapProviderTable::local(tileServer)) {
+        providers_.append(*local);
+    } else {
+        qWarning().noquote() << kTileServerKey
+                             << "no es una URL http(s) con {z}, {x} y {y}; se ignora";
+    }
+}
 
 BaseMapController::~BaseMapController() = default;
 
@@ -72,7 +84,9 @@ void BaseMapController::updateMapsList(const std::optional<QString>& userMap) {
     if (!userMap || *userMap != kGoogleRoad) return;
     for (const auto& p : providers_)
         if (p.name == MapProviderTable::kGoogleName) return;
-    providers_.append(MapProviderTable::google());
+    qsizetype at = providers_.size();
+    if (!providers_.isEmpty() && providers_.last().name == MapProviderTable::kLocalName) --at;
+    providers_.insert(at, MapProviderTable::google());
     emit providersChanged();
 }
 

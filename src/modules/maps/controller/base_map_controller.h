@@ -30,6 +30,8 @@ public:
     static inline const QString kProviderKey = QStringLiteral("mapProvider");
     static inline const QString kStyleKey = QStringLiteral("mapStyle");
     static inline const QString kGoogleRoad = QStringLiteral("googleRoad");
+    // Optional .env key: URL template of a self-hosted tile server ("Servidor local").
+    static inline const QString kTileServerKey = QStringLiteral("TILE_SERVER_URL");
 
     // Registration: c.putInstance<BaseMapController>([&c] { return
     //     std::make_shared<BaseMapController>(c.find<StorageService>(), *c.find<AppConfig>());

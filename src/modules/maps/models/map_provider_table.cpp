@@ -1,5 +1,7 @@
 #include "modules/maps/models/map_provider_table.h"
 
+#include <QUrl>
+
 QList<MapProvider> MapProviderTable::providers(const QString& mapboxToken) {
     QList<MapProvider> list;
     list.append({QStringLiteral("OpenStreetMap"),
@@ -51,4 +53,23 @@ MapProvider MapProviderTable::google() {
              {QStringLiteral("Terreno"), QStringLiteral("t")},
              {QStringLiteral("Hybrido"), QStringLiteral("y")}},
             {{QStringLiteral("style"), QStringLiteral("m")}}};
+}
+
+std::optional<MapProvider> MapProviderTable::local(const QString& urlTemplate) {
+    const QString text = urlTemplate.trimmed();
+    for (const auto* placeholder : {"{z}", "{x}", "{y}"})
+        if (!text.contains(QLatin1String(placeholder))) return std::nullopt;
+    QString sample = text;
+    sample.replace(QStringLiteral("{z}"), QStringLiteral("0"))
+        .replace(QStringLiteral("{x}"), QStringLiteral("0"))
+        .replace(QStringLiteral("{y}"), QStringLiteral("0"));
+    const QUrl url(sample, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
+        return std::nullopt;
+    // One style; its value fills no placeholder of the template.
+    return MapProvider{kLocalName,
+                       text,
+                       {{QStringLiteral("Predeterminado"), QStringLiteral("default")}},
+                       {{QStringLiteral("style"), QStringLiteral("default")}}};
 }
