@@ -7,7 +7,20 @@
 #include <QVariantMap>
 
 LocalNotifications::LocalNotifications(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {}
+    : QObject(parent), bus_(std::move(bus)) {
+    if (bus_.isConnected()) {
+        bus_.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                     QString::fromLatin1(kInterface), QStringLiteral("NotificationClosed"), this,
+                     SLOT(onNotificationClosed(uint, uint)));
+    }
+}
+
+void LocalNotifications::onNotificationClosed(uint serverId, uint /*reason*/) {
+    const auto it = ourIds_.constFind(serverId);
+    if (it == ourIds_.constEnd()) return;
+    serverIds_.remove(*it);
+    ourIds_.erase(it);
+}
 
 void LocalNotifications::initializeLocalNotificaitons(const QString& appName) {
     if (initialized_) return;
@@ -56,6 +69,7 @@ void LocalNotifications::send(qint64 id, const Pending& what) {
             emit failed(id, reply.error().message());
         } else {
             serverIds_.insert(id, reply.value());
+            ourIds_.insert(reply.value(), id);
             emit delivered(id, reply.value());
         }
         if (waiting_.contains(id)) send(id, waiting_.take(id));

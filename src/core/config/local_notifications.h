@@ -36,11 +36,19 @@ public:
                                const std::optional<QString>& body,
                                const std::optional<QString>& data = std::nullopt);
 
+    // Ids the server still shows, our id to its id (tests and diagnostics).
+    int shownCount() const { return int(serverIds_.size()); }
+
 signals:
     // The server answered a show() (its id), or failed (0 and the error text); for tests and
     // diagnostics.
     void delivered(qint64 id, uint serverId);
     void failed(qint64 id, const QString& error);
+
+private slots:
+    // The server closed one of its notifications: a later show() with our id makes a new one,
+    // and the mapping does not outlive the notification.
+    void onNotificationClosed(uint serverId, uint reason);
 
 private:
     struct Pending {
@@ -52,6 +60,7 @@ private:
     QString appName_;
     bool initialized_ = false;
     QHash<qint64, uint> serverIds_;
+    QHash<uint, qint64> ourIds_;  // the reverse of serverIds_
     QHash<qint64, bool> inFlight_;
     QHash<qint64, Pending> waiting_;  // a show() for an id whose previous call is not answered yet
 };

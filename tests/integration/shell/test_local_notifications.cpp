@@ -32,6 +32,10 @@ public slots:
         return replacesId != 0 ? replacesId : ++nextId;
     }
     Q_SCRIPTABLE QStringList GetCapabilities() { return {"body"}; }
+
+signals:
+    // What a desktop sends when the user dismisses a notification or it expires.
+    Q_SCRIPTABLE void NotificationClosed(uint id, uint reason);
 };
 
 }  // namespace
@@ -91,6 +95,31 @@ private slots:
         const auto untitled = std::count_if(server_.calls.begin(), server_.calls.end(),
                                             [](const auto& c) { return c.summary.isEmpty(); });
         QCOMPARE(untitled, 1);  // no title: an empty summary
+        release();
+    }
+
+    void aClosedNotificationIsForgotten() {
+        QVERIFY(own());
+        LocalNotifications notifications;
+        notifications.initializeLocalNotificaitons("Velmo");
+        QSignalSpy delivered(&notifications, &LocalNotifications::delivered);
+        notifications.showLocalNotification(7, QString("a"), QString("b"));
+        notifications.showLocalNotification(8, QString("c"), QString("d"));
+        QTRY_COMPARE(delivered.count(), 2);
+        QCOMPARE(notifications.shownCount(), 2);
+        const uint closed = delivered[0][1].toUInt();
+        auto bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.send(QDBusMessage::createSignal(LocalNotifications::kPath,
+                                                    LocalNotifications::kInterface,
+                                                    "NotificationClosed")
+                         << closed << 2u));
+        QTRY_COMPARE(notifications.shownCount(), 1);
+        // The same id again makes a new notification instead of replacing a gone one.
+        server_.calls.clear();
+        notifications.showLocalNotification(7, QString("a2"), QString("b2"));
+        QTRY_COMPARE(delivered.count(), 3);
+        QCOMPARE(server_.calls.size(), 1);
+        QCOMPARE(server_.calls[0].replacesId, 0u);
         release();
     }
 
