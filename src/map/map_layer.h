@@ -4,6 +4,7 @@
 #include <QQuickItem>
 
 #include "map/map_view.h"
+#include "map/map_view_follower.h"
 
 // Base of the layers of a MapView: a child item that covers the map, reads its camera and is
 // told when the camera or the size changes. A layer takes no input itself; what it draws or
@@ -15,7 +16,7 @@ class MapLayer : public QQuickItem {
 public:
     explicit MapLayer(QQuickItem* parent = nullptr);
 
-    MapView* map() const { return map_; }
+    MapView* map() const { return follower_.map(); }
 
 protected:
     // The camera, the size or the map changed.
@@ -24,8 +25,5 @@ protected:
     void componentComplete() override;
 
 private:
-    void attachToParent();
-
-    QPointer<MapView> map_;
-    QList<QMetaObject::Connection> connections_;
+    MapViewFollower follower_;
 };

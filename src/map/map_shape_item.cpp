@@ -1,10 +1,11 @@
 #include "map/map_shape_item.h"
 
-MapShapeItem::MapShapeItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+MapShapeItem::MapShapeItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), follower_(this, [this] { update(); }) {
     setAcceptedMouseButtons(Qt::NoButton);
     setAntialiasing(true);
     connect(this, &MapShapeItem::shapeChanged, this, [this] { update(); });
-    attach();
+    follower_.attach();
 }
 
 void MapShapeItem::setPath(const QVariantList& p) {
@@ -25,30 +26,14 @@ void MapShapeItem::setCoordinates(const QList<QGeoCoordinate>& points) {
 
 QPolygonF MapShapeItem::screenPath() const {
     QPolygonF out;
-    if (!map_) return out;
+    MapView* map = follower_.map();
+    if (!map) return out;
     out.reserve(points_.size());
-    for (const auto& c : points_) out.append(map_->coordinateToScreen(c));
+    for (const auto& c : points_) out.append(map->coordinateToScreen(c));
     return out;
 }
 
 void MapShapeItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemParentHasChanged) attach();
-}
-
-void MapShapeItem::attach() {
-    auto* view = qobject_cast<MapView*>(parentItem());
-    if (view == map_) return;
-    for (const auto& c : connections_) disconnect(c);
-    connections_.clear();
-    map_ = view;
-    if (!view) return;
-    const auto follow = [this] {
-        if (!map_) return;
-        setPosition({0, 0});
-        setSize(map_->size());
-        update();
-    };
-    connections_ << connect(view, &MapView::cameraChanged, this, follow);
-    follow();
+    if (change == ItemParentHasChanged) follower_.attach();
 }

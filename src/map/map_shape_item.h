@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include "map/map_view.h"
+#include "map/map_view_follower.h"
 
 // Base of the drawn shapes of a map (polylines, polygons): a painted item covering its
 // MapView that repaints when the camera moves. `path` is a list of coordinates.
@@ -22,7 +23,7 @@ public:
     void setPath(const QVariantList& p);
     void setCoordinates(const QList<QGeoCoordinate>& points);
 
-    MapView* map() const { return map_; }
+    MapView* map() const { return follower_.map(); }
     // The path in this item's pixels.
     QPolygonF screenPath() const;
 
@@ -33,10 +34,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    void attach();
-
     QVariantList path_;
     QList<QGeoCoordinate> points_;
-    QPointer<MapView> map_;
-    QList<QMetaObject::Connection> connections_;
+    MapViewFollower follower_;
 };

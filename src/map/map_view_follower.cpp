@@ -1,0 +1,29 @@
+#include "map/map_view_follower.h"
+
+MapViewFollower::MapViewFollower(QQuickItem* item, std::function<void()> changed)
+    : item_(item), changed_(std::move(changed)) {}
+
+MapViewFollower::~MapViewFollower() {
+    for (const auto& c : connections_) QObject::disconnect(c);
+}
+
+void MapViewFollower::attach() {
+    auto* view = qobject_cast<MapView*>(item_->parentItem());
+    if (view == map_) return;
+    for (const auto& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    map_ = view;
+    if (!view) return;
+    const auto follow = [this] { this->follow(); };
+    connections_ << QObject::connect(view, &MapView::cameraChanged, item_, follow);
+    connections_ << QObject::connect(view, &QQuickItem::widthChanged, item_, follow);
+    connections_ << QObject::connect(view, &QQuickItem::heightChanged, item_, follow);
+    item_->setPosition({0, 0});
+    follow();
+}
+
+void MapViewFollower::follow() {
+    if (!map_) return;
+    item_->setSize(map_->size());
+    changed_();
+}
