@@ -22,9 +22,12 @@ endfunction()
 # registered and the Material style set. Runs offscreen.
 function(velmo_add_qml_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-    add_executable(${T_NAME} ${PROJECT_SOURCE_DIR}/tests/support/quick_test_main.cpp ${T_SOURCES})
+    add_executable(${T_NAME} ${PROJECT_SOURCE_DIR}/tests/support/quick_test_main.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/navigator_probe.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/navigator_probe.h ${T_SOURCES})
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::QuickControls2
-        velmo_core velmo_viewsplugin velmo_mapplugin ${T_LIBS})
+        velmo_routes velmo_qml_plugins ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
         VELMO_QML_TEST_NAME=${T_NAME}
         QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "map/tile_cache.h"
-#include "map/tile_reply.h"
+#include "map/internal/tile_cache.h"
+#include "map/internal/tile_reply.h"
 
 namespace {
 

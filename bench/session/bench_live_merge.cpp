@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "base/manual_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "core/services/manual_scheduler.h"
 #include "data/models/socket_model.h"
 #include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"

@@ -21,11 +21,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/qt_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
+#include "core/routing/navigator.h"
 #include "core/services/api_service.h"
-#include "core/services/qt_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
 #include "data/repositories/auth_repository.h"
@@ -33,7 +34,6 @@
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "routes/app_pages.h"
-#include "routes/navigator.h"
 
 namespace {
 

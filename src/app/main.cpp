@@ -3,24 +3,19 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <memory>
 
 #include "app/frame_stats_recorder.h"
 #include "app/my_app.h"
+#include "base/qt_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/qt_location_service.h"
-#include "core/services/qt_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-
-// The views and the map component set are static QML modules.
-Q_IMPORT_QML_PLUGIN(VelmoPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
 
 namespace {
 
@@ -56,8 +51,8 @@ int main(int argc, char* argv[]) {
     container.putInstance<Scheduler>([] { return std::make_shared<QtScheduler>(); }, true);
     container.putInstance<SecureStore>(
         [] { return std::make_shared<SecureStore>(QStringLiteral("velmo")); }, true);
-    container.putInstance<LocationService>(
-        [] { return std::make_shared<QtLocationService>(); }, true);
+    container.putInstance<LocationService>([] { return std::make_shared<QtLocationService>(); },
+                                           true);
     container.putInstance<ToastService>(
         [&] { return std::make_shared<ToastService>(*container.find<Scheduler>()); }, true);
 

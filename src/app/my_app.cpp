@@ -6,11 +6,11 @@
 
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
+#include "core/routing/navigator.h"
+#include "core/routing/qml_screen_host.h"
 #include "core/services/toast_service.h"
-#include "core/views/qml_types.h"
 #include "routes/app_pages.h"
-#include "routes/navigator.h"
-#include "routes/qml_screen_host.h"
+#include "ui/view_engine.h"
 
 MyApp::MyApp(ServiceContainer& container, QObject* parent)
     : QObject(parent), container_(container) {}
@@ -21,7 +21,7 @@ MyApp::~MyApp() {
 }
 
 bool MyApp::start() {
-    registerQmlTypes(engine_);
+    prepareViewEngine(engine_);
     const auto config = container_.find<AppConfig>();
     engine_.setInitialProperties({
         {QStringLiteral("appTitle"),
@@ -29,7 +29,7 @@ bool MyApp::start() {
         {QStringLiteral("toasts"),
          QVariant::fromValue<QObject*>(container_.find<ToastService>().get())},
     });
-    engine_.load(AppPages::screenUrl(QStringLiteral("Main.qml")));
+    engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmo/App/Main.qml")));
     if (engine_.rootObjects().isEmpty()) return false;
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
     if (!window_) return false;

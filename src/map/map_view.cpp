@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/services/qt_scheduler.h"
+#include "base/qt_scheduler.h"
 #include "map/map_camera_controller.h"
 #include "map/web_mercator.h"
 

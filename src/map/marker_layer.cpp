@@ -5,7 +5,7 @@
 #include <QQmlPropertyMap>
 #include <cmath>
 
-#include "map/fan_out_layout.h"
+#include "map/internal/fan_out_layout.h"
 #include "map/map_cluster.h"
 #include "map/map_popup_controller.h"
 #include "map/map_view.h"
@@ -143,13 +143,21 @@ void MarkerLayer::updateRow(int row) {
     fillData(e, row);
 }
 
-QQuickItem* MarkerLayer::create(QQmlComponent* component, QQmlContext* context) {
+QQuickItem* MarkerLayer::create(QQmlComponent* component, QQmlContext* context,
+                                const QVariantMap& properties) {
     QObject* obj = component->beginCreate(context);
     auto* item = qobject_cast<QQuickItem*>(obj);
     if (!item) {
         delete obj;
         return nullptr;
     }
+    // What the context offers is also handed to the delegate's own properties of those names
+    // (typically required properties), so a delegate can declare what it reads.
+    QVariantMap declared;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        if (obj->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
+            declared.insert(it.key(), it.value());
+    if (!declared.isEmpty()) component->setInitialProperties(obj, declared);
     item->setParentItem(this);
     component->completeCreate();
     return item;
@@ -197,10 +205,13 @@ void MarkerLayer::updatePolish() {
             e.context = new QQmlContext(parentContext);
             e.data = new QQmlPropertyMap(e.context);
             fillData(e, row);
-            e.context->setContextProperty(QStringLiteral("model"), e.data);
-            e.context->setContextProperty(QStringLiteral("markerKey"), e.key);
-            e.context->setContextProperty(QStringLiteral("index"), row);
-            e.item = create(delegate_, e.context);
+            const QVariantMap offered{
+                {QStringLiteral("model"), QVariant::fromValue<QObject*>(e.data)},
+                {QStringLiteral("markerKey"), e.key},
+                {QStringLiteral("index"), row}};
+            for (auto it = offered.cbegin(); it != offered.cend(); ++it)
+                e.context->setContextProperty(it.key(), it.value());
+            e.item = create(delegate_, e.context, offered);
             ++creations_;
             if (!e.item) return;
             if (e.item->width() <= 0) e.item->setSize({markerWidth_, markerHeight_});
@@ -233,7 +244,8 @@ void MarkerLayer::updatePolish() {
             s.object = new MapCluster(this, int(slot));
             s.context = new QQmlContext(parentContext);
             s.context->setContextProperty(QStringLiteral("cluster"), s.object);
-            s.item = create(clusterDelegate_, s.context);
+            s.item = create(clusterDelegate_, s.context,
+                            {{QStringLiteral("cluster"), QVariant::fromValue<QObject*>(s.object)}});
             if (!s.item) continue;
         }
         s.result = int(i);
@@ -301,9 +313,12 @@ void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
                 for (auto it = roles.cbegin(); it != roles.cend(); ++it)
                     data->insert(QString::fromUtf8(it.value()),
                                  model_->data(model_->index(row, 0), it.key()));
-                p.context->setContextProperty(QStringLiteral("model"), data);
-                p.context->setContextProperty(QStringLiteral("markerKey"), e.key);
-                p.item = create(popupDelegate_, p.context);
+                const QVariantMap offered{
+                    {QStringLiteral("model"), QVariant::fromValue<QObject*>(data)},
+                    {QStringLiteral("markerKey"), e.key}};
+                for (auto it = offered.cbegin(); it != offered.cend(); ++it)
+                    p.context->setContextProperty(it.key(), it.value());
+                p.item = create(popupDelegate_, p.context, offered);
                 if (!p.item) continue;
                 p.item->setZ(1);
             }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QVariantMap>
 #include <optional>
 #include <vector>
 
@@ -17,13 +18,16 @@ class QQmlContext;
 class QQmlPropertyMap;
 
 // Markers from a list model: one delegate per row whose point is on screen, centred on it.
-// Delegates see `model` (the row's roles by name), `markerKey` and `index`. Only what is on
+// Delegates see `model` (the row's roles by name), `markerKey` and `index`, as context
+// properties and, where the delegate declares properties of those names (required properties
+// under `pragma ComponentBehavior: Bound`), as its own properties. Only what is on
 // screen is instantiated; panning moves delegates, it does not re-create them. A changed row
 // moves its marker without touching the others.
 //
 // With a clusterDelegate, markers closer than `clusterRadius` pixels merge into clusters
 // (none from zoom maxClusterZoom + 1 on); a cluster is a 30 x 30 box centred on its point
-// whose delegate sees `cluster` (count, coordinate, contains(key), activate()). activate()
+// whose delegate sees `cluster` (count, coordinate, contains(key), activate()), handed over the
+// same way. activate()
 // zooms to fit the cluster's markers (80 px padding, at most zoom 17) or, when that cannot
 // split it, spreads its markers around it: up to 8 on a 40 px circle, more on a spiral.
 //
@@ -112,7 +116,8 @@ private:
     void rebuild();
     void updateRow(int row);
     void fillData(Entry& e, int row);
-    QQuickItem* create(QQmlComponent* component, QQmlContext* context);
+    QQuickItem* create(QQmlComponent* component, QQmlContext* context,
+                       const QVariantMap& properties);
     void destroyItem(QQuickItem*& item, QQmlContext*& context);
     void clearItems();
     void placeMarker(Entry& e, QPointF screen);

@@ -1,6 +1,6 @@
 #include "map/polygon_editor_layer.h"
 
-#include "map/polygon_handle.h"
+#include "map/internal/polygon_handle.h"
 
 PolygonEditorLayer::~PolygonEditorLayer() {
     qDeleteAll(handles_);

@@ -47,15 +47,15 @@ RouteDefinition route(QString path, QString screenName, QUrl screen = {}) {
 
 }  // namespace
 
-QUrl AppPages::screenUrl(const QString& qmlFile) {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/") + qmlFile);
+QUrl AppPages::screenUrl(const QString& module, const QString& qmlFile) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/%1/%2").arg(module, qmlFile));
 }
 
 std::vector<RouteDefinition> AppPages::routes() {
     std::vector<RouteDefinition> table;
 
     auto splash = route(QStringLiteral("/"), QStringLiteral("SplashPage"),
-                        screenUrl(QStringLiteral("SplashPage.qml")));
+                        screenUrl(QStringLiteral("Splash"), QStringLiteral("SplashPage.qml")));
     splash.binding = bind<SplashBinding>();
     splash.finds = [](ServiceContainer& c) {
         return QVariantMap{{QStringLiteral("appName"), appName(c, QStringLiteral("Velmo"))}};
@@ -63,7 +63,7 @@ std::vector<RouteDefinition> AppPages::routes() {
     table.push_back(splash);
 
     auto login = route(QStringLiteral("/login"), QStringLiteral("LoginPage"),
-                       screenUrl(QStringLiteral("LoginPage.qml")));
+                       screenUrl(QStringLiteral("Auth"), QStringLiteral("LoginPage.qml")));
     login.binding = bind<AuthBinding>();
     login.finds = [](ServiceContainer& c) {
         // Without APP_NAME the heading shows the window's own default title.
@@ -73,14 +73,14 @@ std::vector<RouteDefinition> AppPages::routes() {
     table.push_back(login);
 
     auto account = route(QStringLiteral("/account"), QStringLiteral("AccountPage"),
-                         screenUrl(QStringLiteral("AccountPage.qml")));
+                         screenUrl(QStringLiteral("Auth"), QStringLiteral("AccountPage.qml")));
     account.finds = [](ServiceContainer& c) {
         return QVariantMap{{QStringLiteral("authController"), object<AuthController>(c)}};
     };
     table.push_back(account);
 
     auto home = route(QStringLiteral("/home"), QStringLiteral("HomePage"),
-                      screenUrl(QStringLiteral("HomePage.qml")));
+                      screenUrl(QStringLiteral("Home"), QStringLiteral("HomePage.qml")));
     home.binding = bind<HomeBinding>();
     home.finds = [](ServiceContainer& c) {
         // The home map's link is looked up here so that it is tied to the home route, not to
@@ -114,7 +114,7 @@ std::vector<RouteDefinition> AppPages::routes() {
     table.push_back(route(QStringLiteral("/reports/stop"), QStringLiteral("StopPage")));
     table.push_back(route(QStringLiteral("/reports/summarys"), QStringLiteral("SummaryPage")));
     auto details = route(QStringLiteral("/details"), QStringLiteral("DetailsPage"),
-                         screenUrl(QStringLiteral("DetailsPage.qml")));
+                         screenUrl(QStringLiteral("Details"), QStringLiteral("DetailsPage.qml")));
     details.finds = [](ServiceContainer& c) {
         return QVariantMap{{QStringLiteral("devicesController"), object<DevicesController>(c)}};
     };

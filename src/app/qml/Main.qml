@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Core
 
 ApplicationWindow {
     id: window
 
     required property string appTitle
-    required property QtObject toasts
+    required property ToastService toasts
 
     width: 1280
     height: 800

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Core
 
 // The toast on screen: a bold title above the text, at the top of the window.
 Pane {
     id: toast
 
-    required property QtObject toasts
+    required property ToastService toasts
 
     visible: opacity > 0
     opacity: toasts.visible ? 1 : 0

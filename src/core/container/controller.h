@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 
@@ -15,6 +16,7 @@
 //     if (!alive) co_return;
 class Controller : public QObject, public Lifecycle {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     class Guard {
     public:

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "base/scheduler.h"
 #include "core/container/service_container.h"
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
-#include "core/services/scheduler.h"
 #include "core/services/storage_service.h"
 #include "core/utils/json_readers.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/services/scheduler.h"
+#include "base/scheduler.h"
 
 RequestDeadlines::Watch& RequestDeadlines::Watch::operator=(Watch&& other) noexcept {
     if (this != &other) {

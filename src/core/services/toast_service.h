@@ -1,17 +1,20 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <deque>
 #include <memory>
 
-#include "core/services/scheduler.h"
+#include "base/scheduler.h"
 
 // The toast queue: one transient message at a time at the top of the window, about three
 // seconds each, a bold title above the text; later messages wait their turn.
 class ToastService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("an application service, given to the views")
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)

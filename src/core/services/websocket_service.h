@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/services/scheduler.h"
+#include "base/scheduler.h"
 
 class QWebSocket;
 

@@ -1,5 +1,7 @@
 #include "core/utils/batery_util.h"
 
+#include "core/utils/palette.h"
+
 #include "core/utils/number_text.h"
 
 namespace {
@@ -64,11 +66,11 @@ QString batterySymbolIcon(BatterySymbol symbol) {
 QString batteryColorHex(BatteryColor color) {
     switch (color) {
         case BatteryColor::green:
-            return QStringLiteral("#4CAF50");
+            return palette::green();
         case BatteryColor::orange:
-            return QStringLiteral("#FF9800");
+            return palette::orange();
         case BatteryColor::red:
-            return QStringLiteral("#F44336");
+            return palette::red();
     }
-    return QStringLiteral("#4CAF50");
+    return palette::green();
 }

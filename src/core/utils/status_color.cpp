@@ -1,19 +1,21 @@
 #include "core/utils/status_color.h"
 
+#include "core/utils/palette.h"
+
 QString statusColorHex(StatusColor color) {
     switch (color) {
         case StatusColor::grey:
-            return QStringLiteral("#9E9E9E");
+            return palette::grey();
         case StatusColor::green:
-            return QStringLiteral("#4CAF50");
+            return palette::green();
         case StatusColor::amber:
-            return QStringLiteral("#FFC107");
+            return palette::amber();
         case StatusColor::red:
-            return QStringLiteral("#F44336");
+            return palette::red();
         case StatusColor::indigo:
-            return QStringLiteral("#3F51B5");
+            return palette::indigo();
         case StatusColor::blue:
-            return QStringLiteral("#2196F3");
+            return palette::blue();
     }
-    return QStringLiteral("#9E9E9E");
+    return palette::grey();
 }

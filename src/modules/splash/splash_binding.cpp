@@ -1,10 +1,11 @@
 #include "modules/splash/splash_binding.h"
 
+#include "base/scheduler.h"
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "core/services/scheduler.h"
 #include "core/services/secure_store.h"
+#include "core/services/session_user.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
 #include "data/repositories/auth_repository.h"
@@ -30,6 +31,9 @@ void SplashBinding::dependencies(ServiceContainer& c) {
         },
         true);
     c.putInstance<AuthController>([&c] { return std::make_shared<AuthController>(c); }, true);
+    // The stores that ask for the signed-in user's records know the session only as this.
+    c.putInstance<SessionUser>(
+        [&c]() -> std::shared_ptr<SessionUser> { return c.find<AuthController>(); }, true);
     c.lazyPut<DevicesRepository>(
         [&c] { return std::make_shared<DevicesRepository>(c.find<ApiService>()); }, true);
     c.lazyPut<GeofenceRepository>(

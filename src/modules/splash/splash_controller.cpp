@@ -1,13 +1,13 @@
 #include "modules/splash/splash_controller.h"
 
+#include "base/scheduler.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
-#include "core/services/scheduler.h"
+#include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
-#include "routes/navigator.h"
 
 QCoro::Task<bool> SplashController::checkAuth() {
     auto alive = guard();

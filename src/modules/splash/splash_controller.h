@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
 #include "core/container/controller.h"
@@ -10,6 +11,8 @@ class ServiceContainer;
 // devices and geofences load, otherwise the login screen.
 class SplashController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
 public:
     static constexpr std::chrono::milliseconds kDelay{1500};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QMetaObject>
 #include <memory>
@@ -14,6 +15,8 @@ class ServiceContainer;
 // connection state for the home screen's indicator.
 class WebSocketController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
 public:
     static constexpr std::chrono::seconds kMonitorInterval{2};

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/manual_scheduler.h"
 #include "core/container/service_container.h"
 #include "core/services/location_service.h"
-#include "core/services/manual_scheduler.h"
 #include "map/map_view.h"
 
 class DevicesController;

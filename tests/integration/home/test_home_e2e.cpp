@@ -2,7 +2,6 @@
 // window, one marker or cluster per placed device, a live position moving its marker, an
 // event opening a pop-up and a desktop notification, and a device chosen in the drawer
 // moving the camera and opening the position panel. Virtual time, real network and bus.
-#include <QtQml/qqmlextensionplugin.h>
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -20,9 +19,6 @@
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "test_http_client.h"
-
-Q_IMPORT_QML_PLUGIN(VelmoPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
 
 using namespace std::chrono_literals;
 

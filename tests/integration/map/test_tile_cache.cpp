@@ -4,8 +4,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "map/tile_cache.h"
-#include "map/tile_reply.h"
+#include "map/internal/tile_cache.h"
+#include "map/internal/tile_reply.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "core/services/manual_scheduler.h"
+#include "base/manual_scheduler.h"
+#include "map/internal/tile_cache.h"
 #include "map/map_view.h"
-#include "map/tile_cache.h"
 #include "map/tile_layer.h"
 
 using namespace std::chrono_literals;

@@ -2,11 +2,11 @@
 
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
+#include "core/routing/qml_screen_host.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-#include "core/views/qml_types.h"
 #include "routes/app_pages.h"
-#include "routes/qml_screen_host.h"
+#include "ui/view_engine.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,7 +36,7 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
     if (screens) {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         engine = std::make_unique<QQmlEngine>();
-        registerQmlTypes(*engine);
+        prepareViewEngine(*engine);
         window = std::make_unique<QQuickWindow>();
         window->resize(1280, 800);
         host = std::make_unique<QmlScreenHost>(engine.get(), window->contentItem());

@@ -6,9 +6,9 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "base/manual_scheduler.h"
 #include "core/container/service_container.h"
-#include "core/services/manual_scheduler.h"
-#include "routes/navigator.h"
+#include "core/routing/navigator.h"
 
 class ToastService;
 class SecureStore;

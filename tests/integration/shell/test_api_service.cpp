@@ -4,10 +4,10 @@
 #include <QHttpServerResponder>
 #include <QtTest>
 
+#include "base/manual_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "core/services/manual_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 

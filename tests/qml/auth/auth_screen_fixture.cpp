@@ -6,9 +6,10 @@
 #include <QQmlEngine>
 #include <nlohmann/json.hpp>
 
+#include "base/manual_scheduler.h"
 #include "core/config/app_config.h"
+#include "core/routing/navigator.h"
 #include "core/services/api_service.h"
-#include "core/services/manual_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
@@ -18,7 +19,6 @@
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "routes/app_pages.h"
-#include "routes/navigator.h"
 
 namespace {
 

@@ -1,8 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Velmo
+import Velmo.Ui
+import Velmo.Auth
+import Velmo.Home
+import Velmo.Details
+import Velmo.Maps
 import VelmoTest
+import Velmo.Testing
 
 // The account screen: who is signed in, the two password fields' checks before the change is
 // sent, and sign-out.
@@ -23,7 +28,7 @@ TestCase {
         AccountPage {
             width: testCase.width
             height: testCase.height
-            navigator: QtObject { function back() {} }
+            navigator: NavigatorProbe {}
             routeArguments: null
         }
     }

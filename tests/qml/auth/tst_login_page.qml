@@ -1,8 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Velmo
+import Velmo.Ui
+import Velmo.Auth
+import Velmo.Home
+import Velmo.Details
+import Velmo.Maps
 import VelmoTest
+import Velmo.Testing
 
 // The sign-in form: its texts, its validation on submit, Enter only in the password field,
 // blanks trimmed, the busy state and the eye button.
@@ -23,7 +28,7 @@ TestCase {
         LoginPage {
             width: testCase.width
             height: testCase.height
-            navigator: QtObject {}
+            navigator: NavigatorProbe {}
             routeArguments: null
             appName: "Flota Norte"
         }

@@ -1,6 +1,10 @@
 import QtQuick
 import QtTest
-import Velmo
+import Velmo.Ui
+import Velmo.Auth
+import Velmo.Home
+import Velmo.Details
+import Velmo.Maps
 import Velmo.Testing
 
 TestCase {
@@ -16,10 +20,7 @@ TestCase {
     }
     Component {
         id: navigatorComponent
-        QtObject {
-            property int backs: 0
-            function back() { backs += 1; return true }
-        }
+        NavigatorProbe {}
     }
     Component {
         id: pageComponent

@@ -1,6 +1,11 @@
 import QtQuick
 import QtTest
-import Velmo
+import Velmo.Ui
+import Velmo.Auth
+import Velmo.Home
+import Velmo.Details
+import Velmo.Maps
+import Velmo.Testing
 
 // The home map's marker and cluster icon, and the settings menu's geofence switch.
 TestCase {
@@ -21,15 +26,8 @@ TestCase {
     Component {
         id: settingsComponent
         MenuSettingsWidget {
-            homeUiController: QtObject {
-                property bool showGeofences: false
-                function toggleShowGeofences() { showGeofences = !showGeofences }
-                function changeStatusSettingsMenu(value) {}
-            }
-            navigator: QtObject {
-                property var opened: []
-                function toNamed(path) { opened.push(path); return false }
-            }
+            homeUiController: HomeUiControllerProbe {}
+            navigator: NavigatorProbe {}
         }
     }
 

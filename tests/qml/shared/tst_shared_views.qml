@@ -1,6 +1,10 @@
 import QtQuick
 import QtTest
-import Velmo
+import Velmo.Ui
+import Velmo.Auth
+import Velmo.Home
+import Velmo.Details
+import Velmo.Maps
 
 // The icon font and the category pictures every view relies on.
 TestCase {

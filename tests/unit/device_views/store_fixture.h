@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/manual_scheduler.h"
 #include "core/container/service_container.h"
-#include "core/services/manual_scheduler.h"
 #include "modules/devices/controllers/devices_controller.h"
 
 // A device store on a manual clock (2024-01-15 12:00 UTC), filled the way the live channel

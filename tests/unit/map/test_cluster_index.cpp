@@ -4,7 +4,7 @@
 #include <random>
 
 #include "map/cluster_index.h"
-#include "map/fan_out_layout.h"
+#include "map/internal/fan_out_layout.h"
 #include "map/web_mercator.h"
 
 namespace {

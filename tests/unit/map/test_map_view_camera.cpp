@@ -2,7 +2,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "core/services/manual_scheduler.h"
+#include "base/manual_scheduler.h"
 #include "map/map_camera_controller.h"
 #include "map/map_view.h"
 

@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "core/services/manual_scheduler.h"
-#include "map/fan_out_layout.h"
+#include "base/manual_scheduler.h"
+#include "map/internal/fan_out_layout.h"
 #include "map/map_cluster.h"
 #include "map/map_popup_controller.h"
 #include "map/map_view.h"

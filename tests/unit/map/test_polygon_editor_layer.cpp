@@ -1,11 +1,11 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "core/services/manual_scheduler.h"
+#include "base/manual_scheduler.h"
+#include "map/internal/polygon_handle.h"
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
 #include "map/polygon_editor_layer.h"
-#include "map/polygon_handle.h"
 
 using namespace std::chrono_literals;
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/services/manual_scheduler.h"
+#include "base/manual_scheduler.h"
 #include "core/services/request_deadlines.h"
 
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 #include <qcoro/qcorotask.h>
 #include <QtTest>
 
-#include "core/services/manual_scheduler.h"
+#include "base/manual_scheduler.h"
 #include "core/services/toast_service.h"
 
 using namespace std::chrono_literals;

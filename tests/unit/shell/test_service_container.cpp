@@ -1,15 +1,15 @@
 #include <QtTest>
 
+#include "base/manual_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/container/controller.h"
 #include "core/container/service_container.h"
+#include "core/routing/navigator.h"
 #include "core/services/api_service.h"
-#include "core/services/manual_scheduler.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
 #include "modules/splash/splash_binding.h"
-#include "routes/navigator.h"
 
 namespace {
 

@@ -1,17 +1,13 @@
 // Every view of the app compiles: each QML file of the Velmo module is loaded as a component
 // and must come out without errors (a wrong property name or a missing type fails here, not
 // when a user first opens the screen).
-#include <QtQml/qqmlextensionplugin.h>
 #include <QDirIterator>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtTest>
 
-#include "core/views/qml_types.h"
-
-Q_IMPORT_QML_PLUGIN(VelmoPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
+#include "ui/view_engine.h"
 
 class TestViewSources : public QObject {
     Q_OBJECT
@@ -20,7 +16,8 @@ private slots:
 
     void compiles_data() {
         QTest::addColumn<QString>("file");
-        QDirIterator it(QStringLiteral(":/qt/qml/Velmo"), {QStringLiteral("*.qml")}, QDir::Files);
+        QDirIterator it(QStringLiteral(":/qt/qml/Velmo"), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         QStringList files;
         while (it.hasNext()) files << it.next();
         files.sort();
@@ -31,7 +28,7 @@ private slots:
     void compiles() {
         QFETCH(QString, file);
         QQmlEngine engine;
-        registerQmlTypes(engine);
+        prepareViewEngine(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + file));
         QVERIFY2(!component.isError(), qPrintable(component.errorString()));
         QCOMPARE(component.status(), QQmlComponent::Ready);

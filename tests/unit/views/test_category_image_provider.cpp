@@ -4,7 +4,7 @@
 #include <QSvgRenderer>
 #include <QtTest>
 
-#include "core/views/category_image_provider.h"
+#include "ui/category_image_provider.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ QImage request(const QString& category, const QString& colour, int side) {
 QImage fallbackAlpha(int side) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/qt/qml/Velmo/category-fallback.svg"));
+    QSvgRenderer renderer(QStringLiteral(":/qt/qml/Velmo/Ui/category-fallback.svg"));
     QPainter painter(&image);
     renderer.render(&painter, QRectF(0, 0, side, side));
     painter.end();
@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("upper case") << "Truck";
         QTest::newRow("file name") << "truck.svg";
         QTest::newRow("absolute path") << "/etc/passwd";
-        QTest::newRow("resource path") << ":/qt/qml/Velmo/logo";
+        QTest::newRow("resource path") << ":/qt/qml/Velmo/Ui/logo";
     }
     void unknownAndHostileNamesGetTheFallback() {
         QFETCH(QString, category);
@@ -115,7 +115,8 @@ private slots:
         const QByteArray fallback = alphaDigest(fallbackAlpha(32));
         QHash<QByteArray, QString> seen;
         for (const QString& category : kCategories) {
-            const QString path = QStringLiteral(":/qt/qml/Velmo/categories/%1.svg").arg(category);
+            const QString path =
+                QStringLiteral(":/qt/qml/Velmo/Ui/categories/%1.svg").arg(category);
             QVERIFY2(QFile::exists(path), qPrintable(path));
             QCOMPARE(CategoryImageProvider::picturePath(category), path);
             QVERIFY2(QSvgRenderer(path).isValid(), qPrintable(path));

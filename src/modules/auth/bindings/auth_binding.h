@@ -1,6 +1,6 @@
 #pragma once
 
-#include "routes/binding.h"
+#include "core/routing/binding.h"
 
 // The login route: the session's long-lived controllers, each only if it is not registered
 // (after a sign-out they are made afresh).

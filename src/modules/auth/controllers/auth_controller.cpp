@@ -4,13 +4,13 @@
 
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
+#include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
 #include "data/repositories/auth_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
-#include "routes/navigator.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <memory>
 #include <optional>
 
 #include "core/container/controller.h"
+#include "core/services/session_user.h"
 #include "data/models/user_model.h"
 
 class AuthRepository;
@@ -13,8 +15,10 @@ class ServiceContainer;
 
 // The session: the signed-in user, the login and account screens' flags and fields, and the
 // sign-in, session check, sign-out and password change flows. One instance for the process.
-class AuthController : public Controller {
+class AuthController : public Controller, public SessionUser {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(bool hasUser READ hasUser NOTIFY userChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY userChanged)
@@ -43,6 +47,7 @@ public:
     // Throws AppException when no user is signed in.
     const UserModel& user() const;
     bool hasUser() const { return user_.has_value(); }
+    qint64 userId() const override { return user_ ? user_->id : 0; }
     QString userName() const { return user_ ? user_->name : QString(); }
     QString userEmail() const { return user_ ? user_->email : QString(); }
     bool showPassword() const { return showPassword_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 // it).
 class LoginForm : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(
         AuthController* controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(QString email MEMBER email_ NOTIFY emailChanged)

@@ -2,14 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Auth
+import Velmo.Ui
 
 // Who is signed in, sign-out and the password change; the controller holds the fields.
 Page {
     id: page
 
-    required property QtObject navigator
+    required property Navigator navigator
     required property var routeArguments
-    required property QtObject authController
+    required property AuthController authController
 
     // Taken when the screen is built; later changes of the user are not followed.
     property string userName
@@ -43,7 +46,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 width: 100; height: 100; radius: 50
                 color: Material.color(Material.Indigo)
-                Label { anchors.centerIn: parent; text: "\u263A"; font.pixelSize: 50; color: "white" }
+                MaterialIcon { anchors.centerIn: parent; name: "person"; size: 50; color: "white" }
             }
             Item { Layout.preferredHeight: 20 }
             Label {
@@ -56,6 +59,7 @@ Page {
             Label { Layout.alignment: Qt.AlignHCenter; text: page.userEmail; font.pixelSize: 16 }
             Item { Layout.preferredHeight: 40 }
             Button {
+                id: logoutButton
                 objectName: "logoutButton"
                 Layout.fillWidth: true
                 text: "Cerrar Sesión"
@@ -64,10 +68,12 @@ Page {
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16
+                contentItem: IconLabel { icon: "logout"; text: logoutButton.text; font: logoutButton.font; color: "white" }
                 onClicked: page.authController.startLogout()
             }
             Item { Layout.preferredHeight: 40 }
             Pane {
+                id: passwordCard
                 Layout.fillWidth: true
                 Material.elevation: 6
                 padding: 24
@@ -76,19 +82,23 @@ Page {
                     spacing: 0
                     Label { text: "Cambiar contraseña"; font.pixelSize: 20; font.bold: true }
                     Item { Layout.preferredHeight: 20 }
-                    TextField {
+                    OutlinedField {
                         objectName: "newPasswordField"
                         Layout.fillWidth: true
-                        placeholderText: "Nueva contraseña"
+                        label: "Nueva contraseña"
+                        icon: "lock_outline"
+                        surfaceColor: passwordCard.Material.backgroundColor
                         echoMode: TextInput.Password
                         text: page.authController.newPassword
                         onTextChanged: page.authController.newPassword = text
                     }
                     Item { Layout.preferredHeight: 16 }
-                    TextField {
+                    OutlinedField {
                         objectName: "confirmPasswordField"
                         Layout.fillWidth: true
-                        placeholderText: "Confirmar nueva contraseña"
+                        label: "Confirmar nueva contraseña"
+                        icon: "lock_outline"
+                        surfaceColor: passwordCard.Material.backgroundColor
                         echoMode: TextInput.Password
                         text: page.authController.confirmPassword
                         onTextChanged: page.authController.confirmPassword = text

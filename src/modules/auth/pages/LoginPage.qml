@@ -2,15 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Velmo.Forms
+import Velmo.Core
+import Velmo.Auth
+import Velmo.Ui
 
 // Sign-in: e-mail and password; the controller runs the flow and its messages.
 Page {
     id: page
 
-    required property QtObject navigator
+    required property Navigator navigator
     required property var routeArguments
-    required property QtObject authController
+    required property AuthController authController
     required property string appName
 
     LoginForm {
@@ -83,11 +85,12 @@ Page {
             }
             Item { Layout.preferredHeight: 32 }
 
-            TextField {
+            OutlinedField {
                 id: email
                 objectName: "emailField"
                 Layout.fillWidth: true
-                placeholderText: "Usuario"
+                label: "Usuario"
+                icon: "mail_outline"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 text: form.email
                 onTextChanged: form.email = text
@@ -101,25 +104,20 @@ Page {
             }
             Item { Layout.preferredHeight: 16 }
 
-            RowLayout {
+            OutlinedField {
+                id: password
+                objectName: "passwordField"
                 Layout.fillWidth: true
-                TextField {
-                    id: password
-                    objectName: "passwordField"
-                    Layout.fillWidth: true
-                    placeholderText: "Contraseña"
-                    echoMode: page.authController.showPassword ? TextInput.Normal : TextInput.Password
-                    text: form.password
-                    onTextChanged: form.password = text
-                    onAccepted: form.submit()
-                }
-                ToolButton {
-                    objectName: "showPasswordButton"
-                    text: page.authController.showPassword ? "\u25C9" : "\u25CE"
-                    onClicked: page.authController.toggleShowPassword()
-                    ToolTip.visible: hovered
-                    ToolTip.text: page.authController.showPassword ? "Ocultar contraseña" : "Mostrar contraseña"
-                }
+                label: "Contraseña"
+                icon: "lock_outline"
+                echoMode: page.authController.showPassword ? TextInput.Normal : TextInput.Password
+                trailingIcon: page.authController.showPassword ? "visibility" : "visibility_off"
+                trailingObjectName: "showPasswordButton"
+                trailingToolTip: page.authController.showPassword ? "Ocultar contraseña" : "Mostrar contraseña"
+                text: form.password
+                onTextChanged: form.password = text
+                onAccepted: form.submit()
+                onTrailingClicked: page.authController.toggleShowPassword()
             }
             Label {
                 objectName: "passwordError"
@@ -131,6 +129,7 @@ Page {
             Item { Layout.preferredHeight: 24 }
 
             Button {
+                id: loginButton
                 objectName: "loginButton"
                 Layout.fillWidth: true
                 text: "Iniciar sesión"
@@ -138,6 +137,7 @@ Page {
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16
+                contentItem: IconLabel { icon: "login"; text: loginButton.text; font: loginButton.font; color: "white" }
                 onClicked: form.submit()
             }
             Item { Layout.preferredHeight: 16 }

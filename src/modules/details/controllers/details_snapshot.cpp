@@ -32,7 +32,7 @@ QList<Row> deviceTiles(const DeviceModel& device, const PositionModel* position)
 }
 }  // namespace
 
-QObject* DetailsSnapshot::devicesController() const {
+DevicesController* DetailsSnapshot::devicesController() const {
     return store_.data();
 }
 
@@ -40,8 +40,8 @@ QString DetailsSnapshot::title() const {
     return hasDevice_ ? QStringLiteral("Detalles del dispositivo") : QStringLiteral("Detalles");
 }
 
-void DetailsSnapshot::setDevicesController(QObject* controller) {
-    auto* store = qobject_cast<DevicesController*>(controller);
+void DetailsSnapshot::setDevicesController(DevicesController* controller) {
+    auto* store = controller;
     if (read_ && store == store_) return;
     read_ = true;
     store_ = store;

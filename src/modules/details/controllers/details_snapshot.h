@@ -1,21 +1,23 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include "modules/home/widgets/device/position_info_list_model.h"
+#include "modules/details/controllers/position_info_list_model.h"
 
-class DevicesController;
+#include "modules/devices/controllers/devices_controller.h"
 
 // The details screen's content: the selected device and its latest position, read from the
 // device store once, when the store is given. Later changes of the store are not followed;
 // the screen shows the values of the moment it opened.
 class DetailsSnapshot : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* devicesController READ devicesController WRITE setDevicesController NOTIFY
-                   contentChanged)
+    QML_ELEMENT
+    Q_PROPERTY(DevicesController* devicesController READ devicesController WRITE
+                   setDevicesController NOTIFY contentChanged)
     Q_PROPERTY(QString title READ title NOTIFY contentChanged)
     Q_PROPERTY(bool hasDevice READ hasDevice NOTIFY contentChanged)
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY contentChanged)
@@ -24,9 +26,9 @@ class DetailsSnapshot : public QObject {
 public:
     using QObject::QObject;
 
-    QObject* devicesController() const;
-    // Reads the store (a DevicesController) now; nullptr or another type: nothing selected.
-    void setDevicesController(QObject* controller);
+    DevicesController* devicesController() const;
+    // Reads the store now; nullptr: nothing selected.
+    void setDevicesController(DevicesController* controller);
 
     QString title() const;
     bool hasDevice() const { return hasDevice_; }

@@ -2,15 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Velmo.Models
+import Velmo.Core
+import Velmo.Devices
+import Velmo.Ui
+import Velmo.Details
 
 // The selected device and its latest position as they were when the screen opened.
 Page {
     id: page
 
-    required property QtObject navigator
+    required property Navigator navigator
     required property var routeArguments
-    required property QtObject devicesController
+    required property DevicesController devicesController
 
     DetailsSnapshot {
         id: snapshot

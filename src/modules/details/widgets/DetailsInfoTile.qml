@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Ui
 
 // One line of the details screen on a raised card: a symbol (indigo unless a colour is given),
 // the label as title and the value below it.

@@ -3,8 +3,8 @@
 #include "core/utils/batery_util.h"
 #include "core/utils/dates_utils.h"
 #include "core/utils/position_util.h"
-#include "core/views/category_image_provider.h"
 #include "data/models/status.h"
+#include "ui/category_image_provider.h"
 
 namespace {
 QString ignitionIcon(const PositionModel* p) {

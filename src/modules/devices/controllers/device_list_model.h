@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,8 @@
 // the Spanish time since the last update, computed when the row is read.
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a model of its owner")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {

@@ -2,10 +2,11 @@
 
 #include <QDebug>
 
+#include "base/scheduler.h"
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
-#include "core/services/scheduler.h"
 #include "core/utils/date_text.h"
+#include "core/utils/dates_utils.h"
 #include "core/utils/device_utils.h"
 #include "core/utils/event_util.h"
 #include "data/repositories/devices_repository.h"
@@ -194,7 +195,7 @@ QString DevicesController::eventNotificationTitle(const EventModel& event) const
 }
 
 QString DevicesController::eventNotificationBody(const EventModel& event) {
-    return formatLocalDateTime(event.eventTime, u"dd-MM-yyyy h:mm:ss a");
+    return formatLocalDateTime(event.eventTime, kDateTimeSecondsPattern);
 }
 
 void DevicesController::updateEvents(std::vector<EventModel> list) {

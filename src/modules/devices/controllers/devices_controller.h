@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QSortFilterProxyModel>
@@ -23,11 +24,14 @@ class ServiceContainer;
 // Filled by getDevices() and kept current by the three live merges.
 class DevicesController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(QAbstractItemModel* deviceList READ deviceList CONSTANT)
     Q_PROPERTY(QAbstractItemModel* filteredDeviceList READ filteredDeviceList CONSTANT)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedDeviceChanged)
-    Q_PROPERTY(qint64 selectedDeviceId READ selectedDeviceId NOTIFY selectedDeviceChanged)
+    // A number for the views (QML numbers are doubles, exact for every id below 2^53).
+    Q_PROPERTY(double selectedDeviceId READ selectedDeviceNumber NOTIFY selectedDeviceChanged)
     Q_PROPERTY(QString selectedDeviceName READ selectedDeviceName NOTIFY selectedDeviceChanged)
 public:
     explicit DevicesController(ServiceContainer& container);
@@ -58,6 +62,7 @@ public:
     const std::optional<DeviceModel>& selectedDevice() const { return selectedDevice_; }
     bool hasSelection() const { return selectedDevice_.has_value(); }
     qint64 selectedDeviceId() const { return selectedDevice_ ? selectedDevice_->id : 0; }
+    double selectedDeviceNumber() const { return double(selectedDeviceId()); }
     QString selectedDeviceName() const {
         return selectedDevice_ ? selectedDevice_->name : QString();
     }

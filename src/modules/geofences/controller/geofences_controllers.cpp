@@ -2,10 +2,10 @@
 
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
+#include "core/services/session_user.h"
 #include "core/services/toast_service.h"
 #include "core/utils/geofence_area.h"
 #include "data/repositories/geofence_repository.h"
-#include "modules/auth/controllers/auth_controller.h"
 
 GeofencesControllers::GeofencesControllers(ServiceContainer& container)
     : container_(container), repository_(container.find<GeofenceRepository>()) {}
@@ -22,7 +22,7 @@ QCoro::Task<bool> GeofencesControllers::fetchGeofences() {
     auto alive = guard();
     setLoading(true);
     try {
-        const qint64 userId = container_.find<AuthController>()->user().id;
+        const qint64 userId = container_.find<SessionUser>()->userId();
         auto list = co_await repository_->getGeofences(std::nullopt, userId);
         if (!alive) co_return false;
         geofences_ = std::move(list);

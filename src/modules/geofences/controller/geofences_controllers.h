@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <memory>
@@ -16,6 +17,8 @@ class ServiceContainer;
 // The signed-in user's geofences, for the whole session.
 class GeofencesControllers : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(int count READ count NOTIFY geofencesChanged)
 public:

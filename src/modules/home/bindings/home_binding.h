@@ -1,6 +1,6 @@
 #pragma once
 
-#include "routes/binding.h"
+#include "core/routing/binding.h"
 
 // The home route: the live channel's controller, kept until sign-out, and the home map's and
 // menus' controllers, which live as long as the route.

@@ -2,10 +2,11 @@
 
 #include <QDebug>
 
+#include "base/scheduler.h"
 #include "core/container/service_container.h"
-#include "core/services/scheduler.h"
 #include "core/services/toast_service.h"
 #include "core/utils/date_text.h"
+#include "core/utils/dates_utils.h"
 #include "core/utils/geofence_area.h"
 #include "core/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
@@ -177,7 +178,7 @@ QVariantMap HomeMapController::popupCard(qint64 deviceId) const {
         {QStringLiteral("type"), QStringLiteral("Evento: ") + (event ? event->type : QString())},
         {QStringLiteral("description"), QStringLiteral("Descripción: ") + description},
         {QStringLiteral("time"),
-         QStringLiteral("Hora: ") + (event ? formatLocalDateTime(event->eventTime, u"HH:mm:ss")
+         QStringLiteral("Hora: ") + (event ? formatLocalDateTime(event->eventTime, kTimePattern)
                                            : QStringLiteral("Sin hora"))},
     };
 }

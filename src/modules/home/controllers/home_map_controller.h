@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QGeoCoordinate>
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
 
+#include "base/scheduler_timer.h"
 #include "core/container/controller.h"
 #include "core/services/location_service.h"
-#include "core/services/scheduler_timer.h"
 #include "core/utils/lat_lng.h"
 #include "map/map_camera_controller.h"
 #include "map/map_popup_controller.h"
@@ -27,6 +28,8 @@ class ToastService;
 // the event pop-ups. The device store keeps the markers current through HomeMapLink.
 class HomeMapController : public Controller, public HomeMapLink {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(MapCameraController* mapController READ mapController CONSTANT)
     Q_PROPERTY(MapPopupController* popupController READ popupController CONSTANT)
     Q_PROPERTY(QAbstractItemModel* markers READ markers CONSTANT)

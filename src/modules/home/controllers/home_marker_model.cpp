@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/views/category_image_provider.h"
+#include "ui/category_image_provider.h"
 
 int HomeMarkerModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(markers_.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QHash>
 #include <vector>
@@ -10,6 +11,8 @@
 // Replacing one device's marker changes that row only, so the map moves one marker.
 class HomeMarkerModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a model of its owner")
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 
 #include "core/container/controller.h"
@@ -8,6 +9,8 @@
 // Lives as long as the home route; nothing is stored.
 class HomeUiController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(bool settingsMenu READ settingsMenu WRITE setSettingsMenu NOTIFY settingsMenuChanged)
     Q_PROPERTY(bool deviceOptionsMenu READ deviceOptionsMenu WRITE setDeviceOptionsMenu NOTIFY
                    deviceOptionsMenuChanged)

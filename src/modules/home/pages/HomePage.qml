@@ -1,7 +1,15 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velmo.Models
+import Velmo.Core
+import Velmo.Devices
+import Velmo.Geofences
+import Velmo.Maps
+import Velmo.Ui
+import Velmo.Websocket
+import Velmo.Home
 
 // The screen of the signed-in fleet: the home map fills it and small controls float above:
 // the device drawer's button, the connection indicator, the maps button or the provider
@@ -9,14 +17,14 @@ import Velmo.Models
 Page {
     id: page
 
-    required property QtObject navigator
+    required property Navigator navigator
     required property var routeArguments
-    required property QtObject webSocketController
-    required property QtObject devicesController
-    required property QtObject homeUiController
-    required property QtObject homeMapController
-    required property QtObject baseMapController
-    required property QtObject geofencesController
+    required property WebSocketController webSocketController
+    required property DevicesController devicesController
+    required property HomeUiController homeUiController
+    required property HomeMapController homeMapController
+    required property BaseMapController baseMapController
+    required property GeofencesControllers geofencesController
     required property var userMap
 
     readonly property string menuState:
@@ -88,7 +96,7 @@ Page {
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 12; height: 12; radius: 6
-                color: page.webSocketController.isConnected ? "#4CAF50" : "#F44336"
+                color: page.webSocketController.isConnected ? Theme.green : Theme.red
             }
             Label {
                 objectName: "connectionLabel"
@@ -112,21 +120,41 @@ Page {
         anchors.horizontalCenter: parent.horizontalCenter
     }
 
-    // 6. The menu area.
+    // 6. The menu area: each menu state has its own place with fixed anchors, and only the
+    // current state's loader is active (its entry animation plays each time it appears).
     Loader {
-        objectName: "menuArea"
+        objectName: "settingsButtonArea"
         anchors.right: parent.right
-        anchors.rightMargin: page.menuState === "buttonSettings" ? 20 : 16
-        anchors.bottom: page.menuState === "buttonSettings" ? parent.bottom : undefined
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 20
         anchors.bottomMargin: 24
-        anchors.verticalCenter: page.menuState === "buttonSettings" ? undefined : parent.verticalCenter
-        anchors.verticalCenterOffset: page.menuState === "buttonMore" ? parent.height * 0.12 : 0
-        sourceComponent: ({
-            settings: settingsMenu,
-            deviceOptions: optionsMenu,
-            buttonMore: moreButton,
-            buttonSettings: settingsButton
-        })[page.menuState]
+        active: page.menuState === "buttonSettings"
+        sourceComponent: settingsButton
+    }
+    Loader {
+        objectName: "moreButtonArea"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: parent.height * 0.12
+        active: page.menuState === "buttonMore"
+        sourceComponent: moreButton
+    }
+    Loader {
+        objectName: "settingsMenuArea"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        active: page.menuState === "settings"
+        sourceComponent: settingsMenu
+    }
+    Loader {
+        objectName: "optionsMenuArea"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        active: page.menuState === "deviceOptions"
+        sourceComponent: optionsMenu
     }
     Component {
         id: settingsMenu

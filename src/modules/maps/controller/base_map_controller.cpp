@@ -88,6 +88,7 @@ void BaseMapController::updateMapsList(const std::optional<QString>& userMap) {
     if (!providers_.isEmpty() && providers_.last().name == MapProviderTable::kLocalName) --at;
     providers_.insert(at, MapProviderTable::google());
     emit providersChanged();
+    emit currentProviderIndexChanged();
 }
 
 void BaseMapController::updateMapsList(const QVariant& userMap) {
@@ -100,6 +101,7 @@ void BaseMapController::setSelected(MapProvider provider) {
     if (selectedMap_ && *selectedMap_ == provider) return;
     selectedMap_ = std::move(provider);
     emit selectedMapChanged();
+    emit currentProviderIndexChanged();
 }
 
 void BaseMapController::writeStored(QString key, QString value) {
@@ -159,6 +161,11 @@ QStringList BaseMapController::providerNames() const {
     QStringList names;
     for (const auto& p : providers_) names << p.name;
     return names;
+}
+
+int BaseMapController::currentProviderIndex() const {
+    if (!selectedMap_) return -1;
+    return providerNames().indexOf(selectedMap_->name);
 }
 
 QString BaseMapController::selectedProviderName() const {

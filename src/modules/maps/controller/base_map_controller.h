@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,9 +18,14 @@ class StorageService;
 // Every map's tile layer follows `selectedMap`.
 class BaseMapController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(QStringList providerNames READ providerNames NOTIFY providersChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedMapChanged)
     Q_PROPERTY(QString selectedProviderName READ selectedProviderName NOTIFY selectedMapChanged)
+    // The selected provider's place in providerNames; -1 without a selection.
+    Q_PROPERTY(
+        int currentProviderIndex READ currentProviderIndex NOTIFY currentProviderIndexChanged)
     Q_PROPERTY(QString urlTemplate READ urlTemplate NOTIFY selectedMapChanged)
     Q_PROPERTY(QVariantMap tileOptions READ tileOptions NOTIFY selectedMapChanged)
     Q_PROPERTY(QStringList currentStyleNames READ currentStyleNames NOTIFY selectedMapChanged)
@@ -64,6 +70,7 @@ public:
     Q_INVOKABLE void selectStyleAt(int index);
 
     QStringList providerNames() const;
+    int currentProviderIndex() const;
     bool hasSelection() const { return selectedMap_.has_value(); }
     QString selectedProviderName() const;
     QString urlTemplate() const;
@@ -73,6 +80,7 @@ public:
 
 signals:
     void providersChanged();
+    void currentProviderIndexChanged();
     void selectedMapChanged();
     void cachePathChanged();
     // Start-up has finished (selectedMap is set).

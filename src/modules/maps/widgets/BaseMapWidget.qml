@@ -1,6 +1,7 @@
 import QtQuick
 import QtPositioning
 import Velmo.Map
+import Velmo.Maps
 
 // The map view every screen uses: the selected provider's tiles under the layers declared
 // inside it (in the given order). Stateless: the provider comes from BaseMapController.
@@ -8,18 +9,17 @@ MapView {
     id: root
 
     // BaseMapController, found in the container by the screen that shows the map.
-    required property var baseMapController
+    required property BaseMapController baseMapController
     // The caller's camera controller (MapCameraController) or null.
-    property var mapController: null
+    property MapCameraController mapController: null
     // Initial camera; null or undefined: the defaults below.
     property var initialCenter: null
     property var initialZoom: null
     // The signed-in user's `map` attribute, for the provider list (see updateMapsList).
     property var userMap: null
-    // Runs when the map is ready, before the provider list is updated.
-    property var mapReadyAction: null
-    // Runs on a tap on the map (not on a marker): function(position, coordinate).
-    property var tapAction: null
+    // The map is ready; emitted before the provider list is updated. Taps on the map (not on
+    // a marker) are MapView's tapped(position, coordinate).
+    signal ready()
 
     readonly property var defaultCenter: QtPositioning.coordinate(24.262996, -101.483663)
     readonly property real defaultZoom: 5
@@ -32,13 +32,8 @@ MapView {
                                        root.initialZoom !== null && root.initialZoom !== undefined
                                        ? root.initialZoom : root.defaultZoom)
     onMapReady: {
-        if (root.mapReadyAction)
-            root.mapReadyAction()
+        root.ready()
         root.baseMapController.updateMapsList(root.userMap)
-    }
-    onTapped: (position, coordinate) => {
-        if (root.tapAction)
-            root.tapAction(position, coordinate)
     }
 
     TileLayer {

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Ui
+import Velmo.Maps
 
 // The floating provider and style panel of the home screen. It has no close control: the home
 // screen closes it.
 Item {
     id: root
 
-    required property var baseMapController
+    required property BaseMapController baseMapController
 
     implicitWidth: 260
     implicitHeight: content.implicitHeight + 24
@@ -28,7 +30,7 @@ Item {
         anchors.topMargin: 2
         anchors.bottomMargin: -2
         radius: 12
-        color: "#000000"
+        color: Theme.black
         opacity: 0.12
     }
 
@@ -49,8 +51,7 @@ Item {
                 id: providers
                 Layout.fillWidth: true
                 model: root.baseMapController.providerNames
-                currentIndex: root.baseMapController.providerNames.indexOf(
-                                  root.baseMapController.selectedProviderName)
+                currentIndex: root.baseMapController.currentProviderIndex
                 onActivated: index => {
                     const name = model[index]
                     if (name)

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Core
 
 // The first screen: logo, greeting and a progress indicator while the session is checked.
 Page {
     id: page
 
-    required property QtObject navigator
+    required property Navigator navigator
     required property var routeArguments
     required property string appName
 
@@ -28,9 +29,8 @@ Page {
             text: "Bienvenido a " + page.appName
             font.pixelSize: 24
             font.bold: true
-            opacity: 0
             SequentialAnimation on opacity {
-                PauseAnimation { duration: 500 }
+                NumberAnimation { from: 0; to: 0; duration: 500 }
                 NumberAnimation { to: 1; duration: 5000; easing.type: Easing.OutCubic }
             }
         }
@@ -38,9 +38,8 @@ Page {
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
             running: true
-            opacity: 0
             SequentialAnimation on opacity {
-                PauseAnimation { duration: 1000 }
+                NumberAnimation { from: 0; to: 0; duration: 1000 }
                 NumberAnimation { to: 1; duration: 500; easing.type: Easing.OutCubic }
             }
         }

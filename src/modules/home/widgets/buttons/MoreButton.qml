@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // "Más": opens the selected device's options.
 EntrySlide {

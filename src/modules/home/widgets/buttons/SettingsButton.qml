@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // Opens the settings menu.
 EntrySlide {

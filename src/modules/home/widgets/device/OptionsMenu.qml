@@ -1,14 +1,18 @@
 import QtQuick
 import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Devices
+import Velmo.Ui
+import Velmo.Home
 
 // The selected device's options: its edit form, reports, details, engine commands and
 // geofences.
 EntrySlide {
     id: root
 
-    required property QtObject devicesController
-    required property QtObject homeUiController
-    required property QtObject navigator
+    required property DevicesController devicesController
+    required property HomeUiController homeUiController
+    required property Navigator navigator
 
     fromX: 100
     fade: true

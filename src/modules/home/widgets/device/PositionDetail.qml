@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Ui
 
 // One readable value of a position: its symbol, label and value on a tinted, rounded box.
 Rectangle {

@@ -1,7 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Home
 
 // A position at the bottom of a screen: the device's name, status colour and fix time above a
 // grid of its readable values, or "No device data" without a position. Sized from its window:
@@ -10,7 +13,7 @@ Item {
     id: root
 
     // A PositionPanelModel.
-    required property QtObject panel
+    required property PositionPanelModel panel
 
     readonly property int maxTileWidth: 250
     readonly property int rowGap: 4

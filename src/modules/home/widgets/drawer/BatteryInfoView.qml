@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // The battery indicator of a device row: a symbol and, when known, a short text.
 Row {

@@ -1,7 +1,11 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Devices
+import Velmo.Ui
 
 // The device list at the left edge: a search box over the store's filtered devices. Tapping a
 // row closes the drawer and selects the device.
@@ -9,7 +13,7 @@ Drawer {
     id: drawer
 
     // The device store (DevicesController).
-    required property QtObject devicesController
+    required property DevicesController devicesController
 
     edge: Qt.LeftEdge
     width: Math.min(320, parent ? parent.width * 0.85 : 320)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // A cluster of markers: a disc with their number and, when the selected device is among them,
 // a chip with its name above the disc.

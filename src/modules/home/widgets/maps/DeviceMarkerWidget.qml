@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // A device on the home map: its name above a disc with the category picture in the status
 // colour, kept upright, and a blue arrow-head that points along the course.
@@ -12,8 +13,8 @@ Item {
     signal tapped()
 
     readonly property color surface: Material.dialogColor
-    width: 80
-    height: 80
+    width: Theme.markerSize
+    height: Theme.markerSize
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -64,7 +65,8 @@ Item {
                 anchors.centerIn: parent
                 width: 25
                 height: 25
-                sourceSize: Qt.size(50, 50)
+                sourceSize.width: 50
+                sourceSize.height: 50
                 source: root.categoryImage
                 rotation: -root.course
                 smooth: true
@@ -73,7 +75,7 @@ Item {
                 objectName: "markerArrow"
                 name: "navigation"
                 size: 20
-                color: "#2196F3"
+                color: Theme.blue
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: -11
                 width: 20

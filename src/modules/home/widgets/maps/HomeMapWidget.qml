@@ -1,19 +1,25 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Velmo.Map
+import Velmo.Devices
+import Velmo.Maps
+import Velmo.Ui
+import Velmo.Home
 
 // The home map: the chosen provider's tiles, the user's location, the geofences while the
 // switch is on, and the devices as markers and clusters with their event pop-ups.
 BaseMapWidget {
     id: map
 
-    required property QtObject homeMapController
-    required property QtObject devicesController
-    required property QtObject homeUiController
+    required property HomeMapController homeMapController
+    required property DevicesController devicesController
+    required property HomeUiController homeUiController
 
     mapController: map.homeMapController.mapController
-    mapReadyAction: function() { map.homeMapController.initAnimatedMapController() }
-    tapAction: function() { map.homeMapController.onMapTap() }
+    onReady: map.homeMapController.initAnimatedMapController()
+    onTapped: map.homeMapController.onMapTap()
 
     // 1. The user's location.
     Item {
@@ -33,7 +39,7 @@ BaseMapWidget {
             width: 20
             height: 20
             radius: 10
-            color: "#2196F3"
+            color: Theme.blue
             border.color: "white"
             border.width: 2
         }
@@ -48,7 +54,7 @@ BaseMapWidget {
             z: 2
             path: modelData.path
             color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
-            borderColor: "#3F51B5"
+            borderColor: Theme.indigo
             borderWidth: 2
             label: modelData.name
             labelColor: "black"
@@ -62,16 +68,19 @@ BaseMapWidget {
         objectName: "deviceLayer"
         z: 3
         model: map.homeMapController.markers
-        markerWidth: 80
-        markerHeight: 80
+        markerWidth: Theme.markerSize
+        markerHeight: Theme.markerSize
         popupController: map.homeMapController.popupController
         delegate: DeviceMarkerWidget {
+            required property var model
+            required property var markerKey
             name: model.name
             categoryImage: model.categoryImage
             course: model.course
             onTapped: map.homeMapController.onMarkerTap(markerKey)
         }
         clusterDelegate: ClusterIconWidget {
+            required property MapCluster cluster
             count: cluster.count
             showChip: map.devicesController.hasSelection
                       && cluster.contains(map.devicesController.selectedDeviceId)
@@ -79,6 +88,7 @@ BaseMapWidget {
             onTapped: cluster.activate()
         }
         popupDelegate: EventPopupCard {
+            required property var markerKey
             card: {
                 map.homeMapController.cardRevision
                 return map.homeMapController.popupCard(markerKey)

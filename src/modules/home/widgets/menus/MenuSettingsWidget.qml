@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Ui
+import Velmo.Home
 
 // The home screen's settings menu.
 EntrySlide {
     id: root
 
-    required property QtObject homeUiController
-    required property QtObject navigator
+    required property HomeUiController homeUiController
+    required property Navigator navigator
 
     fromX: 100
     fade: true

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/scheduler.h"
+
+// The application's scheduler: QTimer and the system clock.
+class QtScheduler : public Scheduler {
+    Q_OBJECT
+public:
+    using Scheduler::Scheduler;
+
+    QDateTime now() const override;
+    qint64 nowMSecsSinceEpoch() const override;
+    std::unique_ptr<SchedulerTimer> singleShot(Duration delay, Callback callback) override;
+    std::unique_ptr<SchedulerTimer> periodic(Duration interval, Callback callback) override;
+};

@@ -1,0 +1,79 @@
+#include "map/internal/polygon_handle.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "base/scheduler.h"
+#include "map/map_view.h"
+#include "map/polygon_editor.h"
+
+PolygonHandle::PolygonHandle(MapView* map, PolygonEditor* editor, QQuickItem* parent)
+    : QQuickPaintedItem(parent), map_(map), editor_(editor) {
+    setSize({kBox, kBox});
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAntialiasing(true);
+}
+
+void PolygonHandle::setRole(Kind kind, int index) {
+    if (kind == kind_ && index == index_) return;
+    kind_ = kind;
+    index_ = index;
+    update();
+}
+
+void PolygonHandle::paint(QPainter* p) {
+    p->setRenderHint(QPainter::Antialiasing);
+    const QPointF c(width() / 2, height() / 2);
+    if (kind_ == Kind::Vertex) {
+        p->setPen(QPen(QColor(33, 33, 33), 3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(c.x() - 10, c.y() - 10, 20, 20));
+    } else {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(158, 158, 158));
+        p->drawEllipse(c, 7.5, 7.5);
+    }
+}
+
+void PolygonHandle::mousePressEvent(QMouseEvent* e) {
+    pressed_ = true;
+    dragging_ = false;
+    draggedVertex_ = kind_ == Kind::Vertex ? index_ : -1;
+    pressScene_ = e->scenePosition();
+    if (kind_ == Kind::Vertex && map_) {
+        longPress_ =
+            map_->scheduler()->singleShot(std::chrono::milliseconds(MapView::kLongPressMs), [this] {
+                if (!pressed_ || dragging_ || !editor_) return;
+                pressed_ = false;
+                editor_->removeVertex(index_);
+            });
+    }
+    e->accept();
+}
+
+void PolygonHandle::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_ || !map_ || !editor_) return;
+    if (!dragging_) {
+        if (QLineF(e->scenePosition(), pressScene_).length() < MapView::kTapSlop) return;
+        dragging_ = true;
+        longPress_.reset();
+        if (kind_ == Kind::Edge) draggedVertex_ = editor_->insertAtEdge(index_);
+    }
+    if (draggedVertex_ >= 0)
+        editor_->moveVertex(draggedVertex_,
+                            map_->screenToCoordinate(map_->mapFromScene(e->scenePosition())));
+    e->accept();
+}
+
+void PolygonHandle::mouseReleaseEvent(QMouseEvent* e) {
+    pressed_ = dragging_ = false;
+    draggedVertex_ = -1;
+    longPress_.reset();
+    e->accept();
+}
+
+void PolygonHandle::mouseUngrabEvent() {
+    pressed_ = dragging_ = false;
+    draggedVertex_ = -1;
+    longPress_.reset();
+}

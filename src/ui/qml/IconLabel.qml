@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+
+// A button's content: a Material icon in front of the text, centred together.
+Item {
+    id: root
+
+    property string icon
+    property string text
+    property font font
+    property color color
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        MaterialIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.icon
+            size: root.font.pixelSize + 4
+            color: root.color
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            font: root.font
+            color: root.color
+        }
+    }
+}

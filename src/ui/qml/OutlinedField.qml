@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A text field with an outlined border (corners of radius 12), an optional icon in front and an
+// optional icon button behind. Its label stays readable: it sits inside the empty field and
+// floats onto the border once the field has focus or text.
+TextField {
+    id: field
+
+    property string label
+    property string icon
+    property string trailingIcon
+    property string trailingToolTip
+    property string trailingObjectName
+    // What lies under the field, for the gap the floating label cuts into the border.
+    property color surfaceColor: Material.backgroundColor
+    readonly property bool labelFloats: activeFocus || length > 0 || preeditText.length > 0
+
+    signal trailingClicked()
+
+    leftPadding: icon !== "" ? 48 : 16
+    rightPadding: trailingIcon !== "" ? 48 : 16
+    topPadding: 18
+    bottomPadding: 18
+    verticalAlignment: TextInput.AlignVCenter
+    selectByMouse: true
+
+    background: Rectangle {
+        implicitWidth: 280
+        implicitHeight: 56
+        radius: 12
+        color: "transparent"
+        border.width: field.activeFocus ? 2 : 1
+        border.color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+    }
+
+    MaterialIcon {
+        visible: field.icon !== ""
+        name: field.icon
+        size: 22
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+    }
+
+    Label {
+        objectName: "fieldLabel"
+        text: field.label
+        x: field.labelFloats ? 10 : field.leftPadding - leftPadding
+        y: field.labelFloats ? -height / 2 : (field.height - height) / 2
+        leftPadding: 4
+        rightPadding: 4
+        font.pixelSize: field.labelFloats ? 12 : 16
+        color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+        background: Rectangle {
+            visible: field.labelFloats
+            color: field.surfaceColor
+        }
+        Behavior on y { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+        Behavior on font.pixelSize { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+    }
+
+    ToolButton {
+        objectName: field.trailingObjectName
+        visible: field.trailingIcon !== ""
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        focusPolicy: Qt.NoFocus
+        contentItem: MaterialIcon { name: field.trailingIcon; size: 22; color: field.Material.hintTextColor }
+        onClicked: field.trailingClicked()
+        ToolTip.visible: hovered && field.trailingToolTip !== ""
+        ToolTip.text: field.trailingToolTip
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QObject>
+
+// Colours, sizes and spacing shared by every view: `Theme.markerSize`, `Theme.green`. The
+// colours are the ones the C++ helpers hand to the views (core/utils/palette.h).
+class Theme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
+    Q_PROPERTY(QColor green READ green CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
+    Q_PROPERTY(QColor orange READ orange CONSTANT)
+    Q_PROPERTY(QColor red READ red CONSTANT)
+    Q_PROPERTY(QColor indigo READ indigo CONSTANT)
+    Q_PROPERTY(QColor blue READ blue CONSTANT)
+    Q_PROPERTY(QColor black READ black CONSTANT)
+    // A device marker's box and the side of a cluster icon.
+    Q_PROPERTY(int markerSize MEMBER markerSize_ CONSTANT)
+    Q_PROPERTY(int iconSize MEMBER iconSize_ CONSTANT)
+    Q_PROPERTY(int spacingSmall MEMBER spacingSmall_ CONSTANT)
+    Q_PROPERTY(int spacing MEMBER spacing_ CONSTANT)
+    Q_PROPERTY(int spacingLarge MEMBER spacingLarge_ CONSTANT)
+    Q_PROPERTY(int radius MEMBER radius_ CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    static QColor grey();
+    static QColor green();
+    static QColor amber();
+    static QColor orange();
+    static QColor red();
+    static QColor indigo();
+    static QColor blue();
+    static QColor black();
+
+private:
+    int markerSize_ = 80;
+    int iconSize_ = 24;
+    int spacingSmall_ = 8;
+    int spacing_ = 16;
+    int spacingLarge_ = 24;
+    int radius_ = 12;
+};
