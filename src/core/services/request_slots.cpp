@@ -45,7 +45,7 @@ void TurnQueue::release(Turn& turn) {
 }
 
 void TurnQueue::resume(Turn& turn) {
-    if (handoff_ == Handoff::immediate) {
+    if (handoff_ == Handoff::immediate || !QCoreApplication::instance()) {
         // The waiter runs now, until its next wait, so this returns quickly.
         turn.handle_.resume();
         return;
