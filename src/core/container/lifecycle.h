@@ -22,6 +22,7 @@ public:
         if (closed_) return;
         closed_ = true;
         onClose();
+        afterClose();
     }
 
     bool isStarted() const { return started_; }
@@ -31,6 +32,8 @@ protected:
     virtual void onInit() {}
     virtual void onReady() {}
     virtual void onClose() {}
+    // For bases that end something of their own once the instance's onClose has run.
+    virtual void afterClose() {}
 
 private:
     bool started_ = false;

@@ -65,7 +65,10 @@ bool Navigator::open(const QString& path, const QVariant& arguments) {
 }
 
 void Navigator::removeEntry(Entry entry) {
-    if (host_ && entry.screen) host_->remove(entry.screen);
+    if (host_ && entry.screen) {
+        host_->remove(entry.screen);
+        removedScreens_.push_back(entry.screen);
+    }
     removedRoutes_.push_back(entry.key);
     emit container_.frameRequested();
 }
@@ -113,7 +116,17 @@ QStringList Navigator::stack() const {
 }
 
 void Navigator::frameDrawn() {
-    auto removed = std::move(removedRoutes_);
-    removedRoutes_.clear();
+    // A removed screen is destroyed later by its host (it may be inside one of its own
+    // handlers when removed); by now it is not, and it goes before what it shows.
+    auto screens = std::exchange(removedScreens_, {});
+    for (const auto& screen : screens) delete screen.data();
+    auto removed = std::exchange(removedRoutes_, {});
     for (int key : removed) container_.removeRoute(key);
+    auto work = std::exchange(afterScreensGone_, {});
+    for (auto& run : work) run();
+}
+
+void Navigator::afterScreensGone(std::function<void()> work) {
+    afterScreensGone_.push_back(std::move(work));
+    emit container_.frameRequested();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,12 @@ public:
     QStringList stack() const;
     const std::vector<RouteDefinition>& routes() const { return routes_; }
 
-    // Called after each drawn frame: removes the types of the routes removed before it.
+    // Called after each drawn frame: destroys the screens removed before it that still exist,
+    // removes the types of their routes, then runs the work queued by afterScreensGone.
     void frameDrawn();
+    // Runs `work` after the next drawn frame, once every screen removed so far is destroyed
+    // and its route's types are removed: for what those screens showed and must outlive them.
+    void afterScreensGone(std::function<void()> work);
 
 signals:
     void routesChanged();
@@ -66,5 +71,7 @@ private:
     ScreenHost* host_;
     std::vector<Entry> stack_;
     std::vector<int> removedRoutes_;
+    std::vector<QPointer<QObject>> removedScreens_;
+    std::vector<std::function<void()>> afterScreensGone_;
     int nextKey_ = 1;
 };

@@ -1,6 +1,8 @@
 #include "core/services/api_service.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
@@ -36,6 +38,16 @@ QByteArray bodyBytes(const nlohmann::ordered_json& body, const QByteArray& conte
         body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+// The session's cookie travels only in the "Cookie" header the request steps set: a jar that
+// never stores and never adds, so a reply's Set-Cookie (the previous session's) is never sent
+// back on its own.
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
 ApiResponse failure(const QString& text) {
     ApiResponse response;
     response.statusText = text;
@@ -54,13 +66,14 @@ ApiService::ApiService(ServiceContainer& container, Scheduler& scheduler,
       scheduler_(scheduler),
       baseUrl_(std::move(baseUrl)),
       deadlines_(std::make_unique<RequestDeadlines>(scheduler_)),
-      slots_(std::make_unique<RequestSlots>(kRequestsAtOnce)) {}
+      slots_(std::make_unique<TurnQueue>(kRequestsAtOnce)) {}
 
 ApiService::~ApiService() = default;
 
 void ApiService::onInit() {
     network_ = std::make_unique<QNetworkAccessManager>();
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    network_->setCookieJar(new NoCookieJar(network_.get()));
     addRequestStep([this](QNetworkRequest& request) { return cookieStep(request); });
 }
 
@@ -149,6 +162,8 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     QNetworkRequest request(url);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setTransferTimeout(0);  // the time limit below goes through the scheduler
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     const QByteArray type = contentType.value_or(QByteArray(kJsonContentType));
     request.setHeader(QNetworkRequest::ContentTypeHeader, type);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
@@ -161,7 +176,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     // The limit runs from here, also while the request waits for a slot.
     bool timedOut = false;
     QPointer<QNetworkReply> current;
-    RequestSlots::Turn turn(*slots_);
+    TurnQueue::Turn turn(*slots_);
     auto limit = deadlines_->watch(timeLimit_, [&timedOut, &current, &turn] {
         timedOut = true;
         if (current)

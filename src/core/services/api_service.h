@@ -17,7 +17,7 @@
 #include "core/services/api_response.h"
 
 class RequestDeadlines;
-class RequestSlots;
+class TurnQueue;
 class Scheduler;
 class ServiceContainer;
 
@@ -89,5 +89,5 @@ private:
     std::vector<Step> steps_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<RequestDeadlines> deadlines_;  // the time limits of the replies in flight
-    std::unique_ptr<RequestSlots> slots_;          // how many go to the network stack at once
+    std::unique_ptr<TurnQueue> slots_;             // how many go to the network stack at once
 };

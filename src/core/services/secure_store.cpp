@@ -9,40 +9,8 @@
 
 #include "core/errors/app_exception.h"
 
-namespace {
-
-// Releases the store's turn when the operation ends, however it ends.
-struct Turn {
-    SecureStore* store;
-    std::function<void()> release;
-    ~Turn() { release(); }
-};
-
-}  // namespace
-
 SecureStore::SecureStore(QString service, QString item)
     : service_(std::move(service)), item_(std::move(item)) {}
-
-QCoro::Task<void> SecureStore::acquire() {
-    // A waiter is handed the turn by release(): busy_ stays set between the two.
-    if (busy_) {
-        co_await TurnAwaiter{this};
-    }
-    busy_ = true;
-}
-
-void SecureStore::release() {
-    if (waiters_.empty()) {
-        busy_ = false;
-        return;
-    }
-    // Hand the turn to the oldest waiter, from the event loop: this runs while the previous
-    // operation's coroutine is still unwinding. The waiter holds the store alive.
-    const std::coroutine_handle<> next = waiters_.front();
-    waiters_.pop_front();
-    QMetaObject::invokeMethod(
-        this, [next] { next.resume(); }, Qt::QueuedConnection);
-}
 
 QCoro::Task<void> SecureStore::ensureLoaded() {
     if (cache_) co_return;
@@ -86,8 +54,8 @@ QCoro::Task<void> SecureStore::store(QJsonObject map) {
 
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
     auto self = shared_from_this();
-    co_await acquire();
-    Turn turn{this, [this] { release(); }};
+    TurnQueue::Turn turn(turns_);
+    co_await turn.acquire();
     co_await ensureLoaded();
     const auto value = cache_->value(key);
     if (!value.isString()) co_return std::nullopt;
@@ -96,8 +64,8 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
 
 QCoro::Task<void> SecureStore::write(QString key, QString value) {
     auto self = shared_from_this();
-    co_await acquire();
-    Turn turn{this, [this] { release(); }};
+    TurnQueue::Turn turn(turns_);
+    co_await turn.acquire();
     co_await ensureLoaded();
     QJsonObject next = *cache_;
     next.insert(key, value);
@@ -106,8 +74,8 @@ QCoro::Task<void> SecureStore::write(QString key, QString value) {
 
 QCoro::Task<void> SecureStore::remove(QString key) {
     auto self = shared_from_this();
-    co_await acquire();
-    Turn turn{this, [this] { release(); }};
+    TurnQueue::Turn turn(turns_);
+    co_await turn.acquire();
     co_await ensureLoaded();
     if (!cache_->contains(key)) co_return;
     QJsonObject next = *cache_;
@@ -117,8 +85,8 @@ QCoro::Task<void> SecureStore::remove(QString key) {
 
 QCoro::Task<void> SecureStore::deleteAll() {
     auto self = shared_from_this();
-    co_await acquire();
-    Turn turn{this, [this] { release(); }};
+    TurnQueue::Turn turn(turns_);
+    co_await turn.acquire();
     QKeychain::DeletePasswordJob job(service_);
     job.setAutoDelete(false);
     job.setInsecureFallback(false);

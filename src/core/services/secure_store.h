@@ -4,10 +4,10 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
-#include <coroutine>
-#include <deque>
 #include <memory>
 #include <optional>
+
+#include "core/services/request_slots.h"
 
 // The handle on the operating system's secure store (the Secret Service through QtKeychain).
 //
@@ -32,22 +32,13 @@ public:
     const QString& service() const { return service_; }
 
 private:
-    // Suspends until the store's turn is handed to the caller.
-    struct TurnAwaiter {
-        SecureStore* store;
-        bool await_ready() const noexcept { return !store->busy_; }
-        void await_suspend(std::coroutine_handle<> handle) { store->waiters_.push_back(handle); }
-        void await_resume() const noexcept {}
-    };
-
-    QCoro::Task<void> acquire();
-    void release();
     QCoro::Task<void> ensureLoaded();
     QCoro::Task<void> store(QJsonObject map);
 
     QString service_;
     QString item_;
     std::optional<QJsonObject> cache_;
-    bool busy_ = false;
-    std::deque<std::coroutine_handle<>> waiters_;
+    // One operation at a time. A turn is released while its operation's coroutine is still
+    // unwinding, so the next one starts from the event loop.
+    TurnQueue turns_{1, TurnQueue::Handoff::fromEventLoop};
 };

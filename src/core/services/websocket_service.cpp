@@ -1,5 +1,6 @@
 #include "core/services/websocket_service.h"
 
+#include <qcoro/qcorowebsocket.h>
 #include <QDebug>
 #include <QNetworkRequest>
 #include <QWebSocket>
@@ -23,7 +24,7 @@ WebSocketService::~WebSocketService() {
     isManuallyClosed_ = true;
     pingTimer_.reset();
     retryTimer_.reset();
-    channel_.reset();
+    dropChannel();
 }
 
 void WebSocketService::log(const QString& line) const {
@@ -43,6 +44,15 @@ QCoro::Task<void> WebSocketService::connect(std::optional<QString> url,
 }
 
 void WebSocketService::dropChannel() {
+    if (!channel_) return;
+    QWebSocket* socket = channel_.get();
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (auto attempt = std::exchange(attempt_, nullptr)) {
+        attempt->abandoned = true;
+        // A pending open waits for the socket to connect or to report an error; the error
+        // ends it, so that its coroutine finishes instead of waiting on a deleted socket.
+        if (attempt->opening) Q_EMIT socket->error(QAbstractSocket::OperationError);
+    }
     channel_.reset();
 }
 
@@ -56,32 +66,18 @@ QCoro::Task<void> WebSocketService::_connect() {
         co_return;
     }
 
-    // The state of this attempt's connection, shared by its handlers (they may outlive this
-    // coroutine).
-    struct Attempt {
-        bool opened = false;
-        bool ended = false;     // listening ended (first error, or closed)
-        bool finished = false;  // the attempt's outcome is known
-    };
     auto attempt = std::make_shared<Attempt>();
+    attempt_ = attempt;
     channel_.reset(new QWebSocket());
     QWebSocket* socket = channel_.get();
 
-    auto failOpening = [this, attempt](const QString& error) {
-        attempt->finished = true;
-        log(QStringLiteral("Fallo al conectar: ") + error);
-        isReconnecting_ = false;
-        _retryConnection();
-        finishAttempt();
-    };
-
+    // Every handler is attached before the opening: a server may send its first message
+    // together with the handshake, before the open's awaiter resumes.
     QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] {
         attempt->opened = true;
-        attempt->finished = true;
         log(QStringLiteral("Conectado correctamente"));
         isConnected_ = true;
         isReconnecting_ = false;
-        finishAttempt();
     });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
         isReconnecting_ = false;
@@ -89,27 +85,25 @@ QCoro::Task<void> WebSocketService::_connect() {
         emit message(text);
         _startPing();
     });
+    // A failed opening is the open's outcome, handled below; these handle a lost connection.
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                     [this, socket, attempt, failOpening](QAbstractSocket::SocketError) {
-                         if (attempt->ended) return;
+                     [this, socket, attempt](QAbstractSocket::SocketError) {
+                         if (!attempt->opened || attempt->ended) return;
                          attempt->ended = true;
                          QObject::disconnect(socket, nullptr, this, nullptr);
-                         if (!attempt->opened) {
-                             failOpening(socket->errorString());
-                             return;
-                         }
                          log(QStringLiteral("Error: ") + socket->errorString());
                          isConnected_ = false;
                          _retryConnection();
                      });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket, attempt, failOpening] {
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket, attempt] {
+        if (!attempt->opened) {
+            // Closed during the handshake: reported as an error, which ends the open.
+            if (attempt->opening) Q_EMIT socket->error(socket->error());
+            return;
+        }
         if (attempt->ended) return;
         attempt->ended = true;
         QObject::disconnect(socket, nullptr, this, nullptr);
-        if (!attempt->opened) {
-            failOpening(socket->errorString());
-            return;
-        }
         log(QStringLiteral("Cerrado"));
         isConnected_ = false;
         if (!isManuallyClosed_) _retryConnection();
@@ -117,8 +111,18 @@ QCoro::Task<void> WebSocketService::_connect() {
 
     QNetworkRequest request{QUrl(*url_)};
     request.setRawHeader("Cookie", cookie_->toUtf8());
-    socket->open(request);
-    if (!attempt->finished) co_await AttemptAwaiter{this};
+    attempt->opening = true;
+    const bool opened = co_await qCoro(socket).open(request);
+    attempt->opening = false;
+    // The service dropped this socket meanwhile (closed, replaced or destroyed): nothing here
+    // is this attempt's any more.
+    if (attempt->abandoned) co_return;
+    if (opened || attempt->opened) co_return;
+    attempt->ended = true;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    log(QStringLiteral("Fallo al conectar: ") + socket->errorString());
+    isReconnecting_ = false;
+    _retryConnection();
 }
 
 void WebSocketService::send() {
@@ -154,14 +158,10 @@ void WebSocketService::disconnect() {
     isManuallyClosed_ = true;
     pingTimer_.reset();
     retryTimer_.reset();
-    if (channel_) channel_->close();
-}
-
-void WebSocketService::finishAttempt() {
-    if (!attemptWaiter_) return;
-    // Resumed from the event loop, exactly once: this runs inside the socket's own signal.
-    // If the service is destroyed first, the call is dropped with it.
-    const std::coroutine_handle<> waiter = std::exchange(attemptWaiter_, nullptr);
-    QMetaObject::invokeMethod(
-        this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    if (!channel_) return;
+    // A connection still opening is dropped at once; an open one closes (and says so).
+    if (attempt_ && !attempt_->opened)
+        dropChannel();
+    else
+        channel_->close();
 }

@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
-#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -41,15 +40,13 @@ signals:
     void message(const QString& text);
 
 private:
-    // Suspends _connect until its attempt has an outcome; finishAttempt() resumes it.
-    struct AttemptAwaiter {
-        WebSocketService* service;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) { service->attemptWaiter_ = handle; }
-        void await_resume() const noexcept {}
+    // One opening and the connection it makes; its handlers and its _connect share it.
+    struct Attempt {
+        bool opening = false;    // the open is in progress
+        bool opened = false;     // the connection opened
+        bool ended = false;      // listening ended (first error, or closed)
+        bool abandoned = false;  // the service dropped the socket: the outcome is nobody's
     };
-    void finishAttempt();
-
     QCoro::Task<void> _connect();
     void _retryConnection();
     void _startPing();
@@ -66,5 +63,5 @@ private:
     int retrySeconds_ = kFirstRetrySeconds;
     std::unique_ptr<SchedulerTimer> pingTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;
-    std::coroutine_handle<> attemptWaiter_;
+    std::shared_ptr<Attempt> attempt_;
 };

@@ -10,41 +10,47 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 
 QCoro::Task<bool> SplashController::checkAuth() {
-    auto alive = guard();
-    co_await container_.find<Scheduler>()->delay(kDelay);
-    if (!alive) co_return false;
+    auto scheduler = container_.find<Scheduler>();
     auto auth = container_.find<AuthController>();
+    co_await scheduler->delay(kDelay);
     co_await auth->checkLoginStatus();
     co_return auth->loggedIn();
 }
 
-QCoro::Task<void> SplashController::_initApp() {
-    auto alive = guard();
-    // The navigator and toasts outlive this controller, which ends with "/".
+QCoro::Task<SplashController::Outcome> SplashController::_initApp() {
+    // Everything the flow uses is taken before its first wait.
+    auto devices = container_.find<DevicesController>();
+    auto geofences = container_.find<GeofencesControllers>();
+    try {
+        if (!co_await checkAuth()) co_return Outcome{Outcome::login, {}};
+        const bool devicesLoaded = co_await devices->getDevices();
+        const bool geofencesLoaded = co_await geofences->fetchGeofences();
+        co_return Outcome{devicesLoaded && geofencesLoaded ? Outcome::home : Outcome::loadFailed,
+                          {}};
+    } catch (const AppException& e) {
+        co_return Outcome{Outcome::failed, e.toString()};
+    }
+}
+
+void SplashController::go(const Outcome& outcome) {
     auto navigator = container_.find<Navigator>();
     auto toasts = container_.find<ToastService>();
-    try {
-        const bool signedIn = co_await checkAuth();
-        if (!alive) co_return;
-        if (!signedIn) {
+    switch (outcome.kind) {
+        case Outcome::login:
             navigator->offAllNamed(QStringLiteral("/login"));
-            co_return;
-        }
-        auto devices = container_.find<DevicesController>();
-        const bool devicesLoaded = co_await devices->getDevices();
-        if (!alive) co_return;
-        auto geofences = container_.find<GeofencesControllers>();
-        const bool geofencesLoaded = co_await geofences->fetchGeofences();
-        if (!alive) co_return;
-        if (devicesLoaded && geofencesLoaded) {
+            break;
+        case Outcome::home:
             navigator->offAllNamed(QStringLiteral("/home"));
-        } else {
+            break;
+        case Outcome::loadFailed:
+            // The message first, then the login screen.
             toasts->showError(QStringLiteral("No se pudieron cargar los dispositivos"));
             navigator->offAllNamed(QStringLiteral("/login"));
-        }
-    } catch (const AppException& e) {
-        if (!alive) co_return;
-        navigator->offAllNamed(QStringLiteral("/login"));
-        toasts->showError(QStringLiteral("Error inicializando: ") + e.toString());
+            break;
+        case Outcome::failed:
+            // The login screen first, then the message.
+            navigator->offAllNamed(QStringLiteral("/login"));
+            toasts->showError(QStringLiteral("Error inicializando: ") + outcome.error);
+            break;
     }
 }

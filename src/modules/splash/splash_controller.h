@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include "core/container/controller.h"
 
@@ -18,12 +19,25 @@ public:
 
     explicit SplashController(ServiceContainer& container) : container_(container) {}
 
+    // Where the flow leads: the route, and for the failures the message that goes with it.
+    struct Outcome {
+        enum Kind { login, home, loadFailed, failed };
+        Kind kind = login;
+        QString error;  // failed: the error's text
+    };
+
     QCoro::Task<bool> checkAuth();
-    QCoro::Task<void> _initApp();
+    // The routing flow: waits and loads, touching nothing of this controller after a wait.
+    QCoro::Task<Outcome> _initApp();
+    // Goes where the flow led, with its message.
+    void go(const Outcome& outcome);
 
 protected:
-    // Runs once the splash screen is on screen.
-    void onReady() override { _initApp(); }
+    // Runs once the splash screen is on screen; the outcome is acted on only while this
+    // controller is open.
+    void onReady() override {
+        QCoro::connect(_initApp(), scope(), [this](const Outcome& outcome) { go(outcome); });
+    }
 
 private:
     ServiceContainer& container_;

@@ -32,20 +32,31 @@ void WebSocketController::setConnected(bool on) {
     emit isConnectedChanged();
 }
 
-QCoro::Task<void> WebSocketController::_initSocket() {
-    auto alive = guard();
-    std::optional<QString> cookie;
+namespace {
+
+QCoro::Task<std::optional<QString>> readCookie(std::shared_ptr<SecureStore> store) {
     try {
-        cookie = co_await container_.find<SecureStore>()->read(QStringLiteral("Cookie"));
+        co_return co_await store->read(QStringLiteral("Cookie"));
     } catch (const AppException& e) {
-        if (alive) qWarning().noquote() << e.toString();
-        co_return;
+        qWarning().noquote() << e.toString();
+        co_return std::nullopt;
     }
-    if (!alive || !cookie) co_return;
-    const QString base = container_.find<AppConfig>()->value(QStringLiteral("API_URL"), QString());
-    co_await service_->connect(toWebSocketUrl(base), cookie);
-    if (!alive) co_return;
-    _resubscribeToStream();
+}
+
+}  // namespace
+
+void WebSocketController::_initSocket() {
+    QCoro::connect(readCookie(container_.find<SecureStore>()), scope(),
+                   [this](const std::optional<QString>& cookie) {
+                       if (!cookie) return;
+                       // Listening starts before the opening: the server's first message may
+                       // come with it.
+                       _resubscribeToStream();
+                       const QString base = container_.find<AppConfig>()->value(
+                           QStringLiteral("API_URL"), QString());
+                       // The service is this controller's: its attempt ends with it.
+                       service_->connect(toWebSocketUrl(base), cookie);
+                   });
 }
 
 void WebSocketController::_monitorConnection() {

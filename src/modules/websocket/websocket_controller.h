@@ -38,7 +38,7 @@ protected:
     void onClose() override;
 
 private:
-    QCoro::Task<void> _initSocket();
+    void _initSocket();
     void _resubscribeToStream();
     void _monitorConnection();
     void setConnected(bool on);

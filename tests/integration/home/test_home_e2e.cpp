@@ -181,6 +181,30 @@ private slots:
         QVERIFY(!panel->isVisible());
         QTRY_VERIFY(findItem(root(), "settingsButton"));
     }
+
+    // Runs last: it signs out. The home screen goes before the controllers it shows, so none
+    // of its bindings or models ever reads a closed one.
+    void signingOutTakesTheHomeScreenDownBeforeItsControllers() {
+        QPointer<QQuickItem> page = root()->childItems().value(0);
+        QVERIFY(page);
+        auto devices = store();
+        auto live = h_->container.find<WebSocketController>();
+        std::optional<bool> devicesClosedWhenThePageWent;
+        connect(page, &QObject::destroyed, this,
+                [&] { devicesClosedWhenThePageWent = devices->isClosed() || live->isClosed(); });
+        auto auth = h_->container.find<AuthController>();
+        await(auth->logout());
+        QCOMPARE(h_->navigator->stack(), QStringList{"/login"});
+        h_->frame();
+        QVERIFY(page.isNull());
+        QVERIFY(devicesClosedWhenThePageWent.has_value());
+        QVERIFY(!*devicesClosedWhenThePageWent);
+        QVERIFY(devices->isClosed());
+        QVERIFY(live->isClosed());
+        // The next sign-in gets fresh controllers.
+        QVERIFY(h_->container.find<DevicesController>() != devices);
+        QVERIFY(h_->container.find<DevicesController>()->devices().empty());
+    }
 };
 
 QTEST_MAIN(TestHomeE2e)

@@ -128,6 +128,41 @@ private slots:
         QCOMPARE(f.devices->selectedDeviceId(), 1);
     }
 
+    // The flight's outcome decides the selection: whatever interrupts a flight (another
+    // device's flight, a tap on the map) leaves its device unselected.
+    void anInterruptedFlightSelectsNothing_data() {
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<qint64>("selected");  // 0: nothing
+        QTest::newRow("B tapped during A's flight") << "marker 2" << qint64(2);
+        QTest::newRow("map tapped during A's flight") << "map" << qint64(0);
+    }
+    void anInterruptedFlightSelectsNothing() {
+        QFETCH(QString, interruption);
+        QFETCH(qint64, selected);
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.43, -99.13);
+        f.addPosition(2, 20.67, -103.35);
+        HomeMapController* home = f.startMap();
+        QList<qint64> seen;  // every selection on the way
+        connect(f.devices.get(), &DevicesController::selectedDeviceChanged, this,
+                [&] { seen << f.devices->selectedDeviceId(); });
+        home->onMarkerTap(1);
+        f.advance(400ms);
+        if (interruption == "map")
+            home->onMapTap();
+        else
+            home->onMarkerTap(2);
+        // Long past both flights' ends.
+        for (int i = 0; i < 30; ++i) {
+            f.advance(100ms);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f.devices->selectedDeviceId(), selected);
+        QCOMPARE(f.devices->hasSelection(), selected != 0);
+        QVERIFY(!seen.contains(1));
+    }
+
     void popupShowsTheNewestEventAndClosesWhenTheFirstTimerFires() {
         HomeFixture f;
         f.addDevices({1, 2});

@@ -127,6 +127,35 @@ private slots:
             QStringLiteral("Evento: ignitionOn en dispositivo %1").arg(device.id)));
     }
 
+    // Two events of one device in one message: a notification for each, in order, and the
+    // store keeps the second as the device's latest.
+    void twoEventsOfOneDeviceInOneMessage() {
+        auto devices = store();
+        const DeviceModel device = devices->devices().back();
+        notifications_.calls.clear();
+        const auto event = [&](qint64 id, const char* type) {
+            return QStringLiteral(R"({"id":%1,"type":"%2","deviceId":%3,"positionId":0,)"
+                                  R"("eventTime":"2024-01-15T12:00:00Z","attributes":{}})")
+                .arg(id)
+                .arg(QLatin1String(type))
+                .arg(device.id);
+        };
+        live()->handleMessage(QStringLiteral(R"({"events":[%1,%2]})")
+                                  .arg(event(900001, "ignitionOn"), event(900002, "ignitionOff")));
+        QCOMPARE(devices->getLatestEventForDevice(device.id)->id, 900002);
+        const auto ours = [&] {
+            QStringList summaries;
+            for (const auto& call : notifications_.calls)
+                if (call.summary.startsWith(device.name + ' ')) summaries << call.summary;
+            return summaries;
+        };
+        // The fleet's own events may follow; ours were sent first.
+        QTRY_COMPARE_WITH_TIMEOUT(ours().mid(0, 2),
+                                  (QStringList{device.name + " Dispositivo encendido",
+                                               device.name + " Dispositivo apagado"}),
+                                  10000);
+    }
+
     void unreadableMessagesChangeNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("not json") << "{\"positions\": [";

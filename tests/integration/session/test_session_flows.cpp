@@ -1,17 +1,22 @@
 #include <qcoro/qcorotask.h>
 #include <QHttpServer>
+#include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QtTest>
 
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
+#include "core/services/toast_service.h"
+#include "core/utils/status_color.h"
 #include "data/repositories/auth_repository.h"
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/auth/controllers/login_form.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
+#include "core/routing/navigator.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 
@@ -31,6 +36,69 @@ template <class T>
 T await(QCoro::Task<T>&& task) {
     return QCoro::waitFor(std::move(task));
 }
+
+// A tracking server with two accounts, "ana" and "beto": a sign-in sets the account's own
+// session cookie, a user update is refused, and everything else is an empty list. Every
+// request's Cookie header (or its absence) is recorded by path.
+class TwoAccountServer {
+public:
+    struct Seen {
+        QString path;
+        std::optional<QByteArray> cookie;
+    };
+    QList<Seen> seen;
+
+    TwoAccountServer() {
+        server_.setMissingHandler([this](const QHttpServerRequest& request,
+                                         QHttpServerResponder&& responder) {
+            std::optional<QByteArray> cookie;
+            for (const auto& [name, value] : request.headers())
+                if (name.compare("Cookie", Qt::CaseInsensitive) == 0) cookie = value;
+            const QString path = request.url().path();
+            seen << Seen{path, cookie};
+            QByteArray body = "[]";
+            QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
+            if (path == "/api/session" && request.method() == QHttpServerRequest::Method::Post) {
+                const QString who =
+                    QUrlQuery(QString::fromUtf8(request.body())).queryItemValue("email");
+                const int id = who == "ana" ? 1 : 2;
+                body = QStringLiteral(
+                           R"({"id":%1,"name":"%2","email":"%2","readonly":false,)"
+                           R"("administrator":false,"map":null,"latitude":0.0,"longitude":0.0,)"
+                           R"("zoom":0,"twelveHourFormat":false,"attributes":{},)"
+                           R"("coordinateFormat":null,"disabled":false,"expirationTime":null,)"
+                           R"("deviceLimit":-1,"userLimit":0,"deviceReadonly":false,)"
+                           R"("phone":null,"limitCommands":false,"login":null,"poiLayer":null,)"
+                           R"("disableReports":false,"fixedEmail":false,"totpKey":null,)"
+                           R"("temporary":false})")
+                           .arg(id)
+                           .arg(who)
+                           .toUtf8();
+                headers << qMakePair(QByteArray("Set-Cookie"),
+                                     "JSESSIONID=" + who.toUtf8() + "; Path=/");
+            }
+            const bool refused = request.method() == QHttpServerRequest::Method::Put;
+            responder.writeStatusLine(refused ? QHttpServerResponder::StatusCode::BadRequest
+                                              : QHttpServerResponder::StatusCode::Ok);
+            for (const auto& [name, value] : headers) responder.writeHeader(name, value);
+            responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+            responder.writeBody(body);
+        });
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+    // The Cookie header of the latest request to a path.
+    std::optional<QByteArray> lastCookie(const QString& path) const {
+        for (auto it = seen.crbegin(); it != seen.crend(); ++it)
+            if (it->path == path) return it->cookie;
+        return QByteArray("<no request>");
+    }
+
+private:
+    QHttpServer server_;
+    quint16 port_ = 0;
+};
 
 }  // namespace
 
@@ -84,6 +152,11 @@ private slots:
 
         const auto cookie = await(h.store->read("Cookie"));
         QVERIFY(cookie && !cookie->isEmpty());
+
+        // The geofences are loaded too, as at start-up: "Ver Geocercas" has them to draw.
+        auto geofences = h.container.find<GeofencesControllers>();
+        QVERIFY(!geofences->geofences().empty());
+        QVERIFY(!geofences->isLoading());
 
         // The home route's binding connected the live channel.
         QVERIFY(h.container.isRegistered<WebSocketController>());
@@ -164,6 +237,115 @@ private slots:
         await(second.store->deleteAll());
     }
 
+    // A valid session whose loads fail: the message, then the login screen. An error on the
+    // way: the login screen, then the message.
+    void splashFailuresEndOnTheLoginScreen_data() {
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<QString>("faultMethod");
+        QTest::addColumn<int>("faultStatus");
+        QTest::addColumn<QString>("faultBody");
+        // Toasts and the route change in the order they were asked for; a toast that ends
+        // with ": " is matched by its start.
+        QTest::addColumn<QStringList>("timeline");
+        QTest::newRow("geofences refused")
+            << "/api/geofences"
+            << "GET" << 500 << "refused"
+            << QStringList{"Error: No se pudieron obtener las geocercas",
+                           "Error: No se pudieron cargar los dispositivos", "route /login"};
+        QTest::newRow("session reply is not a user")
+            << "/api/session"
+            << "GET" << 200 << R"({"id":"uno"})"
+            << QStringList{"route /login", "Error: Error inicializando: Exception: "};
+    }
+    void splashFailuresEndOnTheLoginScreen() {
+        QFETCH(QString, faultPath);
+        QFETCH(QString, faultMethod);
+        QFETCH(int, faultStatus);
+        QFETCH(QString, faultBody);
+        QFETCH(QStringList, timeline);
+        const QString store = storeName("splash");
+        {
+            SessionHarness first(base(), store);
+            signIn(first, server_->account().password);
+            QVERIFY(first.container.find<AuthController>()->loggedIn());
+        }
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(control
+                     .sendJson("POST", "/fleetsim/faults",
+                               {{"path", faultPath.toStdString()},
+                                {"method", faultMethod.toStdString()},
+                                {"status", faultStatus},
+                                {"body", faultBody.toStdString()},
+                                {"times", 1}})
+                     .status,
+                 204);
+
+        SessionHarness h(base(), store);
+        auto toasts = h.container.find<ToastService>();
+        QList<QPair<QString, qsizetype>> routes;  // route, toasts asked for before it
+        connect(h.navigator.get(), &Navigator::routesChanged, this, [&] {
+            routes << qMakePair(h.navigator->currentRoute(),
+                                h.toasts.size() + qsizetype(toasts->queued()));
+        });
+        QCOMPARE(runSplash(h), QStringLiteral("/login"));
+        QStringList seen = h.allToasts();
+        for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+            if (it->first != "/") seen.insert(it->second, "route " + it->first);
+        }
+        QCOMPARE(seen.size(), timeline.size());
+        for (int i = 0; i < timeline.size(); ++i) {
+            QVERIFY2(timeline[i].endsWith(": ") ? seen[i].startsWith(timeline[i])
+                                                : seen[i] == timeline[i],
+                     qPrintable(seen.join(" | ")));
+        }
+        await(h.store->deleteAll());
+    }
+
+    // The device list refused: signed in all the same, with an empty fleet.
+    void aRefusedDeviceListLeavesTheFleetEmpty() {
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(control
+                     .sendJson("POST", "/fleetsim/faults",
+                               {{"path", "/api/devices"}, {"status", 500}, {"times", 1}})
+                     .status,
+                 204);
+        SessionHarness h(base(), storeName("nodevices"));
+        signIn(h, server_->account().password);
+        QVERIFY(h.container.find<AuthController>()->loggedIn());
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/home"));
+        auto devices = h.container.find<DevicesController>();
+        QVERIFY(devices->devices().empty());
+        QCOMPARE(devices->deviceList()->count(), 0);
+        await(h.store->deleteAll());
+    }
+
+    // One device's last position cannot be fetched: that device alone has none and is grey.
+    void aFailedPositionRequestLeavesOnlyThatDeviceWithoutPosition() {
+        SessionHarness h(base(), storeName("oneposition"));
+        signIn(h, server_->account().password);
+        h.container.remove<WebSocketController>(true);  // no live positions meanwhile
+        auto devices = h.container.find<DevicesController>();
+        const auto complete = devices->positions();
+        QVERIFY(complete.size() > 1);
+
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(control
+                     .sendJson("POST", "/fleetsim/faults",
+                               {{"path", "/api/positions"}, {"status", 500}, {"times", 1}})
+                     .status,
+                 204);
+        QVERIFY(await(devices->getDevices()));
+        QCOMPARE(devices->positions().size(), complete.size() - 1);
+        int missing = 0;
+        for (const auto& device : devices->devices()) {
+            if (!complete.contains(device.id) || devices->getPosition(device.id)) continue;
+            ++missing;
+            QCOMPARE(device.statusColor, StatusColor::grey);
+        }
+        QCOMPARE(missing, 1);
+        await(h.store->deleteAll());
+    }
+
     void withoutACookieTheSplashGoesToLoginQuietly() {
         SessionHarness h(base(), storeName("nocookie"));
         h.start();
@@ -200,6 +382,56 @@ private slots:
         QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
         // The session's HTTP client no longer carries the old cookie.
         QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(1));
+    }
+
+    // Only the session step's Cookie header goes out: a reply's Set-Cookie is never kept by
+    // the network stack and sent again, so the previous account's cookie stays behind.
+    void signingInAsAnotherAccountSendsOnlyThatAccountsCookie() {
+        TwoAccountServer server;
+        SessionHarness h(server.base(), storeName("accounts"));
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        await(auth->login("ana", "x"));
+        QVERIFY(auth->loggedIn());
+        QCOMPARE(server.lastCookie("/api/devices"), QByteArray("JSESSIONID=ana; Path=/"));
+
+        await(auth->logout());
+        h.frame();
+        server.seen.clear();
+        await(auth->login("beto", "y"));
+        QVERIFY(auth->loggedIn());
+        QCOMPARE(server.lastCookie("/api/session"), std::optional<QByteArray>());
+        QCOMPARE(server.lastCookie("/api/devices"), QByteArray("JSESSIONID=beto; Path=/"));
+        QCOMPARE(server.lastCookie("/api/geofences"), QByteArray("JSESSIONID=beto; Path=/"));
+        await(h.store->deleteAll());
+    }
+
+    // Passwords typed for one account, even a refused one, are gone after a sign-out.
+    void signOutClearsThePasswordFields() {
+        TwoAccountServer server;
+        SessionHarness h(server.base(), storeName("fields"));
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        await(auth->login("ana", "x"));
+        auth->setNewPassword("refused");
+        auth->setConfirmPassword("refused");
+        await(auth->updatePassword("refused"));
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Error: No se pudo actualizar la contraseña"));
+        QCOMPARE(auth->newPassword(), QStringLiteral("refused"));  // kept for another try
+
+        await(auth->logout());
+        h.frame();
+        QVERIFY(auth->newPassword().isEmpty());
+        QVERIFY(auth->confirmPassword().isEmpty());
+        await(auth->login("beto", "y"));
+        QVERIFY(auth->newPassword().isEmpty());
+        QVERIFY(auth->confirmPassword().isEmpty());
+        await(h.store->deleteAll());
     }
 
     void signingInAgainKeepsOneCookieStep() {

@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <nlohmann/json.hpp>
 
@@ -28,9 +29,16 @@ StoreFixture::StoreFixture() : scheduler_(std::make_shared<ManualScheduler>()) {
         [this] { return std::make_shared<DevicesRepository>(container_.find<ApiService>()); });
     store_ = std::make_unique<DevicesController>(container_);
     store_->deviceList()->setClock([s = scheduler_] { return s->now(); });
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(store_->deviceList()), store_->filteredDeviceList()}) {
+        testers_.push_back(std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
 }
 
-StoreFixture::~StoreFixture() = default;
+StoreFixture::~StoreFixture() {
+    testers_.clear();  // before the models they watch
+}
 
 void StoreFixture::merge(const QByteArray& message) {
     SocketModel model = SocketModel::fromText(message);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/manual_scheduler.h"
 #include "core/container/service_container.h"
@@ -13,7 +14,10 @@
 // A device store on a manual clock (2024-01-15 12:00 UTC), filled the way the live channel
 // fills it: socket messages merged as devices, then positions. The fleet fixture holds
 // "Camión 3" (id 1, online, a position without attributes), "camioneta" (id 2, offline, no
-// position, no last update) and "Auto 1" (id 3, online, moving with ignition on).
+// position, no last update) and "Auto 1" (id 3, online, moving with ignition on). The store's
+// list models run under QAbstractItemModelTester: a broken model contract ends the test.
+class QAbstractItemModelTester;
+
 class StoreFixture {
 public:
     StoreFixture();
@@ -44,4 +48,5 @@ private:
     ServiceContainer container_;
     std::shared_ptr<ManualScheduler> scheduler_;
     std::unique_ptr<DevicesController> store_;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
 };

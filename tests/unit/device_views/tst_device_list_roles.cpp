@@ -142,6 +142,22 @@ private slots:
         QCOMPARE(roleOf(list, 1, DeviceListModel::LastUpdateTextRole).toString(), "hace 3 horas");
     }
 
+    // A device first heard of in a "devices" message after its position came: its row shows
+    // that position, as the store has it.
+    void aDeviceFirstSeenAfterItsPositionShowsThatPosition() {
+        StoreFixture f;
+        f.merge(StoreFixture::positionMessage(700, 40, "{\"ignition\":true}", 10.0));
+        f.merge(StoreFixture::deviceMessage(40, QStringLiteral("Moto 4"), std::nullopt));
+        auto& list = *f.store().deviceList();
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(roleOf(list, 40, DeviceListModel::HasPositionRole).toBool(), true);
+        QCOMPARE(roleOf(list, 40, DeviceListModel::SpeedTextRole).toString(), "18.52 km/h");
+        QCOMPARE(roleOf(list, 40, DeviceListModel::IgnitionIconRole).toString(), "key");
+        // Online, ignition on, moving: green picture.
+        QCOMPARE(roleOf(list, 40, DeviceListModel::CategoryImageRole).toString(),
+                 "image://category/car/%234CAF50");
+    }
+
     void aPositionSignalsOnlyItsDevicesRowWithTheNewTexts() {
         StoreFixture f;
         f.loadFleet();

@@ -66,6 +66,27 @@ private slots:
         QCOMPARE(pool.freeSlots(), 1);
     }
 
+    // The secure store's queue: a turn released while its holder is still unwinding passes
+    // to the next waiter from the event loop, never inside release().
+    void aTurnHandedOnFromTheEventLoopResumesItsWaiterLater() {
+        TurnQueue queue(1, TurnQueue::Handoff::fromEventLoop);
+        Request first(queue), second(queue), third(queue);
+        auto a = take(first);
+        auto b = take(second);
+        auto c = take(third);
+        QCOMPARE(first.granted, std::optional<bool>(true));
+        first.turn.release();
+        QVERIFY(!second.granted);
+        QCoreApplication::processEvents();
+        QCOMPARE(second.granted, std::optional<bool>(true));
+        QVERIFY(!third.granted);  // one holder at a time, in order of arrival
+        second.turn.release();
+        QCoreApplication::processEvents();
+        QCOMPARE(third.granted, std::optional<bool>(true));
+        third.turn.release();
+        QCOMPARE(queue.freeSlots(), 1);
+    }
+
     void aTurnDestroyedWhileWaitingLeavesTheQueue() {
         RequestSlots pool(1);
         Request first(pool);

@@ -7,6 +7,7 @@
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
 #include "data/repositories/auth_repository.h"
+#include "modules/auth/bindings/auth_binding.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
@@ -90,9 +91,15 @@ QCoro::Task<void> AuthController::login(QString email, QString password) {
         setUser(std::move(*user));
         co_await repository_->configureToken();
         if (!alive) co_return;
+        // The same loads as at start-up: the devices, then the geofences the home map draws.
         auto devices = container_.find<DevicesController>();
-        const bool loaded = co_await devices->getDevices();
+        bool loaded = co_await devices->getDevices();
         if (!alive) co_return;
+        if (loaded) {
+            auto geofences = container_.find<GeofencesControllers>();
+            loaded = co_await geofences->fetchGeofences();
+            if (!alive) co_return;
+        }
         if (loaded) {
             setLoggedIn(true);
             container_.find<Navigator>()->offAllNamed(QStringLiteral("/home"));
@@ -127,11 +134,21 @@ QCoro::Task<void> AuthController::logout() {
         co_await repository_->logout();
         if (!alive) co_return;
         setLoggedIn(false);
-        container_.remove<WebSocketController>(true);
-        container_.remove<DevicesController>(true);
-        container_.remove<GeofencesControllers>(true);
-        container_.remove<BaseMapController>(true);
-        container_.find<Navigator>()->offAllNamed(QStringLiteral("/login"));
+        // Typed passwords belong to this session only: the next account starts with empty
+        // fields.
+        setNewPassword(QString());
+        setConfirmPassword(QString());
+        auto navigator = container_.find<Navigator>();
+        navigator->offAllNamed(QStringLiteral("/login"));
+        // The screens go first, then the session's controllers they showed; the login route
+        // then gets fresh ones for the next sign-in.
+        navigator->afterScreensGone([&c = container_] {
+            c.remove<WebSocketController>(true);
+            c.remove<DevicesController>(true);
+            c.remove<GeofencesControllers>(true);
+            c.remove<BaseMapController>(true);
+            AuthBinding::registerSessionControllers(c);
+        });
     } catch (const AppException& e) {
         if (!alive) co_return;
         toastError(QStringLiteral("Logout failed: ") + e.toString());

@@ -4,6 +4,7 @@
 #include "core/utils/dates_utils.h"
 #include "core/utils/position_util.h"
 #include "data/models/status.h"
+#include "modules/devices/controllers/devices_controller.h"
 #include "ui/category_image_provider.h"
 
 namespace {
@@ -24,6 +25,9 @@ BatteryInfo batteryInfo(const PositionModel* p) {
 }
 }  // namespace
 
+DeviceListModel::DeviceListModel(const DevicesController& store, QObject* parent)
+    : QAbstractListModel(parent), store_(store) {}
+
 void DeviceListModel::setClock(Clock clock) {
     clock_ = std::move(clock);
 }
@@ -34,9 +38,11 @@ int DeviceListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
-    const Row& row = devices_[static_cast<std::size_t>(index.row())];
-    const DeviceModel& d = row.device;
-    const PositionModel* p = row.position ? &*row.position : nullptr;
+    const qint64 id = ids_[static_cast<std::size_t>(index.row())];
+    const DeviceModel* device = store_.getDeviceById(id);
+    if (!device) return {};
+    const DeviceModel& d = *device;
+    const PositionModel* p = store_.getPosition(id);
     switch (role) {
         case IdRole:
             return d.id;
@@ -110,43 +116,31 @@ QHash<int, QByteArray> DeviceListModel::roleNames() const {
             {LastUpdateTextRole, "lastUpdateText"}};
 }
 
-void DeviceListModel::resetAll(std::vector<DeviceModel> devices,
-                               const QHash<qint64, PositionModel>& positions) {
+void DeviceListModel::reset(std::vector<qint64> ids) {
     beginResetModel();
-    devices_.clear();
+    ids_ = std::move(ids);
     rows_.clear();
-    devices_.reserve(devices.size());
-    for (auto& d : devices) {
-        auto it = positions.constFind(d.id);
-        rows_.insert(d.id, static_cast<int>(devices_.size()));
-        devices_.push_back(
-            {std::move(d), it == positions.constEnd() ? std::nullopt : std::optional(*it)});
-    }
+    for (std::size_t row = 0; row < ids_.size(); ++row)
+        rows_.insert(ids_[row], static_cast<int>(row));
     endResetModel();
     emit countChanged();
 }
 
-void DeviceListModel::upsert(const DeviceModel& device, const PositionModel* position) {
-    const int row = rowOf(device.id);
-    if (row >= 0) {
-        devices_[static_cast<std::size_t>(row)].device = device;
-        if (position) devices_[static_cast<std::size_t>(row)].position = *position;
-        emit dataChanged(index(row), index(row));
+void DeviceListModel::append(qint64 id) {
+    if (rows_.contains(id)) {
+        changed(id);
         return;
     }
     const int at = count();
     beginInsertRows(QModelIndex(), at, at);
-    rows_.insert(device.id, at);
-    devices_.push_back({device, position ? std::optional(*position) : std::nullopt});
+    rows_.insert(id, at);
+    ids_.push_back(id);
     endInsertRows();
     emit countChanged();
 }
 
-void DeviceListModel::setPosition(const PositionModel& position, const DeviceModel& device) {
-    const int row = rowOf(device.id);
+void DeviceListModel::changed(qint64 id) {
+    const int row = rowOf(id);
     if (row < 0) return;
-    auto& entry = devices_[static_cast<std::size_t>(row)];
-    entry.position = position;
-    entry.device.statusColor = device.statusColor;
     emit dataChanged(index(row), index(row));
 }

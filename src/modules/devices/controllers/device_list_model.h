@@ -7,10 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "data/models/device_model.h"
-#include "data/models/position_model.h"
+class DevicesController;
 
-// The devices of the store as a list model, in the store's order. A change of one device or
+// The devices of the store as a list model, in the store's order. The model keeps only the
+// device ids of its rows; every row is read from the store (device record and last position)
+// when it is asked for, so the list never disagrees with the store. A change of one device or
 // of its position signals that row only, so a view redraws one delegate, not the fleet.
 // Besides the record's fields, each row carries the texts, colours and icons of the device
 // list: category picture in the status colour, ignition and battery symbols, speed text and
@@ -47,17 +48,18 @@ public:
     // Where "now" comes from for the time since the last update.
     using Clock = std::function<QDateTime()>;
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit DeviceListModel(const DevicesController& store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return static_cast<int>(devices_.size()); }
+    int count() const { return static_cast<int>(ids_.size()); }
 
-    // The store keeps the model in step with these.
-    void resetAll(std::vector<DeviceModel> devices, const QHash<qint64, PositionModel>& positions);
-    void upsert(const DeviceModel& device, const PositionModel* position);
-    void setPosition(const PositionModel& position, const DeviceModel& device);
+    // The store tells the model what changed: the whole list, one device added at the end, or
+    // one device's record or position changed.
+    void reset(std::vector<qint64> ids);
+    void append(qint64 id);
+    void changed(qint64 id);
     int rowOf(qint64 id) const { return rows_.value(id, -1); }
 
     // The clock of the relative times; the system clock until one is given.
@@ -67,11 +69,8 @@ signals:
     void countChanged();
 
 private:
-    struct Row {
-        DeviceModel device;
-        std::optional<PositionModel> position;
-    };
-    std::vector<Row> devices_;
+    const DevicesController& store_;
+    std::vector<qint64> ids_;
     QHash<qint64, int> rows_;
     Clock clock_;
 };

@@ -13,7 +13,7 @@
 #include "modules/devices/controllers/home_map_link.h"
 
 DevicesController::DevicesController(ServiceContainer& container)
-    : container_(container), repository_(container.find<DevicesRepository>()) {
+    : container_(container), repository_(container.find<DevicesRepository>()), list_(*this) {
     // The rows' "hace ..." texts read the application's clock.
     if (container.isRegistered<Scheduler>())
         list_.setClock([s = container.find<Scheduler>()] { return s->now(); });
@@ -83,7 +83,10 @@ QCoro::Task<bool> DevicesController::getDevices() {
             devices_.push_back(std::move(device));
         }
     }
-    list_.resetAll(devices_, positions_);
+    std::vector<qint64> ids;
+    ids.reserve(devices_.size());
+    for (const auto& device : devices_) ids.push_back(device.id);
+    list_.reset(std::move(ids));
     emit devicesChanged();
     co_return true;
 }
@@ -126,8 +129,10 @@ QCoro::Task<void> DevicesController::selectDevice(DeviceModel device) {
     const PositionModel target = *position;
     if (container_.isRegistered<HomeMapLink>()) {
         auto map = container_.find<HomeMapLink>();
-        co_await map->centerToDevice(target, 18);
-        if (!alive) co_return;
+        const bool arrived = co_await map->centerToDevice(target, 18);
+        // An interrupted flight selects nothing: what interrupted it (another device's
+        // flight, a tap on the map) decides the selection.
+        if (!alive || !arrived) co_return;
     }
     selectedDevice_ = std::move(device);
     emit selectedDeviceChanged();
@@ -150,7 +155,7 @@ void DevicesController::updateDeviceInList(DeviceModel device) {
         deviceIndex_.insert(device.id, devices_.size());
         devices_.push_back(device);
     }
-    list_.upsert(device, nullptr);
+    list_.append(device.id);
     emit devicesChanged();
     selectedDevice_ = std::move(device);
     emit selectedDeviceChanged();
@@ -166,7 +171,7 @@ void DevicesController::updateDevices(std::vector<DeviceModel> list) {
             deviceIndex_.insert(device.id, devices_.size());
             devices_.push_back(device);
         }
-        list_.upsert(device, nullptr);
+        list_.append(device.id);
     }
     emit devicesChanged();
 }
@@ -182,7 +187,7 @@ void DevicesController::updatePositions(std::vector<PositionModel> list) {
         DeviceModel* device = findDevice(id);
         if (!device) continue;
         device->statusColor = getDeviceStatusColor(*device, &position);
-        list_.setPosition(position, *device);
+        list_.changed(id);
         if (map) map->setMarker(*device, position);
     }
 }

@@ -12,7 +12,9 @@ struct PositionModel;
 class HomeMapLink {
 public:
     virtual ~HomeMapLink() = default;
-    virtual QCoro::Task<void> centerToDevice(const PositionModel& position, double zoom) = 0;
+    // Flies the camera to the position; true when the flight ran to its end (or the camera was
+    // already there), false when something interrupted it (another flight, a gesture, a tap).
+    virtual QCoro::Task<bool> centerToDevice(const PositionModel& position, double zoom) = 0;
     virtual void setMarker(const DeviceModel& device, const PositionModel& position) = 0;
     virtual void onEventPopupShow(const EventModel& event) = 0;
 };

@@ -43,7 +43,10 @@ void HomeMapController::onInit() {
     }
     if (container_.isRegistered<LocationService>()) {
         location_ = container_.find<LocationService>();
-        _initLocation();
+        // Tracking starts only while this controller is open.
+        QCoro::connect(_initLocation(), scope(), [this](bool located) {
+            if (located) startTracking();
+        });
     }
 }
 
@@ -87,16 +90,16 @@ void HomeMapController::centerAllDevices(const std::vector<LatLng>& points) {
     mapController_->fitBounds(bounds, kFitPadding);
 }
 
-QCoro::Task<void> HomeMapController::centerToDevice(const PositionModel& position, double zoom) {
-    auto alive = guard();
-    if (!mapController_) co_return;
+QCoro::Task<bool> HomeMapController::centerToDevice(const PositionModel& position, double zoom) {
+    if (!mapController_) co_return false;
     const QGeoCoordinate target(position.latitude, position.longitude);
     const double current = mapController_->zoom();
     const double targetZoom = current >= zoom ? current : zoom;
-    if (mapController_->center() == target && current == targetZoom) co_return;
-    co_await mapController_->animatedMove(target, targetZoom, kCenterDurationMs,
-                                          QEasingCurve(QEasingCurve::InOutQuad));
-    if (!alive) co_return;
+    if (mapController_->center() == target && current == targetZoom) co_return true;
+    // The camera controller outlives nothing it does not own: the flight's outcome comes from
+    // the view, whatever happens to this controller meanwhile.
+    co_return co_await mapController_->animatedMove(target, targetZoom, kCenterDurationMs,
+                                                    QEasingCurve(QEasingCurve::InOutQuad));
 }
 
 void HomeMapController::setMarker(const DeviceModel& device, const PositionModel& position) {
@@ -135,14 +138,12 @@ QCoro::Task<bool> HomeMapController::_checkLocationPermission() {
     co_return false;
 }
 
-QCoro::Task<void> HomeMapController::_initLocation() {
-    auto alive = guard();
+QCoro::Task<bool> HomeMapController::_initLocation() {
+    auto location = location_;  // taken before the first wait
     const bool allowed = co_await _checkLocationPermission();
-    if (!alive || !allowed) co_return;
-    auto location = location_;
+    if (!allowed) co_return false;
     const std::optional<LatLng> fix = co_await location->currentPosition();
-    if (!alive || !fix) co_return;
-    startTracking();
+    co_return fix.has_value();
 }
 
 void HomeMapController::startTracking() {
@@ -155,6 +156,8 @@ void HomeMapController::startTracking() {
 }
 
 void HomeMapController::onMapTap() {
+    // A tap ends a flight still under way, so the device it was flying to is not selected.
+    if (mapController_ && mapController_->view()) mapController_->view()->stopAnimation();
     devices_->unselectDevice();
     if (container_.isRegistered<HomeUiController>())
         container_.find<HomeUiController>()->closeMenus();

@@ -58,13 +58,14 @@ public:
     void centerAllDevices(const std::vector<LatLng>& points);
 
     // HomeMapLink
-    QCoro::Task<void> centerToDevice(const PositionModel& position, double zoom) override;
+    QCoro::Task<bool> centerToDevice(const PositionModel& position, double zoom) override;
     void setMarker(const DeviceModel& device, const PositionModel& position) override;
     void onEventPopupShow(const EventModel& event) override;
 
-    // The user's location: permission check, one fix, then the stream.
+    // The user's location: permission check, one fix (true when there was one), then the
+    // stream (startTracking).
     QCoro::Task<bool> _checkLocationPermission();
-    QCoro::Task<void> _initLocation();
+    QCoro::Task<bool> _initLocation();
     void startTracking();
 
     // A tap on the map, not on a marker: no selection, no menu.

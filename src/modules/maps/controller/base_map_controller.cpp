@@ -41,27 +41,30 @@ BaseMapController::BaseMapController(std::shared_ptr<StorageService> storage,
 BaseMapController::~BaseMapController() = default;
 
 void BaseMapController::onInit() {
-    initMap();
+    // The stored choice is taken only while this controller is open.
+    QCoro::connect(initMap(), scope(), [this](const StoredMap& stored) { applyStoredMap(stored); });
 }
 
 QCoro::Task<QString> BaseMapController::getPath() {
     co_return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
-QCoro::Task<void> BaseMapController::initMap() {
-    auto alive = guard();
+QCoro::Task<BaseMapController::StoredMap> BaseMapController::initMap() {
     auto storage = storage_;
-    const QString path = co_await getPath();
-    if (!alive) co_return;
-    if (path != cachePath_) {
-        cachePath_ = path;
+    StoredMap stored;
+    stored.cachePath = co_await getPath();
+    stored.provider = co_await storage->read(kProviderKey);
+    stored.style = co_await storage->read(kStyleKey);
+    co_return stored;
+}
+
+void BaseMapController::applyStoredMap(const StoredMap& stored) {
+    if (stored.cachePath != cachePath_) {
+        cachePath_ = stored.cachePath;
         emit cachePathChanged();
     }
-    const std::optional<QString> storedProvider = co_await storage->read(kProviderKey);
-    if (!alive) co_return;
-    const std::optional<QString> storedStyle = co_await storage->read(kStyleKey);
-    if (!alive) co_return;
-
+    const std::optional<QString>& storedProvider = stored.provider;
+    const std::optional<QString>& storedStyle = stored.style;
     qsizetype index = 0;
     if (storedProvider) {
         for (qsizetype i = 0; i < providers_.size(); ++i) {

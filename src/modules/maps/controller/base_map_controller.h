@@ -51,8 +51,16 @@ public:
     const std::optional<MapProvider>& selectedMap() const { return selectedMap_; }
     const QString& cachePath() const { return cachePath_; }
 
-    // Start-up: the temporary directory, then the stored provider and style.
-    QCoro::Task<void> initMap();
+    // What start-up reads: the temporary directory, then the stored provider and style.
+    struct StoredMap {
+        QString cachePath;
+        std::optional<QString> provider;
+        std::optional<QString> style;
+    };
+    // Start-up's reads; touches nothing of this controller after a wait.
+    QCoro::Task<StoredMap> initMap();
+    // Takes the stored choice (the first provider when none or an unknown one is stored).
+    void applyStoredMap(const StoredMap& stored);
     QCoro::Task<QString> getPath();
 
     // Called whenever a map reports ready; `userMap` is the signed-in user's `map` attribute.
