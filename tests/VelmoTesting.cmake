@@ -1,27 +1,25 @@
-# velmo_add_test(NAME name SOURCES a.cpp b.cpp [LIBS extra libs] [LABELS label...])
-# A QtTest executable registered with CTest. Tests run inside scripts/test's private D-Bus
-# session; QT_QPA_PLATFORM is offscreen so that nothing needs a display.
+# velmo_add_test(NAME tst_<name> [SOURCES more.cpp ...] [LIBS libs ...] [ENV VAR=value ...]
+#                [LOCK resource])
+# A QtTest executable from tst_<name>.cpp of the calling folder (and SOURCES), registered with
+# CTest under its name and labelled with its folder (for example "map" or "modules/home"), so
+# `ctest -L map` runs the tests of src/map. Tests run inside scripts/test's private D-Bus
+# session, on the offscreen platform. LOCK names a resource that tests take turns with.
 function(velmo_add_test)
-    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${T_NAME} ${T_SOURCES})
+    cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${T_NAME} ${T_NAME}.cpp ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-        TIMEOUT 300)
-    if(T_LABELS)
-        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-    endif()
+    _velmo_test_properties(${T_NAME} "${T_ENV}" "${T_LOCK}")
 endfunction()
 
-# velmo_add_qml_test(NAME name [LIBS extra libs])
-# A Qt Quick Test executable over the tst_*.qml files of the calling folder, with the app's
-# views (import Velmo) and the map module (import Velmo.Map) linked in, the C++ view types
-# registered and the Material style set. Runs offscreen.
+# velmo_add_qml_test(NAME name [SOURCES ...] [LIBS ...] [ENV VAR=value ...] [LOCK resource])
+# A Qt Quick Test executable over the tst_*.qml files of the calling folder, with every QML
+# module of the application linked in, the view engine prepared as in the program, the Material
+# style, and the test types NavigatorProbe and HomeUiControllerProbe (import Velmo.Testing).
 function(velmo_add_qml_test)
-    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${PROJECT_SOURCE_DIR}/tests/support/quick_test_main.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/navigator_probe.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/navigator_probe.h ${T_SOURCES})
@@ -32,7 +30,20 @@ function(velmo_add_qml_test)
         VELMO_QML_TEST_NAME=${T_NAME}
         QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES
+    _velmo_test_properties(${T_NAME} "${T_ENV}" "${T_LOCK}")
+    set_property(TEST ${T_NAME} APPEND PROPERTY LABELS qml)
+endfunction()
+
+function(_velmo_test_properties name env lock)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-        LABELS qml TIMEOUT 300)
+        LABELS "${folder}"
+        TIMEOUT 300)
+    foreach(variable ${env})
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${variable})
+    endforeach()
+    if(lock)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock})
+    endif()
 endfunction()

@@ -1,0 +1,159 @@
+// The live channel's client against a WebSocket server in the test, in virtual time: the first
+// message a server sends with the handshake, the ping after silence, and the retry waits.
+#include <qcoro/qcorotask.h>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+#include "core/services/secure_store.h"
+#include "core/services/websocket_service.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/splash/splash_binding.h"
+#include "modules/websocket/websocket_controller.h"
+#include "session_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+// A live channel on 127.0.0.1: records what clients send and the Cookie of their opening;
+// sends `greeting` to each client the moment its handshake is done.
+class LiveServer : public QObject {
+public:
+    QStringList received;
+    QList<QByteArray> cookies;
+    QString greeting;
+    QList<QWebSocket*> clients;
+
+    LiveServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QWebSocketServer::newConnection, this, [this] {
+            QWebSocket* client = server_.nextPendingConnection();
+            client->setParent(this);
+            clients << client;
+            cookies << client->request().rawHeader("Cookie");
+            connect(client, &QWebSocket::textMessageReceived, this,
+                    [this](const QString& text) { received << text; });
+            if (!greeting.isEmpty()) client->sendTextMessage(greeting);
+        });
+    }
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString httpUrl() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    }
+
+private:
+    QWebSocketServer server_{QStringLiteral("fleet"), QWebSocketServer::NonSecureMode};
+};
+
+// A message with one online device (id 7) and its position.
+const char* kSnapshot =
+    R"({"devices":[{"id":7,"attributes":{},"groupId":0,"calendarId":0,"name":"Camión 7",)"
+    R"("uniqueId":"u7","status":"online","lastUpdate":null,"positionId":70,"phone":null,)"
+    R"("model":null,"contact":null,"category":"truck","disabled":false}],)"
+    R"("positions":[{"id":70,"attributes":{"ignition":true},"deviceId":7,"protocol":"osmand",)"
+    R"("serverTime":"2024-01-15T11:59:00.000Z","deviceTime":"2024-01-15T11:59:00.000Z",)"
+    R"("fixTime":"2024-01-15T11:59:00.000Z","outdated":false,"valid":true,"latitude":19.5,)"
+    R"("longitude":-99.2,"altitude":0.0,"speed":10.0,"course":0.0,"address":null,)"
+    R"("accuracy":0.0,"network":null}]})";
+
+// The waits announced so far, in seconds, from the console lines.
+QList<int> announcedWaits() {
+    QList<int> waits;
+    static const QRegularExpression line(QStringLiteral(
+        "^\\[WebSocketService\\] Intentando reconectar en (\\d+) segundos\\.\\.\\.$"));
+    for (const QString& l : ConsoleCapture::lines()) {
+        const auto match = line.match(l);
+        if (match.hasMatch()) waits << match.captured(1).toInt();
+    }
+    return waits;
+}
+
+}  // namespace
+
+class TestWebSocketService : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The server sends its snapshot together with the handshake: the controller listens
+    // before it opens, so the snapshot reaches the store.
+    void theSnapshotSentWithTheHandshakeReachesTheStore() {
+        LiveServer server;
+        server.greeting = QString::fromUtf8(kSnapshot);
+        SessionHarness h(server.httpUrl(),
+                         QStringLiteral("velmo-socket-%1").arg(QCoreApplication::applicationPid()));
+        SplashBinding().dependencies(h.container);
+        await(h.store->write(QStringLiteral("Cookie"), QStringLiteral("JSESSIONID=live")));
+        auto live = h.container.putInstance<WebSocketController>(
+            [&] { return std::make_shared<WebSocketController>(h.container); }, true);
+        auto devices = h.container.find<DevicesController>();
+
+        QTRY_VERIFY_WITH_TIMEOUT(devices->getDeviceById(7) != nullptr, 10000);
+        QVERIFY(live->service().isConnected());
+        QCOMPARE(server.cookies, QList<QByteArray>{"JSESSIONID=live"});
+        QVERIFY(devices->getPosition(7));
+        QCOMPARE(devices->deviceList()->count(), 1);
+        QCOMPARE(devices->deviceList()
+                     ->data(devices->deviceList()->index(0), DeviceListModel::SpeedTextRole)
+                     .toString(),
+                 QStringLiteral("18.52 km/h"));
+        h.container.remove<WebSocketController>(true);
+        await(h.store->deleteAll());
+    }
+
+    // "ping" goes out only after 10 s without a message, and never before the first one.
+    void pingAfterTenSecondsOfSilenceOnly() {
+        LiveServer server;
+        ManualScheduler scheduler;
+        WebSocketService service(scheduler);
+        await(service.connect(server.url(), QStringLiteral("c")));
+        QVERIFY(service.isConnected());
+        QTRY_COMPARE(server.clients.size(), 1);
+
+        scheduler.advance(60s);
+        QTest::qWait(50);  // anything sent would have arrived
+        QVERIFY(server.received.isEmpty());
+
+        QSignalSpy messages(&service, &WebSocketService::message);
+        server.clients.front()->sendTextMessage(QStringLiteral("{}"));
+        QTRY_COMPARE(messages.count(), 1);
+        scheduler.advance(9999ms);
+        QTest::qWait(50);
+        QVERIFY(server.received.isEmpty());
+        scheduler.advance(1ms);
+        QTRY_COMPARE(server.received, QStringList{"ping"});
+        scheduler.advance(10s);
+        QTRY_COMPARE(server.received, (QStringList{"ping", "ping"}));
+        service.disconnect();
+    }
+
+    // Failed openings wait 5 s, then 5 s more each time, and never more than 30 s.
+    void retryWaitsGrowToThirtySecondsAndStayThere() {
+        quint16 port = 0;
+        {
+            QTcpServer probe;  // a port where nobody listens
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+        ConsoleCapture console;
+        ManualScheduler scheduler;
+        WebSocketService service(scheduler);
+        await(service.connect(QStringLiteral("ws://127.0.0.1:%1").arg(port), QStringLiteral("c")));
+        const QList<int> expected{5, 10, 15, 20, 25, 30, 30, 30};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTRY_COMPARE(announcedWaits().size(), i);
+            scheduler.advance(std::chrono::seconds(expected[i - 1]));
+        }
+        QTRY_COMPARE(announcedWaits(), expected);
+        service.disconnect();
+    }
+};
+
+QTEST_MAIN(TestWebSocketService)
+#include "tst_websocket_service.moc"

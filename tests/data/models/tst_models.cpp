@@ -1,0 +1,526 @@
+#include <QFile>
+#include <QtTest>
+#include <ctime>
+#include <functional>
+#include <map>
+
+#include "core/utils/json_readers.h"
+#include "data/models/command_type_model.h"
+#include "data/models/device_model.h"
+#include "data/models/engine_state.h"
+#include "data/models/event_model.h"
+#include "data/models/geofence_model.h"
+#include "data/models/notification_model.h"
+#include "data/models/notification_types_model.h"
+#include "data/models/position_model.h"
+#include "data/models/push_notification_model.h"
+#include "data/models/socket_model.h"
+#include "data/models/stop_model.h"
+#include "data/models/summary_model.h"
+#include "data/models/trip_model.h"
+#include "data/models/user_model.h"
+
+using json_read::Json;
+
+namespace {
+QByteArray fixtureText(const QString& name) {
+    QFile file(QStringLiteral(VELMO_SOURCE_DIR "/tests/support/fixtures/records/") + name);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+Json fixture(const QString& name) {
+    return json_read::parseText(fixtureText(name));
+}
+Json parse(const char* text) {
+    return json_read::parseText(std::string_view(text));
+}
+QString dumped(const Json& j) {
+    return QString::fromStdString(j.dump());
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+// Reads `json` as the named record and writes it back; throws what the reader throws.
+Json readAndWrite(const QString& record, const Json& json) {
+    static const std::map<QString, std::function<Json(const Json&)>> kReaders = {
+        {"user", [](const Json& j) { return UserModel::fromJson(j).toJson(); }},
+        {"device", [](const Json& j) { return DeviceModel::fromJson(j).toJson(); }},
+        {"position", [](const Json& j) { return PositionModel::fromJson(j).toJson(); }},
+        {"event", [](const Json& j) { return EventModel::fromJson(j).toJson(); }},
+        {"trip", [](const Json& j) { return TripModel::fromJson(j).toJson(); }},
+        {"stop", [](const Json& j) { return StopModel::fromJson(j).toJson(); }},
+        {"summary", [](const Json& j) { return SummaryModel::fromJson(j).toJson(); }},
+        {"geofence", [](const Json& j) { return GeofenceModel::fromJson(j).toJson(); }},
+        {"notification", [](const Json& j) { return NotificationModel::fromJson(j).toJson(); }},
+        {"commandType", [](const Json& j) { return CommandTypeModel::fromJson(j).toJson(); }},
+        {"notificationType",
+         [](const Json& j) { return NotificationTypesModel::fromJson(j).toJson(); }},
+    };
+    return kReaders.at(record)(json);
+}
+
+QString baseFixture(const QString& record) {
+    if (record == QLatin1String("device")) return QStringLiteral("devices.json");
+    return record + QStringLiteral(".json");
+}
+}  // namespace
+
+class ModelsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    // Each row changes one value of a valid record (or removes it) and says whether the record
+    // still reads, and if not, how the error starts.
+    void readingRules_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("pointer");
+        QTest::addColumn<QString>("value");  // JSON text, or "-" to remove the key
+        QTest::addColumn<QString>("error");  // "" when the record reads
+        const auto row = [](const char* record, const char* pointer, const char* value,
+                            const char* error) {
+            QTest::addRow("%s %s = %s", record, pointer, value)
+                << record << pointer << value << error;
+        };
+        row("user", "/latitude", "0", "latitude: expected a number written with a fraction");
+        row("user", "/latitude", "0.0", "");
+        row("user", "/readonly", "\"false\"", "readonly: expected true or false");
+        row("user", "/password", "\"secret\"", "");
+        row("user", "/attributes", "-", "attributes: required key is missing");
+        row("user", "/attributes/speedUnit", "5", "attributes.speedUnit: expected a text");
+        row("user", "/expirationTime", "\"tomorrow\"", "expirationTime: not a valid ISO-8601");
+        row("user", "/zoom", "12.0", "zoom: expected an integer");
+        row("user", "/email", "-", "email: required key is missing");
+        row("device", "/0/status", "\"Online\"",
+            "status: expected \"offline\", \"online\" or \"unknown\"");
+        row("device", "/0/status", "-", "status: required key is missing");
+        row("device", "/0/positionId", "null", "");
+        row("device", "/0/category", "null", "");
+        row("device", "/0/attributes/speedLimit", "80.5", "");
+        row("device", "/0/attributes/speedLimit", "\"80\"",
+            "attributes.speedLimit: expected a number");
+        row("device", "/0/attributes/deviceInactivityStart", "1.5",
+            "attributes.deviceInactivityStart: expected an integer");
+        row("device", "/0/lastUpdate", "\"2024-02-30T00:00:00Z\"",
+            "lastUpdate: not a valid ISO-8601");
+        row("device", "/0/name", "null", "name: expected a text, found null");
+        row("device", "/0/contact", "[1, {\"a\": null}]", "");
+        row("device", "/0/expirationTime", "5", "");
+        row("device", "/0/disabled", "-", "disabled: required key is missing");
+        row("device", "/0/groupId", "-", "groupId: required key is missing");
+        row("device", "/0", "[]", "expected an object, found a list");
+        row("position", "/altitude", "0", "altitude: expected a number written with a fraction");
+        row("position", "/latitude", "0", "");
+        row("position", "/speed", "3", "");
+        row("position", "/accuracy", "5", "accuracy: expected a number written with a fraction");
+        row("position", "/course", "\"90\"", "course: expected a number");
+        row("position", "/attributes", "-", "attributes: required key is missing");
+        row("position", "/attributes/ignition", "-", "");
+        row("position", "/attributes/ignition", "null", "");
+        row("position", "/attributes/ignition", "1", "attributes.ignition: expected true or false");
+        row("position", "/attributes/distance", "5",
+            "attributes.distance: expected a number written with a fraction");
+        row("position", "/attributes/batteryLevel", "85.0",
+            "attributes.batteryLevel: expected an integer");
+        row("position", "/attributes/result", "1", "attributes.result: expected a text");
+        row("position", "/network", "null", "");
+        row("position", "/network", "-", "");
+        row("position", "/network", "\"gsm\"", "network: expected an object");
+        row("position", "/network/cellTowers", "-", "network.cellTowers: required key is missing");
+        row("position", "/network/cellTowers/0/cellId", "1.0",
+            "network.cellTowers[0].cellId: expected an integer");
+        row("position", "/geofenceIds", "null", "");
+        row("position", "/geofenceIds", "[1, 2.0]", "geofenceIds[1]: expected an integer");
+        row("position", "/geofenceIds", "{}", "geofenceIds: expected a list");
+        row("position", "/serverTime", "\"2024-13-01T00:00:00Z\"",
+            "serverTime: not a valid ISO-8601");
+        row("position", "/fixTime", "-", "fixTime: required key is missing");
+        row("position", "/outdated", "null", "");
+        row("position", "/id", "18446744073709551615", "id: integer out of 64-bit signed range");
+        row("event", "/positionId", "null", "positionId: expected an integer");
+        row("event", "/serverTime", "\"garbage\"", "");
+        row("event", "/serverTime", "5", "");
+        row("event", "/eventTime", "\"garbage\"", "eventTime: not a valid ISO-8601");
+        row("event", "/attributes", "null", "");
+        row("event", "/attributes", "-", "");
+        row("event", "/attributes", "\"x\"", "attributes: expected an object");
+        row("event", "/type", "7", "type: expected a text");
+        row("trip", "/distance", "1500", "");
+        row("trip", "/startOdometer", "1500",
+            "startOdometer: expected a number written with a fraction");
+        row("trip", "/endTime", "-", "endTime: required key is missing");
+        row("trip", "/endTime", "\"later\"", "endTime: not a valid ISO-8601");
+        row("trip", "/driverName", "-", "");
+        row("trip", "/duration", "60000", "");
+        row("trip", "/deviceName", "null", "deviceName: expected a text");
+        row("stop", "/distance", "1500", "distance: expected a number written with a fraction");
+        row("stop", "/duration", "60000.0", "duration: expected an integer");
+        row("stop", "/latitude", "19", "");
+        row("summary", "/distance", "1500", "distance: expected a number written with a fraction");
+        row("summary", "/averageSpeed", "45", "");
+        row("summary", "/engineHours", "null", "engineHours: expected an integer");
+        row("geofence", "/calendarId", "null", "calendarId: expected an integer");
+        row("geofence", "/description", "-", "");
+        row("geofence", "/attributes", "\"x\"", "attributes: expected an object");
+        row("geofence", "/attributes", "-", "attributes: required key is missing");
+        row("geofence", "/area", "-", "area: required key is missing");
+        row("notification", "/commandId", "null", "commandId: expected an integer");
+        row("notification", "/attributes/alarms", "null", "");
+        row("notification", "/attributes/alarms", "3", "attributes.alarms: expected a text");
+        row("notification", "/attributes", "-", "attributes: required key is missing");
+        row("notification", "/description", "\"d\"", "");
+        row("notification", "/always", "\"true\"", "always: expected true or false");
+    }
+    void readingRules() {
+        QFETCH(QString, record);
+        QFETCH(QString, pointer);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        Json json = fixture(baseFixture(record));
+        const Json::json_pointer ptr(pointer.toStdString());
+        if (value == QLatin1String("-")) {
+            json[ptr.parent_pointer()].erase(ptr.back());
+        } else {
+            json[ptr] = json_read::parseText(value.toStdString());
+        }
+        QString got;
+        try {
+            if (record == QLatin1String("device")) {
+                json_read::listOf(json, DeviceModel::fromJson);
+            } else {
+                readAndWrite(record, json);
+            }
+        } catch (const JsonReadError& e) {
+            got = e.message();
+        }
+        if (record == QLatin1String("device") && !error.isEmpty()) error = "[0]." + error;
+        if (error.startsWith(QLatin1String("[0].expected"))) error = "[0]: " + error.mid(4);
+        if (error.isEmpty()) {
+            QCOMPARE(got, QString());
+        } else {
+            QVERIFY2(got.startsWith(error), qPrintable(got));
+        }
+    }
+
+    // Writers: exactly the keys, order, nulls and omissions of each record.
+    void writers_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("user leaves absent keys out") << "user"
+                                                     << "user.json"
+                                                     << "user_written.json";
+        QTest::newRow("event without serverTime or attributes")
+            << "event"
+            << "{\"id\":1,\"type\":\"alarm\",\"deviceId\":2,\"positionId\":3,\"eventTime\":\"2024-"
+               "03-05T14:07:09Z\",\"serverTime\":\"x\"}"
+            << "{\"id\":1,\"type\":\"alarm\",\"deviceId\":2,\"positionId\":3,\"eventTime\":\"2024-"
+               "03-05T14:07:09.000Z\",\"attributes\":{}}";
+        QTest::newRow("event with serverTime and attributes")
+            << "event"
+            << "event.json"
+            << "{\"id\":55,\"type\":\"ignitionOn\",\"deviceId\":7,\"positionId\":1001,"
+               "\"eventTime\":\"2024-03-05T14:07:09.000Z\","
+               "\"serverTime\":\"2024-03-05T14:07:10.123Z\",\"attributes\":{\"alarm\":\"sos\","
+               "\"speed\":12.5}}";
+        QTest::newRow("geofence writes attributes as {} and description null")
+            << "geofence"
+            << "geofence.json"
+            << "{\"id\":3,\"attributes\":{},\"calendarId\":0,\"name\":\"Base\",\"description\":"
+               "null,"
+               "\"area\":\"POLYGON ((19.5 -99.1, 19.6 -99.1, 19.6 -99.2, 19.5 -99.1))\"}";
+        QTest::newRow("notification")
+            << "notification"
+            << "notification.json"
+            << "{\"id\":4,\"attributes\":{\"alarms\":\"sos\"},\"description\":null,\"calendarId\":"
+               "0,\"always\":true,"
+               "\"type\":\"alarm\",\"commandId\":0,\"notificators\":\"web,firebase\"}";
+        QTest::newRow("notification without alarms")
+            << "notification"
+            << "{\"id\":4,\"attributes\":{},\"calendarId\":0,\"always\":false,\"type\":"
+               "\"ignitionOn\",\"commandId\":0,\"notificators\":\"firebase\"}"
+            << "{\"id\":4,\"attributes\":{\"alarms\":null},\"description\":null,\"calendarId\":0,"
+               "\"always\":false,"
+               "\"type\":\"ignitionOn\",\"commandId\":0,\"notificators\":\"firebase\"}";
+        QTest::newRow("trip keeps any values and real forms")
+            << "trip"
+            << "trip.json"
+            << "{\"deviceId\":7,\"deviceName\":\"Camión "
+               "3\",\"distance\":12345.6,\"averageSpeed\":45.66,\"maxSpeed\":90.0,"
+               "\"spentFuel\":0.0,\"startOdometer\":1500.0,\"endOdometer\":13845.6,\"startTime\":"
+               "\"2024-05-01T10:00:00.000Z\","
+               "\"endTime\":\"2024-05-01T11:02:03.000Z\",\"startPositionId\":1,\"endPositionId\":2,"
+               "\"startLat\":19.5,"
+               "\"startLon\":-99.1,\"endLat\":19.6,\"endLon\":-99.2,\"startAddress\":null,"
+               "\"endAddress\":null,"
+               "\"duration\":3723000.4,\"driverUniqueId\":null,\"driverName\":null}";
+        QTest::newRow("stop") << "stop"
+                              << "stop.json"
+                              << "{\"deviceId\":7,\"deviceName\":\"Camión "
+                                 "3\",\"distance\":0.0,\"averageSpeed\":0.0,\"maxSpeed\":0.0,"
+                                 "\"spentFuel\":1.25,\"startOdometer\":1500.0,\"endOdometer\":1500."
+                                 "0,\"startTime\":\"2024-05-01T11:02:03.000Z\","
+                                 "\"endTime\":\"2024-05-01T11:03:03.000Z\",\"positionId\":2,"
+                                 "\"latitude\":19.6,\"longitude\":-99.2,"
+                                 "\"address\":\"Calle 5\",\"duration\":59999,\"engineHours\":0}";
+        QTest::newRow("summary")
+            << "summary"
+            << "summary.json"
+            << "{\"deviceId\":7,\"deviceName\":\"Camión "
+               "3\",\"distance\":12345.6,\"averageSpeed\":45.66,\"maxSpeed\":90.0,"
+               "\"spentFuel\":0.0,\"startOdometer\":1500.0,\"endOdometer\":13845.6,\"startTime\":"
+               "\"2024-05-01T05:00:00.000Z\","
+               "\"endTime\":\"2024-05-02T05:00:00.000Z\",\"startHours\":0,\"endHours\":5400000,"
+               "\"engineHours\":5400000}";
+        QTest::newRow("command type") << "commandType"
+                                      << "{\"type\":\"engineStop\",\"x\":1}"
+                                      << "{\"type\":\"engineStop\"}";
+        QTest::newRow("notification type") << "notificationType"
+                                           << "{\"type\":\"alarm\"}"
+                                           << "{\"type\":\"alarm\"}";
+    }
+    void writers() {
+        QFETCH(QString, record);
+        QFETCH(QString, input);
+        QFETCH(QString, written);
+        const auto load = [](const QString& s) {
+            return s.endsWith(QLatin1String(".json")) ? fixture(s)
+                                                      : json_read::parseText(s.toStdString());
+        };
+        const Json out = readAndWrite(record, load(input));
+        QCOMPARE(dumped(out), dumped(load(written)));
+        // What the writer wrote reads back to the same text.
+        QCOMPARE(dumped(readAndWrite(record, out)), dumped(out));
+    }
+
+    void deviceList() {
+        const std::vector<DeviceModel> devices = deviceModelFromJson(fixtureText("devices.json"));
+        QCOMPARE(devices.size(), size_t(2));
+        QCOMPARE(devices[0].name, QStringLiteral("Camión 3"));
+        QCOMPARE(devices[0].status, Status::online);
+        QCOMPARE(*devices[0].attributes.speedLimit, 80.0);
+        QCOMPARE(*devices[0].lastUpdate, utc(2024, 3, 5, 14, 7, 9));
+        QCOMPARE(devices[0].statusColor, StatusColor::grey);
+        QCOMPARE(devices[1].category, QStringLiteral("default"));
+        QVERIFY(!devices[1].positionId.has_value());
+        Json written = Json::array();
+        for (const DeviceModel& d : devices) written.push_back(d.toJson());
+        QCOMPARE(dumped(written), dumped(fixture("devices_written.json")));
+    }
+
+    void deviceListFailsWhole() {
+        Json list = fixture("devices.json");
+        list[1]["status"] = "Offline";
+        try {
+            deviceModelFromJson(list.dump());
+            QFAIL("read");
+        } catch (const JsonReadError& e) {
+            QVERIFY2(e.message().startsWith(QLatin1String("[1].status: ")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                 deviceModelFromJson(std::string_view("{\"id\":1}")));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                 deviceModelFromJson(std::string_view("[{\"id\":1")));
+        QVERIFY(deviceModelFromJson(std::string_view("[]")).empty());
+        // The generic entry points, from a QByteArray body and from a literal.
+        QCOMPARE(recordListFromText<DeviceModel>(fixtureText("devices.json")).size(), size_t(2));
+        QCOMPARE(recordFromText<GeofenceModel>(fixtureText("geofence.json")).id, qint64(3));
+        QVERIFY(recordListFromText<CommandTypeModel>("[]").empty());
+    }
+
+    void statusTable() {
+        QCOMPARE(statusValues().map().size(), size_t(3));
+        QCOMPARE(statusValues().map()[0].first, QStringLiteral("offline"));
+        const auto reverse = statusValues().reverse();
+        QCOMPARE(reverse[1].first, Status::online);
+        QCOMPARE(reverse[1].second, QStringLiteral("online"));
+        QVERIFY(!statusValues().valueOf(u"ONLINE").has_value());
+    }
+
+    void position() {
+        const PositionModel p = PositionModel::fromJson(fixture("position.json"));
+        QCOMPARE(p.course, 1.5707963267948966);
+        QCOMPARE(p.courseDegrees, 90.0);
+        QCOMPARE(p.serverTime, utc(2024, 3, 5, 14, 7, 10));
+        QCOMPARE(p.serverTime.timeSpec(), Qt::UTC);
+        QCOMPARE(p.network->cellTowers.at(0).mobileCountryCode, qint64(334));
+        QCOMPARE(*p.geofenceIds, (std::vector<qint64>{3, 7}));
+        QCOMPARE(dumped(*p.attributes.adc1), QStringLiteral("\"3.30V\""));
+        QCOMPARE(dumped(*p.attributes.adc2), QStringLiteral("4.5"));
+        QCOMPARE(dumped(*p.attributes.adc3), QStringLiteral("{\"raw\":[1,2]}"));
+
+        const Json out = p.toJson();
+        QStringList keys;
+        for (auto it = out.begin(); it != out.end(); ++it) keys << QString::fromStdString(it.key());
+        QCOMPARE(keys.join(','),
+                 QStringLiteral(
+                     "id,attributes,deviceId,protocol,serverTime,deviceTime,fixTime,outdated,"
+                     "valid,latitude,longitude,altitude,speed,course,address,accuracy,network,"
+                     "geofenceIds"));
+        QCOMPARE(out["course"].get<double>(), 1.5707963267948966);
+        QCOMPARE(out["attributes"].size(), size_t(28));
+        QVERIFY(!out["attributes"].contains("io239"));
+        QCOMPARE(
+            dumped(out["network"]),
+            QStringLiteral(
+                "{\"radioType\":\"gsm\",\"considerIp\":false,\"cellTowers\":[{\"cellId\":1234,"
+                "\"locationAreaCode\":5,\"mobileCountryCode\":334,\"mobileNetworkCode\":20}]}"));
+    }
+
+    void positionMinimal() {
+        Json j = fixture("position.json");
+        j["attributes"] = Json::object();
+        j["course"] = 0;
+        j.erase("network");
+        j.erase("geofenceIds");
+        j.erase("address");
+        j.erase("outdated");
+        const PositionModel p = PositionModel::fromJson(j);
+        QCOMPARE(p.course, 0.0);
+        QVERIFY(!p.attributes.ignition);
+        const Json out = p.toJson();
+        QVERIFY(out["network"].is_null());
+        QVERIFY(out["geofenceIds"].is_null());
+        QVERIFY(out["address"].is_null());
+        QVERIFY(out["outdated"].is_null());
+        QCOMPARE(out["attributes"]["ignition"], Json(false));
+        QVERIFY(out["attributes"]["adc1"].is_null());
+    }
+
+    void user() {
+        const UserModel u = UserModel::fromJson(fixture("user.json"));
+        QVERIFY(!u.password.has_value());
+        QCOMPARE(*u.attributes.notificationTokens, QStringLiteral("null"));
+        QCOMPARE(*u.expirationTime, utc(2030, 1, 1, 6, 0));
+        UserModel changed = u;
+        changed.password = QStringLiteral("nueva");
+        const Json out = json_read::parseText(userModelToJson(changed));
+        QCOMPARE(out["password"], Json("nueva"));
+        QCOMPARE(QString::fromStdString(out.items().begin().key()), QStringLiteral("id"));
+        QCOMPARE(QString::fromStdString((--out.end()).key()), QStringLiteral("password"));
+        QVERIFY(!u.toJson().contains("password"));
+    }
+
+    void reportTimesKeepZoneMarking() {
+        qputenv("TZ", "<+02>-2");
+        tzset();
+        Json j = fixture("trip.json");
+        j["startTime"] = "2024-05-01T10:00:00+00:00";
+        j["endTime"] = "2024-05-01T10:00:00";
+        const TripModel t = TripModel::fromJson(j);
+        QCOMPARE(t.startTime, utc(2024, 5, 1, 10, 0));
+        QCOMPARE(t.endTime.timeSpec(), Qt::LocalTime);
+        QCOMPARE(t.endTime, utc(2024, 5, 1, 8, 0));
+        QCOMPARE(t.toJson()["endTime"], Json("2024-05-01T10:00:00.000"));
+        QCOMPARE(t.toJson()["startTime"], Json("2024-05-01T10:00:00.000Z"));
+    }
+
+    void eventReading() {
+        const EventModel e = EventModel::fromJson(fixture("event.json"));
+        QCOMPARE(e.type, QStringLiteral("ignitionOn"));
+        QCOMPARE(*e.serverTime, utc(2024, 3, 5, 14, 7, 10, 123));
+        QCOMPARE(dumped(e.attributes), QStringLiteral("{\"alarm\":\"sos\",\"speed\":12.5}"));
+    }
+
+    void socketMessage() {
+        const SocketModel m = SocketModel::fromText(fixtureText("socket_message.json"));
+        QCOMPARE(m.devices->size(), size_t(1));
+        QCOMPARE(m.positions->at(0).deviceId, qint64(7));
+        QCOMPARE(m.events->at(0).id, qint64(55));
+
+        const SocketModel onlyEvents =
+            SocketModel::fromText(QByteArray("{\"devices\":null,\"events\":[]}"));
+        QVERIFY(!onlyEvents.devices && !onlyEvents.positions);
+        QVERIFY(onlyEvents.events && onlyEvents.events->empty());
+    }
+
+    void socketMessageFailsWhole_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        Json bad = fixture("socket_message.json");
+        bad["devices"][0]["status"] = "parked";
+        QTest::newRow("unlisted status")
+            << QByteArray::fromStdString(bad.dump()) << "devices[0].status: ";
+        bad = fixture("socket_message.json");
+        bad["positions"][0]["altitude"] = 0;
+        QTest::newRow("integer altitude")
+            << QByteArray::fromStdString(bad.dump()) << "positions[0].altitude: ";
+        QTest::newRow("list not a list")
+            << QByteArray("{\"events\":{}}") << "events: expected a list";
+        QTest::newRow("element not an object")
+            << QByteArray("{\"events\":[1]}") << "events[0]: expected an object";
+        QTest::newRow("root is a list") << QByteArray("[]") << "expected an object, found a list";
+        QTest::newRow("not JSON") << QByteArray("ping") << "invalid JSON";
+        QTest::newRow("truncated")
+            << fixtureText("socket_message.json").left(300) << "invalid JSON";
+    }
+    void socketMessageFailsWhole() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        try {
+            SocketModel::fromText(text);
+            QFAIL("read");
+        } catch (const JsonReadError& e) {
+            QVERIFY2(e.message().startsWith(error), qPrintable(e.message()));
+        }
+    }
+
+    void pushMessage() {
+        const QDateTime now = utc(2024, 6, 1, 12, 0).toLocalTime();
+        const Json message = parse(
+            "{\"messageId\":\"0:1712345678%abc123\",\"sentTime\":1709647629000,\"data\":{\"type\":"
+            "\"alarm\",\"n\":2},"
+            "\"notification\":{\"title\":\"Alarma\",\"body\":\"SOS\",\"apple\":{\"imageUrl\":"
+            "\"https://x/y.png\"}}}");
+        QVERIFY(PushNotificationModel::hasNotification(message));
+        const PushNotificationModel m = PushNotificationModel::fromJson(message, now);
+        QCOMPARE(m.id, QStringLiteral("01712345678abc123"));
+        QCOMPARE(m.sentDate, utc(2024, 3, 5, 14, 7, 9));
+        QCOMPARE(m.sentDate.timeSpec(), Qt::LocalTime);
+        QCOMPARE(m.dataText(), QStringLiteral("{type: alarm, n: 2}"));
+        QCOMPARE(m.toString(), QStringLiteral("PushMessage - \n"
+                                              "  id:    01712345678abc123\n"
+                                              "  title: Alarma\n"
+                                              "  body:  SOS\n"
+                                              "  data:  {type: alarm, n: 2}\n"
+                                              "  imageUrl: https://x/y.png\n"
+                                              "  sentDate: 2024-03-05T14:07:09.000\n"));
+        QCOMPARE(PushNotificationModel::fromJson(m.toJson(), now), m);
+
+        const Json bare = parse("{\"notification\":{}}");
+        const PushNotificationModel b = PushNotificationModel::fromJson(bare, now);
+        QCOMPARE(b.id, QString());
+        QCOMPARE(b.title, QString());
+        QCOMPARE(b.body, QString());
+        QCOMPARE(b.sentDate, now);
+        QCOMPARE(b.dataText(), QStringLiteral("{}"));
+        QVERIFY(b.toString().contains(QLatin1String("\n  imageUrl: null\n")));
+        QCOMPARE(b.toString().count(QLatin1Char('\n')), 7);
+
+        QVERIFY(!PushNotificationModel::hasNotification(parse("{\"data\":{\"a\":\"b\"}}")));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonReadError,
+            PushNotificationModel::fromJson(parse("{\"sentTime\":9223372036854775807}"), now));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonReadError,
+            PushNotificationModel::fromJson(parse("{\"notification\":{\"title\":1}}"), now));
+    }
+
+    void engineStateText() {
+        QCOMPARE(::engineStateText(EngineState::unknown), QStringLiteral("EngineState.unknown"));
+        QCOMPARE(::engineStateText(EngineState::engineStop),
+                 QStringLiteral("EngineState.engineStop"));
+        QCOMPARE(::engineStateText(EngineState::engineResume),
+                 QStringLiteral("EngineState.engineResume"));
+    }
+};
+
+QTEST_APPLESS_MAIN(ModelsTest)
+#include "tst_models.moc"

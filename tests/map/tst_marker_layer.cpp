@@ -1,0 +1,305 @@
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardItemModel>
+#include <QtTest>
+#include <memory>
+
+#include "base/manual_scheduler.h"
+#include "map/internal/fan_out_layout.h"
+#include "map/map_cluster.h"
+#include "map/map_popup_controller.h"
+#include "map/map_view.h"
+#include "map/marker_layer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kCoordinateRole = Qt::UserRole + 1;
+constexpr int kKeyRole = Qt::UserRole + 2;
+
+// A map of 800 x 600 at zoom 10 with a marker layer over a list model. Markers are 20 x 20,
+// clusters 30 x 30, pop-ups 100 x 40; each delegate names what it shows in `tag`.
+struct Fixture {
+    ManualScheduler scheduler;
+    QQmlEngine engine;
+    QQuickWindow window;
+    QStandardItemModel model;
+    MapPopupController popups;
+    MapView* view;
+    MarkerLayer* layer;
+
+    explicit Fixture(bool clustering, double zoom = 10) {
+        window.resize(800, 600);
+        view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({800, 600});
+        view->moveTo(QGeoCoordinate(20, -100), zoom);
+        layer = new MarkerLayer(view);
+        layer->setSize({800, 600});
+        QQmlEngine::setContextForObject(layer, engine.rootContext());
+        model.setItemRoleNames({{kCoordinateRole, "coordinate"}, {kKeyRole, "key"}});
+        layer->setProperty("delegate", QVariant::fromValue(component(
+                                           "Item { width: 20; height: 20; "
+                                           "property string tag: 'marker ' + markerKey }")));
+        if (clustering)
+            layer->setProperty("clusterDelegate",
+                               QVariant::fromValue(component(
+                                   "Item { width: 30; height: 30; property string tag: 'cluster';"
+                                   "property QtObject data: cluster }")));
+        layer->setProperty("popupDelegate", QVariant::fromValue(component(
+                                                "Item { width: 100; height: 40; "
+                                                "property string tag: 'popup ' + markerKey }")));
+        layer->setPopupController(&popups);
+        layer->setModel(&model);
+    }
+    ~Fixture() {
+        delete view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QQmlComponent* component(const char* qml) {
+        auto* c = new QQmlComponent(&engine, &engine);
+        c->setData(QByteArray("import QtQuick\n") + qml, QUrl());
+        if (c->isError()) qWarning() << c->errorString();
+        return c;
+    }
+
+    // Adds a marker where the screen point is now; its key is its row.
+    void add(QPointF screen) {
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue(view->screenToCoordinate(screen)), kCoordinateRole);
+        item->setData(model.rowCount(), kKeyRole);
+        model.appendRow(item);
+    }
+    void moveRow(int row, QPointF screen) {
+        model.item(row)->setData(QVariant::fromValue(view->screenToCoordinate(screen)),
+                                 kCoordinateRole);
+    }
+    void panBy(QPointF delta) {
+        view->setCenter(view->screenToCoordinate(QPointF(400, 300) + delta));
+    }
+
+    // The layer's live items by tag.
+    QHash<QString, QQuickItem*> items() const {
+        QHash<QString, QQuickItem*> out;
+        int clusters = 0;
+        for (QQuickItem* i : layer->childItems()) {
+            if (!i->isVisible()) continue;
+            QString tag = i->property("tag").toString();
+            if (tag == QLatin1String("cluster")) tag += QString::number(clusters++);
+            out.insert(tag, i);
+        }
+        return out;
+    }
+    QQuickItem* marker(int key) const {
+        return items().value(QStringLiteral("marker %1").arg(key));
+    }
+    static QPointF centre(const QQuickItem* i) {
+        return i->position() + QPointF(i->width() / 2, i->height() / 2);
+    }
+    MapCluster* onlyCluster() const {
+        const auto all = items();
+        QQuickItem* c = all.value(QStringLiteral("cluster0"));
+        return c ? qobject_cast<MapCluster*>(c->property("data").value<QObject*>()) : nullptr;
+    }
+};
+
+bool near(QPointF a, QPointF b, double tolerance = 0.01) {
+    return QLineF(a, b).length() <= tolerance;
+}
+
+}  // namespace
+
+class TestMarkerLayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onlyMarkersOnScreenGetADelegate() {
+        Fixture f(false);
+        // A row of ten on screen and ten far outside it.
+        for (int i = 0; i < 10; ++i) f.add(QPointF(50 + 70 * i, 300));
+        for (int i = 0; i < 10; ++i) f.add(QPointF(3000 + 70 * i, -2000));
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 10);
+        QCOMPARE(f.layer->markerCreations(), 10);
+        for (int key = 0; key < 10; ++key) {
+            QQuickItem* m = f.marker(key);
+            QVERIFY(m);
+            QVERIFY(near(Fixture::centre(m), QPointF(50 + 70 * key, 300)));
+        }
+        QVERIFY(!f.marker(10));
+    }
+
+    void panningMovesDelegatesAndCreatesOnlyThoseThatEnter() {
+        Fixture f(false);
+        for (int i = 0; i < 10; ++i) f.add(QPointF(50 + 70 * i, 300));
+        f.add(QPointF(-200, 300));  // enters when the map moves right
+        f.layer->layoutNow();
+        QHash<int, QQuickItem*> before;
+        for (int key = 0; key < 10; ++key) before.insert(key, f.marker(key));
+        for (int step = 1; step <= 5; ++step) {
+            f.panBy(QPointF(-60, 0));  // the map moves right under the view
+            f.layer->layoutNow();
+        }
+        QCOMPARE(f.layer->markerCreations(), 11);
+        for (int key = 0; key < 10; ++key) {
+            QQuickItem* m = f.marker(key);
+            const QPointF expected(50 + 70 * key + 300, 300);
+            if (expected.x() > 800 + 80) {
+                QVERIFY(!m);  // left the view and its margin
+                continue;
+            }
+            QCOMPARE(m, before.value(key));
+            QVERIFY(near(Fixture::centre(m), expected));
+        }
+        QVERIFY(near(Fixture::centre(f.marker(10)), QPointF(100, 300)));
+    }
+
+    void aChangedRowMovesOnlyItsMarker() {
+        Fixture f(false);
+        for (int i = 0; i < 6; ++i) f.add(QPointF(100 + 100 * i, 200));
+        f.layer->layoutNow();
+        QHash<int, QQuickItem*> items;
+        QHash<int, QPointF> places;
+        for (int key = 0; key < 6; ++key) {
+            items.insert(key, f.marker(key));
+            places.insert(key, f.marker(key)->position());
+        }
+        f.moveRow(3, QPointF(420, 500));
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerCreations(), 6);
+        for (int key = 0; key < 6; ++key) {
+            QCOMPARE(f.marker(key), items.value(key));
+            if (key == 3)
+                QVERIFY(near(Fixture::centre(f.marker(key)), QPointF(420, 500)));
+            else
+                QCOMPARE(f.marker(key)->position(), places.value(key));
+        }
+    }
+
+    void aClusterKnowsWhichKeysItHolds() {
+        Fixture f(true);
+        f.add(QPointF(400, 300));
+        f.add(QPointF(410, 305));
+        f.add(QPointF(100, 100));
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 1);
+        QCOMPARE(f.layer->markerItemCount(), 1);
+        MapCluster* c = f.onlyCluster();
+        QVERIFY(c);
+        QCOMPARE(c->count(), 2);
+        QVERIFY(c->contains(0));
+        QVERIFY(c->contains(1));
+        QVERIFY(!c->contains(2));
+        QVERIFY(!c->contains(99));
+        QVERIFY(near(Fixture::centre(f.items().value("cluster0")), QPointF(405, 302.5), 0.05));
+    }
+
+    void activatingAClusterZoomsToFitItsMarkers_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("apart");  // pixels between the two markers at that zoom
+        QTest::addColumn<double>("expectedZoom");
+        // 80 px on each side of 800 x 600: the pair spans 640 px at the fitted zoom.
+        QTest::newRow("fits") << 10.0 << 20.0 << 10.0 + std::log2(640.0 / 20.0);
+        QTest::newRow("at most zoom 17") << 15.0 << 20.0 << 17.0;
+    }
+    void activatingAClusterZoomsToFitItsMarkers() {
+        QFETCH(double, zoom);
+        QFETCH(double, apart);
+        QFETCH(double, expectedZoom);
+        Fixture f(true, zoom);
+        f.add(QPointF(400 - apart / 2, 300));
+        f.add(QPointF(400 + apart / 2, 300));
+        f.layer->layoutNow();
+        MapCluster* c = f.onlyCluster();
+        QVERIFY(c);
+        const QGeoCoordinate a = f.model.item(0)->data(kCoordinateRole).value<QGeoCoordinate>();
+        const QGeoCoordinate b = f.model.item(1)->data(kCoordinateRole).value<QGeoCoordinate>();
+        QSignalSpy finished(f.view, &MapView::moveFinished);
+        c->activate();
+        QVERIFY(f.view->isAnimating());
+        f.scheduler.advance(1s);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(std::abs(f.view->zoom() - expectedZoom) < 1e-6);
+        // Centred on the pair.
+        const QPointF sa = f.view->coordinateToScreen(a), sb = f.view->coordinateToScreen(b);
+        QVERIFY(near((sa + sb) / 2, QPointF(400, 300), 0.5));
+        if (expectedZoom < 17) QVERIFY(std::abs(sa.x() - 80) < 0.5);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 0);
+        QCOMPARE(f.layer->markerItemCount(), 2);
+    }
+
+    void aClusterThatZoomingCannotSplitFansOut_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3 on the circle") << 3;
+        QTest::newRow("8 on the circle") << 8;
+        QTest::newRow("12 on the spiral") << 12;
+    }
+    void aClusterThatZoomingCannotSplitFansOut() {
+        QFETCH(int, count);
+        Fixture f(true, 17);
+        for (int i = 0; i < count; ++i) f.add(QPointF(400, 300));  // one spot
+        f.add(QPointF(100, 100));
+        f.layer->layoutNow();
+        MapCluster* c = f.onlyCluster();
+        QVERIFY(c);
+        c->activate();
+        QVERIFY(!f.view->isAnimating());
+        QCOMPARE(f.view->zoom(), 17.0);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 0);
+        QCOMPARE(f.layer->markerItemCount(), count + 1);
+        const auto offsets = FanOutLayout::offsets(count);
+        for (int key = 0; key < count; ++key)
+            QVERIFY(near(Fixture::centre(f.marker(key)), QPointF(400, 300) + offsets[key], 0.05));
+        // A zoom change gathers them again.
+        f.view->setZoom(16);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 1);
+    }
+
+    void popUpsSitOnTopOfTheirMarkerAndFollowTheController() {
+        Fixture f(true);
+        f.add(QPointF(200, 300));
+        f.add(QPointF(600, 300));
+        f.add(QPointF(605, 305));  // in a cluster with 1
+        f.layer->layoutNow();
+        QVERIFY(f.items().value("popup 0") == nullptr);
+
+        f.popups.showPopupsOnlyFor({0, 2});
+        f.layer->layoutNow();
+        const auto items = f.items();
+        QQuickItem* popup = items.value("popup 0");
+        QQuickItem* marker = f.marker(0);
+        QVERIFY(popup && marker);
+        QCOMPARE(popup->position().y() + popup->height(), marker->position().y());
+        QCOMPARE(Fixture::centre(popup).x(), Fixture::centre(marker).x());
+        // A marker inside a cluster: on top of the cluster's box.
+        QQuickItem* clustered = items.value("popup 2");
+        QQuickItem* cluster = items.value("cluster0");
+        QVERIFY(clustered && cluster);
+        QCOMPARE(clustered->position().y() + clustered->height(), cluster->position().y());
+        QCOMPARE(Fixture::centre(clustered).x(), Fixture::centre(cluster).x());
+
+        // Panning carries them along.
+        f.panBy(QPointF(0, -50));
+        f.layer->layoutNow();
+        QCOMPARE(f.items().value("popup 0"), popup);
+        QCOMPARE(popup->position().y() + popup->height(), marker->position().y());
+
+        f.popups.showPopupsOnlyFor({2});
+        f.layer->layoutNow();
+        QVERIFY(!f.items().contains("popup 0"));
+        QVERIFY(f.items().contains("popup 2"));
+        f.popups.hideAllPopups();
+        f.layer->layoutNow();
+        QVERIFY(!f.items().contains("popup 2"));
+    }
+};
+
+QTEST_MAIN(TestMarkerLayer)
+#include "tst_marker_layer.moc"

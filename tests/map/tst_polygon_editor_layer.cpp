@@ -1,0 +1,141 @@
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "base/manual_scheduler.h"
+#include "map/internal/polygon_handle.h"
+#include "map/map_view.h"
+#include "map/polygon_editor.h"
+#include "map/polygon_editor_layer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using P = QGeoCoordinate;
+
+// A triangle under the editor's handles on an 800 x 600 map, driven with the mouse.
+struct Fixture {
+    ManualScheduler scheduler;
+    QQuickWindow window;
+    MapView* view;
+    QList<P> points;
+    int changes = 0;
+    PolygonEditor editor{points, [this] { ++changes; }};
+    PolygonEditorLayer* layer;
+
+    Fixture() {
+        window.resize(800, 600);
+        view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({800, 600});
+        view->moveTo(P(20, -100), 8);
+        for (QPointF s : {QPointF(200, 200), QPointF(600, 200), QPointF(400, 500)})
+            points.append(view->screenToCoordinate(s));
+        layer = new PolygonEditorLayer(view);
+        layer->setSize({800, 600});
+        layer->setEditor(&editor);
+        window.show();
+    }
+
+    QPoint vertexAt(int i) const { return view->coordinateToScreen(points[i]).toPoint(); }
+    QPoint edgeAt(int i) const {
+        return view->coordinateToScreen(editor.edgeHandles()[i].position).toPoint();
+    }
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(&window, from + (to - from) * step / 8);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+    }
+    bool at(const P& p, QPoint screen) const {
+        return QLineF(view->coordinateToScreen(p), screen).length() < 1.0;
+    }
+};
+
+}  // namespace
+
+class TestPolygonEditorLayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void handlesSitOnPointsAndMidpoints() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.layer->polish();
+        QTRY_COMPARE(int(std::count_if(f.layer->handles().begin(), f.layer->handles().end(),
+                                       [](PolygonHandle* h) { return h->isVisible(); })),
+                     6);
+        for (PolygonHandle* h : f.layer->handles()) {
+            const QPointF centre =
+                h->position() + QPointF(PolygonHandle::kBox / 2, PolygonHandle::kBox / 2);
+            const QPoint expected = h->kind() == PolygonHandle::Kind::Vertex
+                                        ? f.vertexAt(h->index())
+                                        : f.edgeAt(h->index());
+            QVERIFY(QLineF(centre, expected).length() < 1.0);
+        }
+    }
+
+    void draggingAHandleEditsThePoints_data() {
+        QTest::addColumn<bool>("vertex");
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<int>("changedIndex");  // the point that ends under the finger
+        QTest::addColumn<int>("size");
+        QTest::newRow("vertex moves its point") << true << 1 << 1 << 3;
+        QTest::newRow("midpoint inserts between its ends") << false << 0 << 1 << 4;
+        QTest::newRow("closing edge appends after the last") << false << 2 << 3 << 4;
+    }
+    void draggingAHandleEditsThePoints() {
+        QFETCH(bool, vertex);
+        QFETCH(int, handle);
+        QFETCH(int, changedIndex);
+        QFETCH(int, size);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QList<P> before = f.points;
+        const QPoint from = vertex ? f.vertexAt(handle) : f.edgeAt(handle);
+        const QPoint to = from + QPoint(60, 45);
+        f.drag(from, to);
+        QCOMPARE(int(f.points.size()), size);
+        QVERIFY(f.at(f.points[changedIndex], to));
+        // The other points stay, in order.
+        QList<P> others = f.points;
+        others.removeAt(changedIndex);
+        if (vertex) {
+            QList<P> expected = before;
+            expected.removeAt(changedIndex);
+            QCOMPARE(others, expected);
+        } else {
+            QCOMPARE(others, before);
+        }
+        QVERIFY(f.changes >= 1);
+    }
+
+    void longPressOnAVertexRemovesIt() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QList<P> before = f.points;
+        const QPoint at = f.vertexAt(2);
+        QTest::mousePress(&f.window, Qt::LeftButton, {}, at);
+        f.scheduler.advance(400ms);
+        QCOMPARE(int(f.points.size()), 3);
+        f.scheduler.advance(200ms);
+        QTest::mouseRelease(&f.window, Qt::LeftButton, {}, at);
+        QCOMPARE(f.points, (QList<P>{before[0], before[1]}));
+        QCOMPARE(f.changes, 1);
+    }
+
+    void longPressOnAMidpointChangesNothing() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QList<P> before = f.points;
+        const QPoint at = f.edgeAt(0);
+        QTest::mousePress(&f.window, Qt::LeftButton, {}, at);
+        f.scheduler.advance(1s);
+        QTest::mouseRelease(&f.window, Qt::LeftButton, {}, at);
+        QCOMPARE(f.points, before);
+        QCOMPARE(f.changes, 0);
+    }
+};
+
+QTEST_MAIN(TestPolygonEditorLayer)
+#include "tst_polygon_editor_layer.moc"

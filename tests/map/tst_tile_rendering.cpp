@@ -1,0 +1,175 @@
+#include <QBuffer>
+#include <QHttpServer>
+#include <QImage>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "base/manual_scheduler.h"
+#include "map/internal/tile_cache.h"
+#include "map/map_view.h"
+#include "map/tile_layer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The colour that encodes a tile: red the zoom, green the column, blue the row.
+QColor colourOf(int z, int x, int y) {
+    return QColor(z * 20, x * 30 + 10, y * 30 + 10);
+}
+
+QByteArray png(const QColor& c) {
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+const QString kSubdomains = QStringLiteral("abc");
+
+}  // namespace
+
+class TestTileRendering : public QObject {
+    Q_OBJECT
+
+    QHttpServer server_;
+    int port_ = 0;
+    QStringList wrongRequests_;
+    QStringList requests_;  // "subdomain/style" of every tile asked for
+
+private slots:
+    void initTestCase() {
+        // The path is laid out like ESRI's: row before column; the subdomain and the style
+        // are path parts, so that a wrong filling shows as a magenta tile.
+        server_.route("/<arg>/<arg>/<arg>/<arg>/<arg>", [this](QString s, QString style, int z,
+                                                               int row, int col) {
+            requests_ << s + "/" + style;
+            const bool ok =
+                style == QLatin1String("World_Imagery") && s == kSubdomains.at((col + row) % 3);
+            if (!ok) wrongRequests_ << s + "/" + style;
+            return QHttpServerResponse(QByteArrayLiteral("image/png"),
+                                       png(ok ? colourOf(z, col, row) : QColor(Qt::magenta)));
+        });
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port_ > 0);
+    }
+
+    void tilesLandWhereTheCameraPutsThem_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("native zoom 3") << 3.0;
+        QTest::newRow("fractional 3.4") << 3.4;
+    }
+    void tilesLandWhereTheCameraPutsThem() {
+        QFETCH(double, zoom);
+        ManualScheduler scheduler;
+        QQuickWindow window;
+        window.resize(800, 600);
+        auto* view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({800, 600});
+        auto* layer = new TileLayer(view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}{r}").arg(port_));
+        view->moveTo(QGeoCoordinate(20, -30), zoom);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0 && layer->pendingTileCount() == 0,
+                                 10000);
+        scheduler.advance(200ms);  // past the fade-in
+        const QImage frame = window.grabWindow();
+        QVERIFY(!frame.isNull());
+        QVERIFY2(wrongRequests_.isEmpty(), qPrintable(wrongRequests_.join(", ")));
+
+        // Probe the middle of a few tiles that are on screen.
+        const int z = 3, n = 8;
+        int checked = 0;
+        for (int ty = 0; ty < n; ++ty) {
+            for (int tx = 0; tx < n; ++tx) {
+                const QPointF centre =
+                    view->camera().worldToScreen(QPointF((tx + 0.5) / n, (ty + 0.5) / n));
+                if (centre.x() < 5 || centre.y() < 5 || centre.x() > 795 || centre.y() > 595)
+                    continue;
+                const QPoint px = (centre * frame.devicePixelRatio()).toPoint();
+                const QColor got = frame.pixelColor(px);
+                QCOMPARE(got.rgb(), colourOf(z, tx, ty).rgb());
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 2);
+    }
+
+    void aChangeOfSourceRedrawsAtOnce() {
+        ManualScheduler scheduler;
+        QQuickWindow window;
+        window.resize(400, 300);
+        auto* view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({400, 300});
+        auto* layer = new TileLayer(view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}").arg(port_));
+        layer->setOptions({{QStringLiteral("style"), QStringLiteral("Other")}});
+        view->moveTo(QGeoCoordinate(0, 0), 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0 && layer->pendingTileCount() == 0,
+                                 10000);
+        scheduler.advance(200ms);
+        QCOMPARE(window.grabWindow().pixelColor(200, 150).rgb(), QColor(Qt::magenta).rgb());
+        wrongRequests_.clear();
+        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0 && layer->pendingTileCount() == 0,
+                                 10000);
+        scheduler.advance(200ms);
+        QVERIFY(window.grabWindow().pixelColor(200, 150).rgb() != QColor(Qt::magenta).rgb());
+        QVERIFY(wrongRequests_.isEmpty());
+    }
+    void aProviderChangeRequestsTheNewTilesAtOnce() {
+        ManualScheduler scheduler;
+        QQuickWindow window;
+        window.resize(400, 300);
+        auto* view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({400, 300});
+        auto* layer = new TileLayer(view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        // The first provider: a template of its own and no options.
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{s}/Other/{z}/{y}/{x}").arg(port_));
+        view->moveTo(QGeoCoordinate(0, 0), 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0 && layer->pendingTileCount() == 0,
+                                 10000);
+        const int shown = layer->loadedTileCount();
+        requests_.clear();
+        wrongRequests_.clear();
+
+        // The switch sets the new template and its options; the camera stays where it is and
+        // no time passes.
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}").arg(port_));
+        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        QCOMPARE(layer->loadedTileCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            layer->loadedTileCount() == shown && layer->pendingTileCount() == 0, 10000);
+        QVERIFY2(wrongRequests_.isEmpty(), qPrintable(wrongRequests_.join(", ")));
+        QCOMPARE(int(requests_.size()), shown);  // each tile of the view once, none of the old
+        scheduler.advance(200ms);
+        QVERIFY(window.grabWindow().pixelColor(200, 150).rgb() != QColor(Qt::magenta).rgb());
+    }
+};
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    TestTileRendering t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_tile_rendering.moc"

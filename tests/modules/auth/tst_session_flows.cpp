@@ -1,0 +1,535 @@
+#include <qcoro/qcorotask.h>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QtTest>
+
+#include "core/routing/navigator.h"
+#include "core/services/api_service.h"
+#include "core/services/secure_store.h"
+#include "core/services/toast_service.h"
+#include "core/utils/status_color.h"
+#include "data/repositories/auth_repository.h"
+#include "fleetsim_process.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/auth/controllers/login_form.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/maps/controller/base_map_controller.h"
+#include "modules/websocket/websocket_controller.h"
+#include "session_harness.h"
+#include "test_http_client.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString storeName(const char* test) {
+    static int n = 0;
+    return QStringLiteral("velmo-session-%1-%2-%3")
+        .arg(test)
+        .arg(QCoreApplication::applicationPid())
+        .arg(++n);
+}
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+// A tracking server with two accounts, "ana" and "beto": a sign-in sets the account's own
+// session cookie, a user update is refused, and everything else is an empty list. Every
+// request's Cookie header (or its absence) is recorded by path.
+class TwoAccountServer {
+public:
+    struct Seen {
+        QString path;
+        std::optional<QByteArray> cookie;
+    };
+    QList<Seen> seen;
+
+    TwoAccountServer() {
+        server_.setMissingHandler([this](const QHttpServerRequest& request,
+                                         QHttpServerResponder&& responder) {
+            std::optional<QByteArray> cookie;
+            for (const auto& [name, value] : request.headers())
+                if (name.compare("Cookie", Qt::CaseInsensitive) == 0) cookie = value;
+            const QString path = request.url().path();
+            seen << Seen{path, cookie};
+            QByteArray body = "[]";
+            QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
+            if (path == "/api/session" && request.method() == QHttpServerRequest::Method::Post) {
+                const QString who =
+                    QUrlQuery(QString::fromUtf8(request.body())).queryItemValue("email");
+                const int id = who == "ana" ? 1 : 2;
+                body = QStringLiteral(
+                           R"({"id":%1,"name":"%2","email":"%2","readonly":false,)"
+                           R"("administrator":false,"map":null,"latitude":0.0,"longitude":0.0,)"
+                           R"("zoom":0,"twelveHourFormat":false,"attributes":{},)"
+                           R"("coordinateFormat":null,"disabled":false,"expirationTime":null,)"
+                           R"("deviceLimit":-1,"userLimit":0,"deviceReadonly":false,)"
+                           R"("phone":null,"limitCommands":false,"login":null,"poiLayer":null,)"
+                           R"("disableReports":false,"fixedEmail":false,"totpKey":null,)"
+                           R"("temporary":false})")
+                           .arg(id)
+                           .arg(who)
+                           .toUtf8();
+                headers << qMakePair(QByteArray("Set-Cookie"),
+                                     "JSESSIONID=" + who.toUtf8() + "; Path=/");
+            }
+            const bool refused = request.method() == QHttpServerRequest::Method::Put;
+            responder.writeStatusLine(refused ? QHttpServerResponder::StatusCode::BadRequest
+                                              : QHttpServerResponder::StatusCode::Ok);
+            for (const auto& [name, value] : headers) responder.writeHeader(name, value);
+            responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+            responder.writeBody(body);
+        });
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+    // The Cookie header of the latest request to a path.
+    std::optional<QByteArray> lastCookie(const QString& path) const {
+        for (auto it = seen.crbegin(); it != seen.crend(); ++it)
+            if (it->path == path) return it->cookie;
+        return QByteArray("<no request>");
+    }
+
+private:
+    QHttpServer server_;
+    quint16 port_ = 0;
+};
+
+}  // namespace
+
+// Sign-in, session check, sign-out and password change against fleetsim (a real process on
+// 127.0.0.1), with the real keyring of the test session.
+class TestSessionFlows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+
+    QString base() const { return server_->baseUrl().toString(QUrl::StripTrailingSlash); }
+
+    // Opens "/" and lets the splash flow decide; returns the route it went to.
+    QString runSplash(SessionHarness& h) {
+        h.start();
+        h.advance(1500ms);
+        if (!QTest::qWaitFor([&] { return h.navigator->currentRoute() != "/"; }, 15000)) {
+            return QStringLiteral("<still on splash>");
+        }
+        return h.navigator->currentRoute();
+    }
+
+    void signIn(SessionHarness& h, const QString& password) {
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        await(auth->login(server_->account().email, password));
+    }
+
+private slots:
+    void initTestCase() {
+        server_ = std::make_unique<FleetsimProcess>(QStringList{"--rate", "20"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+    }
+
+    void signInLoadsTheFleetAndKeepsTheCookieInTheKeyring() {
+        SessionHarness h(base(), storeName("signin"));
+        signIn(h, server_->account().password);
+        auto auth = h.container.find<AuthController>();
+        QVERIFY(auth->loggedIn());
+        QVERIFY(!auth->isLoading());
+        QCOMPARE(auth->userEmail(), server_->account().email);
+        QCOMPARE(h.navigator->stack(), QStringList{"/home"});
+        QCOMPARE(h.allToasts(), QStringList{"Login: /api/session"});
+
+        auto devices = h.container.find<DevicesController>();
+        QCOMPARE(devices->devices().size(), std::size_t(25));
+        QVERIFY(devices->positions().size() >= 20);  // one device never reported a position
+        QCOMPARE(devices->deviceList()->count(), 25);
+
+        const auto cookie = await(h.store->read("Cookie"));
+        QVERIFY(cookie && !cookie->isEmpty());
+
+        // The geofences are loaded too, as at start-up: "Ver Geocercas" has them to draw.
+        auto geofences = h.container.find<GeofencesControllers>();
+        QVERIFY(!geofences->geofences().empty());
+        QVERIFY(!geofences->isLoading());
+
+        // The home route's binding connected the live channel.
+        QVERIFY(h.container.isRegistered<WebSocketController>());
+        auto live = h.container.find<WebSocketController>();
+        QTRY_VERIFY_WITH_TIMEOUT(live->service().isConnected(), 10000);
+        h.advance(2s);
+        QVERIFY(live->isConnected());
+        await(h.store->deleteAll());
+    }
+
+    void signInFailuresShowTheExactToast_data() {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << true << "not-the-password";
+        QTest::newRow("server stopped") << false << "whatever";
+    }
+    void signInFailuresShowTheExactToast() {
+        QFETCH(bool, serverUp);
+        QFETCH(QString, password);
+        SessionHarness h(serverUp ? base() : QStringLiteral("http://127.0.0.1:1"),
+                         storeName("fail"));
+        QTest::ignoreMessage(QtWarningMsg, "Exception: Credenciales inválidas");
+        signIn(h, password);
+        auto auth = h.container.find<AuthController>();
+        QVERIFY(!auth->loggedIn());
+        QVERIFY(!auth->isLoading());
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
+        QCOMPARE(h.allToasts(),
+                 (QStringList{"Login: /api/session",
+                              "Error: Login fallido: Exception: Credenciales inválidas"}));
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+    }
+
+    void oddSignInRepliesAreReported_data() {
+        QTest::addColumn<bool>("setCookie");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no set-cookie") << false << QByteArray(R"({"id":1,"name":"a","email":"b"})")
+                                       << "Error: Login fallido: Exception: Credenciales inválidas";
+        QTest::newRow("not a user") << true << QByteArray(R"({"id":"uno"})")
+                                    << "Error: Login fallido: Exception: Error de conexión: id: "
+                                       "expected an integer";
+    }
+    void oddSignInRepliesAreReported() {
+        QFETCH(bool, setCookie);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, toast);
+        QHttpServer odd;
+        odd.setMissingHandler([&](const QHttpServerRequest&, QHttpServerResponder&& r) {
+            r.writeStatusLine();
+            r.writeHeader("Content-Type", "application/json");
+            if (setCookie) r.writeHeader("Set-Cookie", "JSESSIONID=odd; Path=/");
+            r.writeHeader("Content-Length", QByteArray::number(body.size()));
+            r.writeBody(body);
+        });
+        const quint16 port = odd.listen(QHostAddress::LocalHost, 0);
+        SessionHarness h(QStringLiteral("http://127.0.0.1:%1").arg(port), storeName("odd"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Exception: "));
+        signIn(h, "x");
+        const auto toasts = h.allToasts();
+        QCOMPARE(toasts.size(), 2);
+        QVERIFY2(toasts[1].startsWith(toast), qPrintable(toasts[1]));
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+    }
+
+    void aSecondStartPassesTheSessionCheck() {
+        const QString store = storeName("restart");
+        {
+            SessionHarness first(base(), store);
+            signIn(first, server_->account().password);
+            QVERIFY(first.container.find<AuthController>()->loggedIn());
+        }
+        SessionHarness second(base(), store);
+        QCOMPARE(runSplash(second), QStringLiteral("/home"));
+        QVERIFY(second.container.find<AuthController>()->loggedIn());
+        QCOMPARE(second.container.find<DevicesController>()->devices().size(), std::size_t(25));
+        QVERIFY(second.allToasts().isEmpty());
+        await(second.store->deleteAll());
+    }
+
+    // A valid session whose loads fail: the message, then the login screen. An error on the
+    // way: the login screen, then the message.
+    void splashFailuresEndOnTheLoginScreen_data() {
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<QString>("faultMethod");
+        QTest::addColumn<int>("faultStatus");
+        QTest::addColumn<QString>("faultBody");
+        // Toasts and the route change in the order they were asked for; a toast that ends
+        // with ": " is matched by its start.
+        QTest::addColumn<QStringList>("timeline");
+        QTest::newRow("geofences refused")
+            << "/api/geofences"
+            << "GET" << 500 << "refused"
+            << QStringList{"Error: No se pudieron obtener las geocercas",
+                           "Error: No se pudieron cargar los dispositivos", "route /login"};
+        QTest::newRow("session reply is not a user")
+            << "/api/session"
+            << "GET" << 200 << R"({"id":"uno"})"
+            << QStringList{"route /login", "Error: Error inicializando: Exception: "};
+    }
+    void splashFailuresEndOnTheLoginScreen() {
+        QFETCH(QString, faultPath);
+        QFETCH(QString, faultMethod);
+        QFETCH(int, faultStatus);
+        QFETCH(QString, faultBody);
+        QFETCH(QStringList, timeline);
+        const QString store = storeName("splash");
+        {
+            SessionHarness first(base(), store);
+            signIn(first, server_->account().password);
+            QVERIFY(first.container.find<AuthController>()->loggedIn());
+        }
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(control
+                     .sendJson("POST", "/fleetsim/faults",
+                               {{"path", faultPath.toStdString()},
+                                {"method", faultMethod.toStdString()},
+                                {"status", faultStatus},
+                                {"body", faultBody.toStdString()},
+                                {"times", 1}})
+                     .status,
+                 204);
+
+        SessionHarness h(base(), store);
+        auto toasts = h.container.find<ToastService>();
+        QList<QPair<QString, qsizetype>> routes;  // route, toasts asked for before it
+        connect(h.navigator.get(), &Navigator::routesChanged, this, [&] {
+            routes << qMakePair(h.navigator->currentRoute(),
+                                h.toasts.size() + qsizetype(toasts->queued()));
+        });
+        QCOMPARE(runSplash(h), QStringLiteral("/login"));
+        QStringList seen = h.allToasts();
+        for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+            if (it->first != "/") seen.insert(it->second, "route " + it->first);
+        }
+        QCOMPARE(seen.size(), timeline.size());
+        for (int i = 0; i < timeline.size(); ++i) {
+            QVERIFY2(timeline[i].endsWith(": ") ? seen[i].startsWith(timeline[i])
+                                                : seen[i] == timeline[i],
+                     qPrintable(seen.join(" | ")));
+        }
+        await(h.store->deleteAll());
+    }
+
+    // The device list refused: signed in all the same, with an empty fleet.
+    void aRefusedDeviceListLeavesTheFleetEmpty() {
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(control
+                     .sendJson("POST", "/fleetsim/faults",
+                               {{"path", "/api/devices"}, {"status", 500}, {"times", 1}})
+                     .status,
+                 204);
+        SessionHarness h(base(), storeName("nodevices"));
+        signIn(h, server_->account().password);
+        QVERIFY(h.container.find<AuthController>()->loggedIn());
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/home"));
+        auto devices = h.container.find<DevicesController>();
+        QVERIFY(devices->devices().empty());
+        QCOMPARE(devices->deviceList()->count(), 0);
+        await(h.store->deleteAll());
+    }
+
+    // One device's last position cannot be fetched: that device alone has none and is grey.
+    void aFailedPositionRequestLeavesOnlyThatDeviceWithoutPosition() {
+        SessionHarness h(base(), storeName("oneposition"));
+        signIn(h, server_->account().password);
+        h.container.remove<WebSocketController>(true);  // no live positions meanwhile
+        auto devices = h.container.find<DevicesController>();
+        const auto complete = devices->positions();
+        QVERIFY(complete.size() > 1);
+
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(control
+                     .sendJson("POST", "/fleetsim/faults",
+                               {{"path", "/api/positions"}, {"status", 500}, {"times", 1}})
+                     .status,
+                 204);
+        QVERIFY(await(devices->getDevices()));
+        QCOMPARE(devices->positions().size(), complete.size() - 1);
+        int missing = 0;
+        for (const auto& device : devices->devices()) {
+            if (!complete.contains(device.id) || devices->getPosition(device.id)) continue;
+            ++missing;
+            QCOMPARE(device.statusColor, StatusColor::grey);
+        }
+        QCOMPARE(missing, 1);
+        await(h.store->deleteAll());
+    }
+
+    void withoutACookieTheSplashGoesToLoginQuietly() {
+        SessionHarness h(base(), storeName("nocookie"));
+        h.start();
+        h.advance(1499ms);
+        QTest::qWait(50);
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/"));  // never before 1.5 s
+        h.advance(1ms);
+        QTRY_COMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
+        QVERIFY(h.allToasts().isEmpty());
+    }
+
+    void signOutForgetsEverythingAndClosesTheChannel() {
+        SessionHarness h(base(), storeName("signout"));
+        signIn(h, server_->account().password);
+        auto live = h.container.find<WebSocketController>();
+        QTRY_VERIFY_WITH_TIMEOUT(live->service().isConnected(), 10000);
+        auto oldDevices = h.container.find<DevicesController>();
+        auto oldMap = h.container.find<BaseMapController>();
+        auto auth = h.container.find<AuthController>();
+
+        await(auth->logout());
+        h.frame();
+        QVERIFY(!auth->loggedIn());
+        QCOMPARE(h.navigator->stack(), QStringList{"/login"});
+        QVERIFY(live->isClosed());
+        QVERIFY(live->service().isManuallyClosed());
+        QVERIFY(!h.container.isRegistered<WebSocketController>());
+        QVERIFY(oldDevices->isClosed());
+        auto freshDevices = h.container.find<DevicesController>();
+        QVERIFY(freshDevices != oldDevices);
+        QVERIFY(freshDevices->devices().empty());
+        QVERIFY(oldMap->isClosed());
+        QVERIFY(h.container.find<BaseMapController>() != oldMap);
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+        // The session's HTTP client no longer carries the old cookie.
+        QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(1));
+    }
+
+    // Only the session step's Cookie header goes out: a reply's Set-Cookie is never kept by
+    // the network stack and sent again, so the previous account's cookie stays behind.
+    void signingInAsAnotherAccountSendsOnlyThatAccountsCookie() {
+        TwoAccountServer server;
+        SessionHarness h(server.base(), storeName("accounts"));
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        await(auth->login("ana", "x"));
+        QVERIFY(auth->loggedIn());
+        QCOMPARE(server.lastCookie("/api/devices"), QByteArray("JSESSIONID=ana; Path=/"));
+
+        await(auth->logout());
+        h.frame();
+        server.seen.clear();
+        await(auth->login("beto", "y"));
+        QVERIFY(auth->loggedIn());
+        QCOMPARE(server.lastCookie("/api/session"), std::optional<QByteArray>());
+        QCOMPARE(server.lastCookie("/api/devices"), QByteArray("JSESSIONID=beto; Path=/"));
+        QCOMPARE(server.lastCookie("/api/geofences"), QByteArray("JSESSIONID=beto; Path=/"));
+        await(h.store->deleteAll());
+    }
+
+    // Passwords typed for one account, even a refused one, are gone after a sign-out.
+    void signOutClearsThePasswordFields() {
+        TwoAccountServer server;
+        SessionHarness h(server.base(), storeName("fields"));
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        await(auth->login("ana", "x"));
+        auth->setNewPassword("refused");
+        auth->setConfirmPassword("refused");
+        await(auth->updatePassword("refused"));
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Error: No se pudo actualizar la contraseña"));
+        QCOMPARE(auth->newPassword(), QStringLiteral("refused"));  // kept for another try
+
+        await(auth->logout());
+        h.frame();
+        QVERIFY(auth->newPassword().isEmpty());
+        QVERIFY(auth->confirmPassword().isEmpty());
+        await(auth->login("beto", "y"));
+        QVERIFY(auth->newPassword().isEmpty());
+        QVERIFY(auth->confirmPassword().isEmpty());
+        await(h.store->deleteAll());
+    }
+
+    void signingInAgainKeepsOneCookieStep() {
+        SessionHarness h(base(), storeName("steps"));
+        signIn(h, server_->account().password);
+        auto auth = h.container.find<AuthController>();
+        QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(2));
+        await(auth->logout());
+        h.frame();
+        await(auth->login(server_->account().email, server_->account().password));
+        QVERIFY(auth->loggedIn());
+        QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(2));
+        await(h.store->deleteAll());
+    }
+
+    void loginFormValidatesBeforeSending_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Ingrese su usuario"
+                                    << "Ingrese su contraseña" << false;
+        QTest::newRow("no password") << "a@b"
+                                     << ""
+                                     << ""
+                                     << "Ingrese su contraseña" << false;
+        QTest::newRow("blanks pass") << "  "
+                                     << " "
+                                     << ""
+                                     << "" << true;
+    }
+    void loginFormValidatesBeforeSending() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        QFETCH(bool, sent);
+        SessionHarness h(base(), storeName("form"));
+        h.start();
+        auto auth = h.container.find<AuthController>();
+        LoginForm form;
+        form.setController(auth.get());
+        form.setProperty("email", email);
+        form.setProperty("password", password);
+        if (sent) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Credenciales"));
+        QCOMPARE(form.submit(), sent);
+        QCOMPARE(form.emailError(), emailError);
+        QCOMPARE(form.passwordError(), passwordError);
+        if (sent) QTRY_VERIFY(!auth->isLoading());
+        QCOMPARE(h.allToasts().size(), sent ? 2 : 0);
+    }
+
+    void passwordChange() {
+        SessionHarness h(base(), storeName("password"));
+        signIn(h, server_->account().password);
+        auto auth = h.container.find<AuthController>();
+
+        // Local checks first: trimmed texts, both required, equal.
+        auth->setNewPassword("  nueva  ");
+        auth->setConfirmPassword("otra");
+        auth->submitPasswordChange();
+        auth->setConfirmPassword(" ");
+        auth->submitPasswordChange();
+        QCOMPARE(h.allToasts().mid(1), (QStringList{"Error: Las contraseñas no coinciden",
+                                                    "Error: Todos los campos son obligatorios"}));
+
+        // A refused update leaves the in-memory user as it was.
+        TestHttpClient control(server_->baseUrl());
+        auto fault = control.sendJson(
+            "POST", "/fleetsim/faults",
+            {{"path", QStringLiteral("/api/users/%1").arg(auth->user().id).toStdString()},
+             {"status", 400},
+             {"times", 1}});
+        QCOMPARE(fault.status, 204);
+        await(auth->updatePassword("refused-one"));
+        QVERIFY(!auth->user().password.has_value());
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Error: No se pudo actualizar la contraseña"));
+
+        const QString next = QStringLiteral("changed-%1").arg(QCoreApplication::applicationPid());
+        auth->setNewPassword(" " + next);
+        auth->setConfirmPassword(next + " ");
+        auth->submitPasswordChange();
+        QTRY_VERIFY(!auth->isLoading());
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Éxito: Contraseña actualizada correctamente"));
+        QVERIFY(auth->newPassword().isEmpty());
+        QVERIFY(auth->confirmPassword().isEmpty());
+
+        TestHttpClient client(server_->baseUrl());
+        QCOMPARE(client.signIn(server_->account().email, next).status, 200);
+        QCOMPARE(client.signIn(server_->account().email, server_->account().password).status, 401);
+        await(h.store->deleteAll());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionFlows)
+#include "tst_session_flows.moc"

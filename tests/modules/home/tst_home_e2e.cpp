@@ -1,0 +1,211 @@
+// The home screen end to end against fleetsim: sign in, the real home page in an offscreen
+// window, one marker or cluster per placed device, a live position moving its marker, an
+// event opening a pop-up and a desktop notification, and a device chosen in the drawer
+// moving the camera and opening the position panel. Virtual time, real network and bus.
+#include <qcoro/qcorotask.h>
+#include <QDBusConnection>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/services/secure_store.h"
+#include "fleetsim_process.h"
+#include "map/map_view.h"
+#include "map/marker_layer.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/home/controllers/home_map_controller.h"
+#include "modules/websocket/websocket_controller.h"
+#include "session_harness.h"
+#include "test_http_client.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+    if (!root) return nullptr;
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+// Every item under root that has a property of this name (the delegates of a layer).
+QList<QQuickItem*> itemsWithProperty(QQuickItem* root, const char* property) {
+    QList<QQuickItem*> out;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->metaObject()->indexOfProperty(property) >= 0) out << child;
+        out << itemsWithProperty(child, property);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestHomeE2e : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+    std::unique_ptr<SessionHarness> h_;
+    RecordingNotificationServer notifications_;
+
+    std::shared_ptr<DevicesController> store() { return h_->container.find<DevicesController>(); }
+    std::shared_ptr<HomeMapController> home() { return h_->container.find<HomeMapController>(); }
+    QQuickItem* root() { return h_->window->contentItem(); }
+    MapView* map() { return qobject_cast<MapView*>(findItem(root(), "homeMap")); }
+    MarkerLayer* layer() { return qobject_cast<MarkerLayer*>(findItem(root(), "deviceLayer")); }
+
+    // Draws a frame and lets the layers lay out.
+    void frame() {
+        h_->frame();
+        QCoreApplication::processEvents();
+        if (MarkerLayer* l = layer()) l->layoutNow();
+    }
+
+private slots:
+    void initTestCase() {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs scripts/test's D-Bus session");
+        QVERIFY(notifications_.own());
+        server_ = std::make_unique<FleetsimProcess>(
+            QStringList{"--devices", "40", "--rate", "40", "--tick-ms", "100"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+        h_ = std::make_unique<SessionHarness>(
+            server_->baseUrl().toString(QUrl::StripTrailingSlash),
+            QStringLiteral("velmo-home-%1").arg(QCoreApplication::applicationPid()), true);
+        QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
+        h_->start();
+        h_->navigator->offAllNamed("/login");
+        h_->frame();
+        auto auth = h_->container.find<AuthController>();
+        auth->startLogin(server_->account().email, server_->account().password);
+        QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(h_->container.find<WebSocketController>()->service().isConnected(),
+                                 10000);
+        // The first camera: 2 ms after the map is ready.
+        QTRY_VERIFY(map()->isReady());
+        h_->advance(5ms);
+        frame();
+    }
+
+    void cleanupTestCase() {
+        if (h_) await(h_->store->deleteAll());
+        h_.reset();
+        notifications_.release();
+    }
+
+    void everyPlacedDeviceIsOneMarkerOrInOneCluster() {
+        frame();
+        const int placed = int(store()->positions().size());
+        QVERIFY(placed > 1);
+        QCOMPARE(home()->markerModel().rowCount(), placed);
+        // After the fit every device is on screen: single markers plus cluster counts.
+        int shown = layer()->markerItemCount();
+        for (QQuickItem* cluster : itemsWithProperty(layer(), "showChip"))
+            if (cluster->isVisible()) shown += cluster->property("count").toInt();
+        QCOMPARE(shown, placed);
+    }
+
+    void aLivePositionMovesItsMarker() {
+        const HomeMarkerModel& markers = home()->markerModel();
+        QSignalSpy changed(&markers, &QAbstractItemModel::dataChanged);
+        const auto before = markers.markers();
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
+        const int row = changed.first().at(0).toModelIndex().row();
+        const DeviceMarker& now = markers.markers()[std::size_t(row)];
+        const PositionModel* latest = store()->getPosition(now.key);
+        QVERIFY(latest);
+        QCOMPARE(now.latitude, latest->latitude);
+        QVERIFY(now.position.id != before[std::size_t(row)].position.id);
+    }
+
+    void anEventOpensAPopupAndANotification() {
+        // Zoom in on one device so that its marker stands alone.
+        const DeviceMarker target = home()->markerModel().markers().front();
+        map()->moveTo(QGeoCoordinate(target.latitude, target.longitude), 19);
+        notifications_.calls.clear();
+        TestHttpClient control(server_->baseUrl());
+        const auto reply =
+            control.sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(target.key),
+                             {{"type", "alarm"}, {"attributes", {{"alarm", "sos"}}}});
+        QCOMPARE(reply.status, 204);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            home()->popupController()->openKeys().contains(QVariant::fromValue(target.key)), 10000);
+        frame();
+        QQuickItem* title = findItem(layer(), "popupTitle");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("🚗 ") + target.device.name);
+        QTRY_VERIFY_WITH_TIMEOUT(!notifications_.calls.isEmpty(), 10000);
+        QVERIFY(notifications_.calls.last().summary.startsWith(target.device.name + u' '));
+        // The pop-up goes 10 s later.
+        h_->advance(10s);
+        QVERIFY(home()->popupController()->openKeys().isEmpty());
+    }
+
+    void aDeviceChosenInTheDrawerMovesTheCameraAndOpensThePanel() {
+        map()->moveTo(QGeoCoordinate(0, 0), 4);
+        QQuickItem* page = root()->childItems().value(0);
+        QVERIFY(page);
+        QObject* drawer = nullptr;
+        for (QObject* o : page->findChildren<QObject*>())
+            if (o->inherits("QQuickDrawer")) drawer = o;
+        QVERIFY(drawer);
+        QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+        QQuickItem* row = nullptr;
+        QQuickItem* content = drawer->property("contentItem").value<QQuickItem*>();
+        QTRY_VERIFY((row = findItem(content, "deviceRow")));
+        const qint64 id = row->property("deviceId").toLongLong();
+        const DeviceModel device = *store()->getDeviceById(id);
+        QVERIFY(store()->getPosition(device.id));
+        QVERIFY(QMetaObject::invokeMethod(row, "clicked"));  // what a click on the row does
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        h_->advance(1100ms);
+        QTRY_VERIFY(store()->hasSelection());
+        const PositionModel* p = store()->getPosition(device.id);
+        QVERIFY(map()->zoom() >= 18);
+        QVERIFY(map()->center().distanceTo(QGeoCoordinate(p->latitude, p->longitude)) < 50);
+        frame();
+        QQuickItem* panel = findItem(root(), "positionPanel");
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(findItem(root(), "moreButton"));
+        // A tap on the map: no selection, no panel, the settings button again.
+        home()->onMapTap();
+        frame();
+        QVERIFY(!panel->isVisible());
+        QTRY_VERIFY(findItem(root(), "settingsButton"));
+    }
+
+    // Runs last: it signs out. The home screen goes before the controllers it shows, so none
+    // of its bindings or models ever reads a closed one.
+    void signingOutTakesTheHomeScreenDownBeforeItsControllers() {
+        QPointer<QQuickItem> page = root()->childItems().value(0);
+        QVERIFY(page);
+        auto devices = store();
+        auto live = h_->container.find<WebSocketController>();
+        std::optional<bool> devicesClosedWhenThePageWent;
+        connect(page, &QObject::destroyed, this,
+                [&] { devicesClosedWhenThePageWent = devices->isClosed() || live->isClosed(); });
+        auto auth = h_->container.find<AuthController>();
+        await(auth->logout());
+        QCOMPARE(h_->navigator->stack(), QStringList{"/login"});
+        h_->frame();
+        QVERIFY(page.isNull());
+        QVERIFY(devicesClosedWhenThePageWent.has_value());
+        QVERIFY(!*devicesClosedWhenThePageWent);
+        QVERIFY(devices->isClosed());
+        QVERIFY(live->isClosed());
+        // The next sign-in gets fresh controllers.
+        QVERIFY(h_->container.find<DevicesController>() != devices);
+        QVERIFY(h_->container.find<DevicesController>()->devices().empty());
+    }
+};
+
+QTEST_MAIN(TestHomeE2e)
+#include "tst_home_e2e.moc"

@@ -1,0 +1,343 @@
+// The home map's controller against a real device store and a real map view, in virtual time:
+// the first camera, the move to a selected device, event pop-ups, the user's location, the
+// markers kept by the store and a tap on the map.
+#include <qcoro/qcorotask.h>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "home_fixture.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/home/controllers/home_map_controller.h"
+#include "modules/home/controllers/home_ui_controller.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList& consoleLines() {
+    static QStringList lines;
+    return lines;
+}
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+    consoleLines() << message;
+}
+
+// The smallest distance, in pixels, from any of the points to the view's edges.
+double smallestMargin(MapView* view, const QList<QGeoCoordinate>& points) {
+    double margin = 1e9;
+    for (const auto& c : points) {
+        const QPointF p = view->coordinateToScreen(c);
+        margin = std::min({margin, p.x(), p.y(), view->width() - p.x(), view->height() - p.y()});
+    }
+    return margin;
+}
+
+}  // namespace
+
+class TestHomeMap : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        consoleLines().clear();
+        qInstallMessageHandler(capture);
+    }
+    void cleanup() { qInstallMessageHandler(nullptr); }
+
+    void firstCameraWithoutPositionsStaysAtTheDefault() {
+        HomeFixture f;
+        f.addDevices({1, 2});
+        HomeMapController* home = f.startMap();
+        home->initAnimatedMapController();
+        f.advance(10ms);
+        QCOMPARE(f.view->zoom(), 5.0);
+        QCOMPARE(f.view->center(), QGeoCoordinate(24.262996, -101.483663));
+        QVERIFY(!consoleLines().contains(QStringLiteral("Map Ready")));
+        QCOMPARE(home->markerModel().rowCount(), 0);
+    }
+
+    void firstCameraJumpsToTheOnlyDeviceAfterTwoMilliseconds() {
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        home->initAnimatedMapController();
+        QVERIFY(consoleLines().contains(QStringLiteral("Map Ready")));
+        f.advance(1ms);
+        QCOMPARE(f.view->zoom(), 5.0);
+        f.advance(1ms);
+        QCOMPARE(f.view->zoom(), 15.0);
+        QVERIFY(f.view->center().distanceTo(QGeoCoordinate(19.43, -99.13)) < 1.0);
+    }
+
+    void firstCameraFitsEveryDeviceWithFiftyPixels() {
+        HomeFixture f;
+        f.addDevices({1, 2, 3});
+        f.addPosition(1, 19.0, -99.0);
+        f.addPosition(2, 19.2, -98.5);
+        f.addPosition(3, 18.7, -99.4);
+        HomeMapController* home = f.startMap();
+        home->initAnimatedMapController();
+        f.advance(2ms);
+        const QList<QGeoCoordinate> points{{19.0, -99.0}, {19.2, -98.5}, {18.7, -99.4}};
+        // Tight on the limiting side, never closer than the padding, zoom not rounded.
+        QCOMPARE(qRound(smallestMargin(f.view, points)), 50);
+        QVERIFY(f.view->zoom() != std::round(f.view->zoom()));
+    }
+
+    void centerToDeviceNeverZoomsOut_data() {
+        QTest::addColumn<double>("startZoom");
+        QTest::addColumn<double>("endZoom");
+        QTest::newRow("zoom 12 goes to 18") << 12.0 << 18.0;
+        QTest::newRow("zoom 19 stays") << 19.0 << 19.0;
+        QTest::newRow("zoom 18 stays") << 18.0 << 18.0;
+    }
+    void centerToDeviceNeverZoomsOut() {
+        QFETCH(double, startZoom);
+        QFETCH(double, endZoom);
+        HomeFixture f;
+        f.addDevices({1});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        f.view->moveTo(QGeoCoordinate(20.0, -100.0), startZoom);
+
+        bool done = false;
+        auto task = [&]() -> QCoro::Task<void> {
+            co_await home->centerToDevice(*f.devices->getPosition(1), 18);
+            done = true;
+        }();
+        f.advance(500ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!done);
+        QVERIFY(f.view->center().distanceTo(QGeoCoordinate(19.43, -99.13)) > 1.0);
+        f.advance(520ms);
+        QTRY_VERIFY(done);
+        QCOMPARE(f.view->zoom(), endZoom);
+        QVERIFY(f.view->center().distanceTo(QGeoCoordinate(19.43, -99.13)) < 1.0);
+    }
+
+    void selectingADeviceWaitsForTheCamera() {
+        HomeFixture f;
+        f.addDevices({1});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        home->onMarkerTap(1);
+        QVERIFY(!f.devices->hasSelection());
+        f.advance(1100ms);
+        QTRY_VERIFY(f.devices->hasSelection());
+        QCOMPARE(f.devices->selectedDeviceId(), 1);
+    }
+
+    // The flight's outcome decides the selection: whatever interrupts a flight (another
+    // device's flight, a tap on the map) leaves its device unselected.
+    void anInterruptedFlightSelectsNothing_data() {
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<qint64>("selected");  // 0: nothing
+        QTest::newRow("B tapped during A's flight") << "marker 2" << qint64(2);
+        QTest::newRow("map tapped during A's flight") << "map" << qint64(0);
+    }
+    void anInterruptedFlightSelectsNothing() {
+        QFETCH(QString, interruption);
+        QFETCH(qint64, selected);
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.43, -99.13);
+        f.addPosition(2, 20.67, -103.35);
+        HomeMapController* home = f.startMap();
+        QList<qint64> seen;  // every selection on the way
+        connect(f.devices.get(), &DevicesController::selectedDeviceChanged, this,
+                [&] { seen << f.devices->selectedDeviceId(); });
+        home->onMarkerTap(1);
+        f.advance(400ms);
+        if (interruption == "map")
+            home->onMapTap();
+        else
+            home->onMarkerTap(2);
+        // Long past both flights' ends.
+        for (int i = 0; i < 30; ++i) {
+            f.advance(100ms);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f.devices->selectedDeviceId(), selected);
+        QCOMPARE(f.devices->hasSelection(), selected != 0);
+        QVERIFY(!seen.contains(1));
+    }
+
+    void popupShowsTheNewestEventAndClosesWhenTheFirstTimerFires() {
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.43, -99.13);
+        f.addPosition(2, 19.5, -99.2);
+        HomeMapController* home = f.startMap();
+        MapPopupController* popups = home->popupController();
+
+        f.addEvent(1, 501, QStringLiteral("deviceOverspeed"), QStringLiteral("overspeed"));
+        QCOMPARE(popups->openKeys(), QVariantList{QVariant::fromValue<qint64>(1)});
+        f.advance(4s);
+        f.addEvent(1, 502, QStringLiteral("alarm"), QStringLiteral("sos"));
+        QCOMPARE(popups->openKeys(), QVariantList{QVariant::fromValue<qint64>(1)});
+        const QVariantMap card = home->popupCard(1);
+        QCOMPARE(card.value("title").toString(), QStringLiteral("🚗 Unidad 1"));
+        QCOMPARE(card.value("type").toString(), QStringLiteral("Evento: alarm"));
+        QCOMPARE(card.value("description").toString(), QStringLiteral("Descripción: sos"));
+        QVERIFY(card.value("time").toString().startsWith(QStringLiteral("Hora: ")));
+
+        f.advance(5999ms);
+        QCOMPARE(popups->openKeys().size(), 1);
+        f.advance(1ms);  // 10 s after the first event, 6 s after the second
+        QVERIFY(popups->openKeys().isEmpty());
+    }
+
+    void popupOfAnotherDeviceReplacesTheOpenOne() {
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.43, -99.13);
+        f.addPosition(2, 19.5, -99.2);
+        HomeMapController* home = f.startMap();
+        f.addEvent(1, 501, QStringLiteral("ignitionOn"));
+        f.addEvent(2, 502, QStringLiteral("ignitionOff"));
+        QCOMPARE(home->popupController()->openKeys(), QVariantList{QVariant::fromValue<qint64>(2)});
+    }
+
+    void eventOfADeviceWithoutPositionShowsNothing() {
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        f.addEvent(2, 501, QStringLiteral("alarm"));
+        f.addEvent(77, 502, QStringLiteral("alarm"));  // not in the store at all
+        QVERIFY(home->popupController()->openKeys().isEmpty());
+    }
+
+    void popupCardWithoutEventOrAlarm() {
+        HomeFixture f;
+        f.addDevices({1});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        QCOMPARE(home->popupCard(1).value("time").toString(), QStringLiteral("Hora: Sin hora"));
+        f.addEvent(1, 501, QStringLiteral("geofenceEnter"));
+        QCOMPARE(home->popupCard(1).value("description").toString(),
+                 QStringLiteral("Descripción: Sin descripción"));
+    }
+
+    void noTimerRunsAfterTheControllerCloses() {
+        HomeFixture f;
+        f.addDevices({1});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        home->initAnimatedMapController();
+        f.addEvent(1, 501, QStringLiteral("alarm"));
+        QPointer<MapPopupController> popups = home->popupController();
+        f.container.remove<HomeMapLink>(true);
+        f.container.remove<HomeMapController>(true);
+        // A live update after the close goes nowhere and the pending timers are gone.
+        f.addPosition(1, 19.0, -99.0);
+        f.addEvent(1, 502, QStringLiteral("alarm"));
+        f.advance(20s);
+        QCOMPARE(f.view->zoom(), 5.0);
+    }
+
+    void userLocation_data() {
+        using P = LocationService::Permission;
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<P>("permission");
+        QTest::addColumn<P>("answer");
+        QTest::addColumn<bool>("fix");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<bool>("tracking");
+        const QStringList none;
+        QTest::newRow("granted") << true << P::granted << P::granted << true << none << true;
+        QTest::newRow("service off") << false << P::granted << P::granted << true
+                                     << QStringList{"GPS desactivado: Activa el GPS"} << false;
+        QTest::newRow("asked and refused")
+            << true << P::denied << P::denied << true
+            << QStringList{"Permiso denegado: Ubicación no disponible"} << false;
+        QTest::newRow("asked and allowed")
+            << true << P::denied << P::granted << true << none << true;
+        QTest::newRow("refused for good")
+            << true << P::deniedForever << P::granted << true
+            << QStringList{"Permiso denegado: Ubicación no disponible"} << false;
+        QTest::newRow("no fix") << true << P::granted << P::granted << false << none << false;
+    }
+    void userLocation() {
+        QFETCH(bool, enabled);
+        QFETCH(LocationService::Permission, permission);
+        QFETCH(LocationService::Permission, answer);
+        QFETCH(bool, fix);
+        QFETCH(QStringList, toasts);
+        QFETCH(bool, tracking);
+        HomeFixture f;
+        f.location->enabled = enabled;
+        f.location->permission = permission;
+        f.location->answer = answer;
+        if (!fix) f.location->fix.reset();
+        HomeMapController* home = f.startMap();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.toasts, toasts);
+        QCOMPARE(f.location->liveStreams, tracking ? 1 : 0);
+        QCOMPARE(f.location->requests, permission == LocationService::Permission::denied ? 1 : 0);
+        QVERIFY(!home->hasUserLocation());
+        if (tracking) {
+            QSignalSpy changed(home, &HomeMapController::userLocationChanged);
+            f.location->stream(LatLng{19.1, -99.3});
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(home->userLocation(), (LatLng{19.1, -99.3}));
+            f.container.remove<HomeMapLink>(true);
+            f.container.remove<HomeMapController>(true);
+            QCOMPARE(f.location->liveStreams, 0);
+        }
+    }
+
+    void storeReplacesOneMarkerPerPosition() {
+        HomeFixture f;
+        f.addDevices({1, 2, 3});
+        f.addPosition(1, 19.0, -99.0);
+        f.addPosition(3, 19.1, -99.1);
+        HomeMapController* home = f.startMap();
+        const HomeMarkerModel& markers = home->markerModel();
+        QCOMPARE(markers.rowCount(), 2);
+        QCOMPARE(markers.markers()[0].key, 1);
+        QCOMPARE(markers.markers()[1].key, 3);
+
+        QSignalSpy changed(&markers, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&markers, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&markers, &QAbstractItemModel::modelReset);
+        f.addPosition(3, 19.2, -99.2, 90);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        const QModelIndex row = markers.index(1);
+        QCOMPARE(row.data(HomeMarkerModel::CoordinateRole).value<QGeoCoordinate>(),
+                 QGeoCoordinate(19.2, -99.2));
+        QCOMPARE(row.data(HomeMarkerModel::CourseRole).toDouble(), 90.0);
+
+        f.addPosition(2, 19.3, -99.3);  // first position of device 2: a new marker at the end
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(markers.rowCount(), 3);
+        QCOMPARE(markers.markers()[2].key, 2);
+        QCOMPARE(reset.size(), 0);
+    }
+
+    void tapOnTheMapUnselectsAndClosesEveryMenu() {
+        HomeFixture f;
+        f.addDevices({1});
+        f.addPosition(1, 19.43, -99.13);
+        HomeMapController* home = f.startMap();
+        auto ui = f.container.find<HomeUiController>();
+        home->onMarkerTap(1);
+        f.advance(1100ms);
+        QTRY_VERIFY(f.devices->hasSelection());
+        ui->changeStatusSettingsMenu(true);
+        ui->changeStatusDeviceOptionsMenu();
+        ui->changeStatusChangeMapMenu(true);
+        ui->setShowGeofences(true);
+        home->onMapTap();
+        QVERIFY(!f.devices->hasSelection());
+        QVERIFY(!ui->settingsMenu());
+        QVERIFY(!ui->deviceOptionsMenu());
+        QVERIFY(!ui->changeMapMenu());
+        QVERIFY(ui->showGeofences());  // the switch is not a menu
+    }
+};
+
+QTEST_MAIN(TestHomeMap)
+#include "tst_home_map.moc"
