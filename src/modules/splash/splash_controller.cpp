@@ -1,5 +1,7 @@
 #include "modules/splash/splash_controller.h"
 
+#include <utility>
+
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/scheduler.h"
@@ -9,9 +11,20 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "routes/navigator.h"
 
+void SplashController::WaitAwaiter::await_suspend(std::coroutine_handle<> handle) {
+    controller->waiting_ = handle;
+    controller->waitTimer_ = controller->container_.find<Scheduler>()->singleShot(
+        delay, [c = controller] { c->endWait(); });
+}
+
+void SplashController::endWait() {
+    waitTimer_.reset();
+    if (auto handle = std::exchange(waiting_, {})) handle.resume();
+}
+
 QCoro::Task<bool> SplashController::checkAuth() {
     auto alive = guard();
-    co_await container_.find<Scheduler>()->delay(kDelay);
+    co_await wait(kDelay);
     if (!alive) co_return false;
     auto auth = container_.find<AuthController>();
     co_await auth->checkLoginStatus();
