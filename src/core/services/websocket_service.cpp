@@ -24,6 +24,10 @@ WebSocketService::~WebSocketService() {
     pingTimer_.reset();
     retryTimer_.reset();
     channel_.reset();
+    // A connect still waiting for its attempt returns now; left waiting, its coroutine (and
+    // its callers') would stay suspended for ever. It touches nothing of the service after
+    // the wait.
+    resumeAttempt();
 }
 
 void WebSocketService::log(const QString& line) const {
@@ -155,13 +159,19 @@ void WebSocketService::disconnect() {
     pingTimer_.reset();
     retryTimer_.reset();
     if (channel_) channel_->close();
+    // Closing a socket that is still connecting may end nothing: the waiting connect returns.
+    resumeAttempt();
 }
 
 void WebSocketService::finishAttempt() {
-    if (!attemptWaiter_) return;
+    if (!attemptWaiter_ || attemptResumeQueued_) return;
     // Resumed from the event loop, exactly once: this runs inside the socket's own signal.
-    // If the service is destroyed first, the call is dropped with it.
-    const std::coroutine_handle<> waiter = std::exchange(attemptWaiter_, nullptr);
+    attemptResumeQueued_ = true;
     QMetaObject::invokeMethod(
-        this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        this, [this] { resumeAttempt(); }, Qt::QueuedConnection);
+}
+
+void WebSocketService::resumeAttempt() {
+    attemptResumeQueued_ = false;
+    if (const auto waiter = std::exchange(attemptWaiter_, nullptr)) waiter.resume();
 }

@@ -49,6 +49,8 @@ private:
         void await_resume() const noexcept {}
     };
     void finishAttempt();
+    // Resumes the waiting _connect, if any, now.
+    void resumeAttempt();
 
     QCoro::Task<void> _connect();
     void _retryConnection();
@@ -67,4 +69,5 @@ private:
     std::unique_ptr<SchedulerTimer> pingTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;
     std::coroutine_handle<> attemptWaiter_;
+    bool attemptResumeQueued_ = false;
 };
