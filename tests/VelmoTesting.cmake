@@ -1,3 +1,15 @@
+# The environment of every test. With the sanitizers: any report fails the test (UBSan stops at
+# the first one, with its stack), and LeakSanitizer skips only the leaks listed in lsan.supp,
+# which are Qt's and the system libraries' own. Programs a test starts (fleetsim, the app)
+# inherit it.
+set(VELMO_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=qt.qpa.*=false")
+if(VELMO_SANITIZE)
+    list(APPEND VELMO_TEST_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_init_order=1:fast_unwind_on_malloc=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+endif()
+
 # velmo_add_test(NAME name SOURCES a.cpp b.cpp [LIBS extra libs] [LABELS label...])
 # A QtTest executable registered with CTest. Tests run inside scripts/test's private D-Bus
 # session; QT_QPA_PLATFORM is offscreen so that nothing needs a display.
@@ -8,9 +20,7 @@ function(velmo_add_test)
     target_compile_definitions(${T_NAME} PRIVATE
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-        TIMEOUT 300)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${VELMO_TEST_ENVIRONMENT}" TIMEOUT 300)
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
@@ -30,6 +40,5 @@ function(velmo_add_qml_test)
         QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-        LABELS qml TIMEOUT 300)
+        ENVIRONMENT "${VELMO_TEST_ENVIRONMENT}" LABELS qml TIMEOUT 300)
 endfunction()
