@@ -24,10 +24,10 @@ WebSocketService::~WebSocketService() {
     pingTimer_.reset();
     retryTimer_.reset();
     channel_.reset();
-    // A connect still waiting for its attempt returns now; left waiting, its coroutine (and
-    // its callers') would stay suspended for ever. It touches nothing of the service after
-    // the wait.
-    resumeAttempt();
+    // A connect still waiting for its attempt, or for the queued resume that the service's
+    // end drops, returns now; left waiting, its coroutine (and its callers') would stay
+    // suspended for ever. It touches nothing of the service after the wait.
+    endWaits(true);
 }
 
 void WebSocketService::log(const QString& line) const {
@@ -52,6 +52,8 @@ void WebSocketService::dropChannel() {
 
 QCoro::Task<void> WebSocketService::_connect() {
     dropChannel();
+    // A connect still waiting for the dropped attempt returns: that attempt is over.
+    finishAttempt();
     if (!url_ || !cookie_) {
         log(QStringLiteral("Fallo al conectar: ") +
             (!url_ ? QStringLiteral("sin dirección") : QStringLiteral("sin cookie de sesión")));
@@ -160,18 +162,26 @@ void WebSocketService::disconnect() {
     retryTimer_.reset();
     if (channel_) channel_->close();
     // Closing a socket that is still connecting may end nothing: the waiting connect returns.
-    resumeAttempt();
+    endWaits(false);
 }
 
 void WebSocketService::finishAttempt() {
-    if (!attemptWaiter_ || attemptResumeQueued_) return;
-    // Resumed from the event loop, exactly once: this runs inside the socket's own signal.
-    attemptResumeQueued_ = true;
+    if (!attemptWaiter_) return;
+    // Resumed from the event loop, exactly once: this runs inside the socket's own signal. A
+    // later attempt may start and wait before that, so the call resumes this one's waiter.
+    const std::coroutine_handle<> waiter = std::exchange(attemptWaiter_, nullptr);
+    finishedWaiters_.push_back(waiter);
     QMetaObject::invokeMethod(
-        this, [this] { resumeAttempt(); }, Qt::QueuedConnection);
+        this,
+        [this, waiter] {
+            if (std::erase(finishedWaiters_, waiter)) waiter.resume();
+        },
+        Qt::QueuedConnection);
 }
 
-void WebSocketService::resumeAttempt() {
-    attemptResumeQueued_ = false;
-    if (const auto waiter = std::exchange(attemptWaiter_, nullptr)) waiter.resume();
+void WebSocketService::endWaits(bool finishedToo) {
+    std::vector<std::coroutine_handle<>> waiters;
+    if (finishedToo) waiters = std::exchange(finishedWaiters_, {});
+    if (attemptWaiter_) waiters.push_back(std::exchange(attemptWaiter_, nullptr));
+    for (const auto waiter : waiters) waiter.resume();
 }

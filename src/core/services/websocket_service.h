@@ -6,6 +6,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/services/scheduler.h"
 
@@ -49,8 +50,9 @@ private:
         void await_resume() const noexcept {}
     };
     void finishAttempt();
-    // Resumes the waiting _connect, if any, now.
-    void resumeAttempt();
+    // Resumes now the _connect still waiting for its attempt and, with finishedToo, those whose
+    // resume is queued.
+    void endWaits(bool finishedToo);
 
     QCoro::Task<void> _connect();
     void _retryConnection();
@@ -69,5 +71,5 @@ private:
     std::unique_ptr<SchedulerTimer> pingTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;
     std::coroutine_handle<> attemptWaiter_;
-    bool attemptResumeQueued_ = false;
+    std::vector<std::coroutine_handle<>> finishedWaiters_;  // resumes queued by finishAttempt
 };
