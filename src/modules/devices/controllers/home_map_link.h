@@ -12,7 +12,8 @@ struct PositionModel;
 class HomeMapLink {
 public:
     virtual ~HomeMapLink() = default;
-    virtual QCoro::Task<void> centerToDevice(const PositionModel& position, double zoom) = 0;
+    // The position is taken by value: the coroutine keeps its own copy while the camera moves.
+    virtual QCoro::Task<void> centerToDevice(PositionModel position, double zoom) = 0;
     virtual void setMarker(const DeviceModel& device, const PositionModel& position) = 0;
     virtual void onEventPopupShow(const EventModel& event) = 0;
 };

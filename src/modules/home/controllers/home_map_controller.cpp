@@ -86,7 +86,7 @@ void HomeMapController::centerAllDevices(const std::vector<LatLng>& points) {
     mapController_->fitBounds(bounds, kFitPadding);
 }
 
-QCoro::Task<void> HomeMapController::centerToDevice(const PositionModel& position, double zoom) {
+QCoro::Task<void> HomeMapController::centerToDevice(PositionModel position, double zoom) {
     auto alive = guard();
     if (!mapController_) co_return;
     const QGeoCoordinate target(position.latitude, position.longitude);

@@ -55,7 +55,7 @@ public:
     void centerAllDevices(const std::vector<LatLng>& points);
 
     // HomeMapLink
-    QCoro::Task<void> centerToDevice(const PositionModel& position, double zoom) override;
+    QCoro::Task<void> centerToDevice(PositionModel position, double zoom) override;
     void setMarker(const DeviceModel& device, const PositionModel& position) override;
     void onEventPopupShow(const EventModel& event) override;
 
