@@ -1,3 +1,14 @@
+# The environment of every test. With the sanitizers: any report fails the test (UBSan stops at
+# the first one, with its stack), and LeakSanitizer skips only the leaks listed in lsan.supp,
+# which are Qt's own. Programs a test starts (fleetsim, the app) inherit it.
+set(VELMO_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=qt.qpa.*=false")
+if(VELMO_SANITIZE)
+    list(APPEND VELMO_TEST_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_init_order=1:fast_unwind_on_malloc=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+endif()
+
 # velmo_add_test(NAME tst_<name> [SOURCES more.cpp ...] [LIBS libs ...] [ENV VAR=value ...]
 #                [LOCK resource])
 # A QtTest executable from tst_<name>.cpp of the calling folder (and SOURCES), registered with
@@ -37,7 +48,7 @@ endfunction()
 function(_velmo_test_properties name env lock)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+        ENVIRONMENT "${VELMO_TEST_ENVIRONMENT}"
         LABELS "${folder}"
         TIMEOUT 300)
     foreach(variable ${env})

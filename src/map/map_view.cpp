@@ -5,9 +5,11 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/qt_scheduler.h"
 #include "map/map_camera_controller.h"
+#include "map/map_view_follower.h"
 #include "map/web_mercator.h"
 
 using namespace std::chrono_literals;
@@ -45,12 +47,24 @@ MapView::MapView(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 MapView::~MapView() {
+    // Followers forget the view now, while it is still whole: once this destructor returns,
+    // the base destructor reparents the child items, and a follower that looked at the view
+    // then would see a QQuickItem where it expects a MapView.
+    for (MapViewFollower* follower : std::exchange(followers_, {})) follower->viewDestroyed();
     if (animation_) {
         const int id = animation_->id;
         animation_.reset();
         emit moveFinished(id, false);
     }
     if (controller_) controller_->detach(this);
+}
+
+void MapView::addFollower(MapViewFollower* follower) {
+    if (!followers_.contains(follower)) followers_.append(follower);
+}
+
+void MapView::removeFollower(MapViewFollower* follower) {
+    followers_.removeOne(follower);
 }
 
 Scheduler* MapView::scheduler() {

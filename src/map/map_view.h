@@ -11,6 +11,7 @@
 #include "map/map_camera.h"
 #include "map/map_camera_controller.h"
 
+class MapViewFollower;
 class Scheduler;
 class SchedulerTimer;
 
@@ -84,6 +85,10 @@ public:
     Q_INVOKABLE void stopAnimation();
     bool isAnimating() const { return animation_ != nullptr; }
 
+    // Called by MapViewFollower: the items that follow this view, let go when it is destroyed.
+    void addFollower(MapViewFollower* follower);
+    void removeFollower(MapViewFollower* follower);
+
 signals:
     void cameraChanged();
     void zoomLimitsChanged();
@@ -123,6 +128,7 @@ private:
     bool rotationGestures_ = true;
     bool ready_ = false;
     QPointer<MapCameraController> controller_;
+    QList<MapViewFollower*> followers_;
 
     Scheduler* scheduler_ = nullptr;
     std::unique_ptr<Scheduler> ownScheduler_;

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 #include "map/map_view.h"
@@ -12,6 +11,9 @@ class QQuickItem;
 // What every item drawn over a MapView shares: it finds the view among its parents, covers
 // it, and is told when the camera or the view's size changes. The owner calls attach() when
 // its parent may have changed.
+//
+// The view knows its followers and lets them go at the start of its destructor, so map() is
+// either a whole MapView or null: never the QQuickItem left while the view is torn down.
 class MapViewFollower {
 public:
     // `changed` runs after the item was given the view's size, on every camera or size change.
@@ -24,10 +26,15 @@ public:
     MapView* map() const { return map_; }
 
 private:
+    friend class MapView;
     void follow();
+    // Stops following the current view, if any.
+    void release();
+    // Called by the view when it is being destroyed.
+    void viewDestroyed();
 
     QQuickItem* item_;
     std::function<void()> changed_;
-    QPointer<MapView> map_;
+    MapView* map_ = nullptr;
     QList<QMetaObject::Connection> connections_;
 };

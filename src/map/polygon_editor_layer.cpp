@@ -20,7 +20,7 @@ void PolygonEditorLayer::updatePolish() {
     std::size_t used = 0;
     if (view && editor_) {
         const auto place = [&](PolygonHandle::Kind kind, int index, const QGeoCoordinate& c) {
-            if (used == handles_.size()) handles_.push_back(new PolygonHandle(view, editor_, this));
+            if (used == handles_.size()) handles_.push_back(new PolygonHandle(this, editor_));
             PolygonHandle* h = handles_[used++];
             h->setRole(kind, index);
             h->setVisible(true);

@@ -6,12 +6,17 @@
 #include "base/scheduler.h"
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
+#include "map/polygon_editor_layer.h"
 
-PolygonHandle::PolygonHandle(MapView* map, PolygonEditor* editor, QQuickItem* parent)
-    : QQuickPaintedItem(parent), map_(map), editor_(editor) {
+PolygonHandle::PolygonHandle(PolygonEditorLayer* layer, PolygonEditor* editor)
+    : QQuickPaintedItem(layer), layer_(layer), editor_(editor) {
     setSize({kBox, kBox});
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
+}
+
+MapView* PolygonHandle::map() const {
+    return layer_->map();
 }
 
 void PolygonHandle::setRole(Kind kind, int index) {
@@ -40,9 +45,10 @@ void PolygonHandle::mousePressEvent(QMouseEvent* e) {
     dragging_ = false;
     draggedVertex_ = kind_ == Kind::Vertex ? index_ : -1;
     pressScene_ = e->scenePosition();
-    if (kind_ == Kind::Vertex && map_) {
+    MapView* view = map();
+    if (kind_ == Kind::Vertex && view) {
         longPress_ =
-            map_->scheduler()->singleShot(std::chrono::milliseconds(MapView::kLongPressMs), [this] {
+            view->scheduler()->singleShot(std::chrono::milliseconds(MapView::kLongPressMs), [this] {
                 if (!pressed_ || dragging_ || !editor_) return;
                 pressed_ = false;
                 editor_->removeVertex(index_);
@@ -52,7 +58,8 @@ void PolygonHandle::mousePressEvent(QMouseEvent* e) {
 }
 
 void PolygonHandle::mouseMoveEvent(QMouseEvent* e) {
-    if (!pressed_ || !map_ || !editor_) return;
+    MapView* view = map();
+    if (!pressed_ || !view || !editor_) return;
     if (!dragging_) {
         if (QLineF(e->scenePosition(), pressScene_).length() < MapView::kTapSlop) return;
         dragging_ = true;
@@ -61,7 +68,7 @@ void PolygonHandle::mouseMoveEvent(QMouseEvent* e) {
     }
     if (draggedVertex_ >= 0)
         editor_->moveVertex(draggedVertex_,
-                            map_->screenToCoordinate(map_->mapFromScene(e->scenePosition())));
+                            view->screenToCoordinate(view->mapFromScene(e->scenePosition())));
     e->accept();
 }
 

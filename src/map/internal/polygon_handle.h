@@ -5,6 +5,7 @@
 #include <memory>
 
 class PolygonEditor;
+class PolygonEditorLayer;
 class MapView;
 #include "base/scheduler_timer.h"
 
@@ -17,7 +18,8 @@ public:
     enum class Kind { Vertex, Edge };
     static constexpr qreal kBox = 30;
 
-    PolygonHandle(MapView* map, PolygonEditor* editor, QQuickItem* parent);
+    // A child of `layer`, which owns it; the view is the layer's for as long as it has one.
+    PolygonHandle(PolygonEditorLayer* layer, PolygonEditor* editor);
 
     void setRole(Kind kind, int index);
     Kind kind() const { return kind_; }
@@ -32,7 +34,9 @@ protected:
     void mouseUngrabEvent() override;
 
 private:
-    QPointer<MapView> map_;
+    MapView* map() const;
+
+    PolygonEditorLayer* layer_;
     QPointer<PolygonEditor> editor_;
     Kind kind_ = Kind::Vertex;
     int index_ = 0;

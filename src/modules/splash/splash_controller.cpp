@@ -1,5 +1,7 @@
 #include "modules/splash/splash_controller.h"
 
+#include <utility>
+
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
@@ -9,10 +11,22 @@
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 
+void SplashController::WaitAwaiter::await_suspend(std::coroutine_handle<> handle) {
+    controller->waiting_ = handle;
+    controller->waitTimer_ = controller->container_.find<Scheduler>()->singleShot(
+        delay, [c = controller] { c->endWait(); });
+}
+
+void SplashController::endWait() {
+    waitTimer_.reset();
+    if (auto handle = std::exchange(waiting_, {})) handle.resume();
+}
+
 QCoro::Task<bool> SplashController::checkAuth() {
-    auto scheduler = container_.find<Scheduler>();
+    auto alive = guard();
     auto auth = container_.find<AuthController>();
-    co_await scheduler->delay(kDelay);
+    co_await wait(kDelay);
+    if (!alive) co_return false;
     co_await auth->checkLoginStatus();
     co_return auth->loggedIn();
 }

@@ -3,8 +3,12 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <chrono>
+#include <coroutine>
+#include <memory>
 
 #include "core/container/controller.h"
+#include "base/scheduler_timer.h"
 
 class ServiceContainer;
 
@@ -38,7 +42,24 @@ protected:
     void onReady() override {
         QCoro::connect(_initApp(), scope(), [this](const Outcome& outcome) { go(outcome); });
     }
+    // A closed splash ends its wait at once; the flow then sees its guard and stops.
+    void onClose() override { endWait(); }
 
 private:
+    // co_await wait(d): resumes after d on the application's scheduler, or as soon as the
+    // controller closes, whichever comes first. The timer is the controller's, so no timer of
+    // a closed splash stays behind, and no coroutine stays suspended on one that never fires.
+    struct WaitAwaiter {
+        SplashController* controller;
+        std::chrono::milliseconds delay;
+        bool await_ready() const noexcept { return controller->isClosed(); }
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume() const noexcept {}
+    };
+    WaitAwaiter wait(std::chrono::milliseconds delay) { return {this, delay}; }
+    void endWait();
+
     ServiceContainer& container_;
+    std::unique_ptr<SchedulerTimer> waitTimer_;
+    std::coroutine_handle<> waiting_;
 };

@@ -1,5 +1,8 @@
 #include <qcoro/qcorotask.h>
 #include <QtTest>
+#include <coroutine>
+#include <exception>
+#include <optional>
 
 #include "core/services/request_slots.h"
 
@@ -14,6 +17,34 @@ struct Request {
 
 QCoro::Task<void> take(Request& r) {
     r.granted = co_await r.turn.acquire();
+}
+
+// A coroutine whose frame its owner destroys, finished or not: the way a request's frame, with
+// its turn inside, can go while the turn still waits. (A QCoro task left waiting keeps its
+// frame until it resumes.)
+class OwnedFrame {
+public:
+    struct promise_type {
+        OwnedFrame get_return_object() {
+            return OwnedFrame(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    explicit OwnedFrame(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+    OwnedFrame(const OwnedFrame&) = delete;
+    OwnedFrame& operator=(const OwnedFrame&) = delete;
+    ~OwnedFrame() { handle_.destroy(); }
+
+private:
+    std::coroutine_handle<promise_type> handle_;
+};
+
+OwnedFrame waitInFrame(RequestSlots& pool, std::optional<bool>& granted) {
+    RequestSlots::Turn turn(pool);
+    granted = co_await turn.acquire();
 }
 
 }  // namespace
@@ -91,13 +122,13 @@ private slots:
         RequestSlots pool(1);
         Request first(pool);
         auto a = take(first);
+        std::optional<bool> granted;
         {
-            auto waiting = std::make_unique<Request>(pool);
-            auto task = take(*waiting);
+            OwnedFrame waiting = waitInFrame(pool, granted);
             QCOMPARE(pool.waiting(), std::size_t(1));
-            waiting.reset();
-        }
+        }  // the frame goes, and its turn with it
         QCOMPARE(pool.waiting(), std::size_t(0));
+        QVERIFY(!granted);  // it never resumed
         first.turn.release();
         QCOMPARE(pool.freeSlots(), 1);
     }

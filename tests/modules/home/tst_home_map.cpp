@@ -101,17 +101,15 @@ private slots:
         HomeMapController* home = f.startMap();
         f.view->moveTo(QGeoCoordinate(20.0, -100.0), startZoom);
 
-        bool done = false;
-        auto task = [&]() -> QCoro::Task<void> {
-            co_await home->centerToDevice(*f.devices->getPosition(1), 18);
-            done = true;
-        }();
+        // The task itself tells when the move has ended: nothing outside its frame is written
+        // when it resumes, also when it resumes after this test's locals are gone.
+        auto task = home->centerToDevice(*f.devices->getPosition(1), 18);
         f.advance(500ms);
         QCoreApplication::processEvents();
-        QVERIFY(!done);
+        QVERIFY(!task.isReady());
         QVERIFY(f.view->center().distanceTo(QGeoCoordinate(19.43, -99.13)) > 1.0);
         f.advance(520ms);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(task.isReady());
         QCOMPARE(f.view->zoom(), endZoom);
         QVERIFY(f.view->center().distanceTo(QGeoCoordinate(19.43, -99.13)) < 1.0);
     }

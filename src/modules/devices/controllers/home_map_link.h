@@ -14,7 +14,8 @@ public:
     virtual ~HomeMapLink() = default;
     // Flies the camera to the position; true when the flight ran to its end (or the camera was
     // already there), false when something interrupted it (another flight, a gesture, a tap).
-    virtual QCoro::Task<bool> centerToDevice(const PositionModel& position, double zoom) = 0;
+    // The position is taken by value: the coroutine keeps its own copy while the camera moves.
+    virtual QCoro::Task<bool> centerToDevice(PositionModel position, double zoom) = 0;
     virtual void setMarker(const DeviceModel& device, const PositionModel& position) = 0;
     virtual void onEventPopupShow(const EventModel& event) = 0;
 };

@@ -90,7 +90,7 @@ void HomeMapController::centerAllDevices(const std::vector<LatLng>& points) {
     mapController_->fitBounds(bounds, kFitPadding);
 }
 
-QCoro::Task<bool> HomeMapController::centerToDevice(const PositionModel& position, double zoom) {
+QCoro::Task<bool> HomeMapController::centerToDevice(PositionModel position, double zoom) {
     if (!mapController_) co_return false;
     const QGeoCoordinate target(position.latitude, position.longitude);
     const double current = mapController_->zoom();

@@ -58,7 +58,7 @@ public:
     void centerAllDevices(const std::vector<LatLng>& points);
 
     // HomeMapLink
-    QCoro::Task<bool> centerToDevice(const PositionModel& position, double zoom) override;
+    QCoro::Task<bool> centerToDevice(PositionModel position, double zoom) override;
     void setMarker(const DeviceModel& device, const PositionModel& position) override;
     void onEventPopupShow(const EventModel& event) override;
 
