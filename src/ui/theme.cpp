@@ -26,3 +26,6 @@ QColor Theme::blue() {
 QColor Theme::black() {
     return QColor(palette::black());
 }
+QUrl Theme::logo() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Ui/logo.svg"));
+}

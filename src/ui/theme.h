@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
+#include <QUrl>
 
 // Colours, sizes and spacing shared by every view: `Theme.markerSize`, `Theme.green`. The
 // colours are the ones the C++ helpers hand to the views (core/utils/palette.h).
@@ -25,6 +26,8 @@ class Theme : public QObject {
     Q_PROPERTY(int spacing MEMBER spacing_ CONSTANT)
     Q_PROPERTY(int spacingLarge MEMBER spacingLarge_ CONSTANT)
     Q_PROPERTY(int radius MEMBER radius_ CONSTANT)
+    // The application's logo, for the screens of any module.
+    Q_PROPERTY(QUrl logo READ logo CONSTANT)
 
 public:
     using QObject::QObject;
@@ -37,6 +40,7 @@ public:
     static QColor indigo();
     static QColor blue();
     static QColor black();
+    static QUrl logo();
 
 private:
     int markerSize_ = 80;

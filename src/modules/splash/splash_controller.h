@@ -7,8 +7,8 @@
 #include <coroutine>
 #include <memory>
 
-#include "core/container/controller.h"
 #include "base/scheduler_timer.h"
+#include "core/container/controller.h"
 
 class ServiceContainer;
 
@@ -42,8 +42,12 @@ protected:
     void onReady() override {
         QCoro::connect(_initApp(), scope(), [this](const Outcome& outcome) { go(outcome); });
     }
-    // A closed splash ends its wait at once; the flow then sees its guard and stops.
-    void onClose() override { endWait(); }
+    // A closed splash ends its wait at once, once its scope is gone: the flow then sees its
+    // guard and stops, and its outcome reaches no one.
+    void afterClose() override {
+        Controller::afterClose();
+        endWait();
+    }
 
 private:
     // co_await wait(d): resumes after d on the application's scheduler, or as soon as the

@@ -55,7 +55,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredHeight: 200
                 Layout.preferredWidth: 200
-                source: "logo.svg"
+                source: Theme.logo
                 sourceSize.height: 400
                 fillMode: Image.PreserveAspectFit
             }

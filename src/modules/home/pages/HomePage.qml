@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -10,6 +8,11 @@ import Velmo.Maps
 import Velmo.Ui
 import Velmo.Websocket
 import Velmo.Home
+
+// The menu components below read this page's ids; Qt 6.4's Loader cannot instantiate a bound
+// component, so the file is not `ComponentBehavior: Bound` and qmllint is told the ids are
+// meant (the directive below).
+// qmllint disable unqualified
 
 // The screen of the signed-in fleet: the home map fills it and small controls float above:
 // the device drawer's button, the connection indicator, the maps button or the provider

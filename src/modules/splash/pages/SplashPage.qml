@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Core
+import Velmo.Ui
 
 // The first screen: logo, greeting and a progress indicator while the session is checked.
 Page {
@@ -17,7 +18,7 @@ Page {
 
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "logo.svg"
+            source: Theme.logo
             width: 150
             fillMode: Image.PreserveAspectFit
             sourceSize.width: 300

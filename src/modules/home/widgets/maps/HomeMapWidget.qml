@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Material
 import Velmo.Map
@@ -7,6 +5,11 @@ import Velmo.Devices
 import Velmo.Maps
 import Velmo.Ui
 import Velmo.Home
+
+// MarkerLayer makes each delegate in a context of its own (Qt 6.4 refuses that for a bound
+// component), so the delegates below read this file's ids without `ComponentBehavior: Bound`;
+// the linter is told that the ids are meant.
+// qmllint disable unqualified
 
 // The home map: the chosen provider's tiles, the user's location, the geofences while the
 // switch is on, and the devices as markers and clusters with their event pop-ups.
