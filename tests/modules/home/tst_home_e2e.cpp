@@ -37,6 +37,18 @@ QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
     return nullptr;
 }
 
+// Where a floating control sits on the page: at the right edge, and either at the bottom
+// or around the middle. Entry animations slide the controls in, hence the wait.
+enum class Row { bottom, middle };
+bool placed(QQuickItem* page, QQuickItem* control, Row row) {
+    if (!control || !control->isVisible()) return false;
+    const QRectF r = control->mapRectToItem(page, control->boundingRect());
+    const bool right = r.right() <= page->width() && r.right() >= page->width() - 40;
+    if (row == Row::bottom)
+        return right && r.bottom() <= page->height() && r.bottom() >= page->height() - 60;
+    return right && r.center().y() > page->height() * 0.3 && r.center().y() < page->height() * 0.8;
+}
+
 // Every item under root that has a property of this name (the delegates of a layer).
 QList<QQuickItem*> itemsWithProperty(QQuickItem* root, const char* property) {
     QList<QQuickItem*> out;
@@ -153,6 +165,8 @@ private slots:
         map()->moveTo(QGeoCoordinate(0, 0), 4);
         QQuickItem* page = root()->childItems().value(0);
         QVERIFY(page);
+        // Before any selection: the settings button at the bottom right.
+        QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), Row::bottom));
         QObject* drawer = nullptr;
         for (QObject* o : page->findChildren<QObject*>())
             if (o->inherits("QQuickDrawer")) drawer = o;
@@ -174,12 +188,14 @@ private slots:
         frame();
         QQuickItem* panel = findItem(root(), "positionPanel");
         QVERIFY(panel && panel->isVisible());
-        QVERIFY(findItem(root(), "moreButton"));
-        // A tap on the map: no selection, no panel, the settings button again.
+        QTRY_VERIFY(placed(page, findItem(root(), "moreButton"), Row::middle));
+        // A tap on the map: no selection, no panel, the settings button again, back at the
+        // bottom right (not partway up the edge where the "Más" button was).
         home()->onMapTap();
         frame();
         QVERIFY(!panel->isVisible());
-        QTRY_VERIFY(findItem(root(), "settingsButton"));
+        QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), Row::bottom));
+        QVERIFY(!findItem(root(), "moreButton"));
     }
 
     // Runs last: it signs out. The home screen goes before the controllers it shows, so none
