@@ -2,6 +2,7 @@
 // the first camera, the move to a selected device, event pop-ups, the user's location, the
 // markers kept by the store and a tap on the map.
 #include <qcoro/qcorotask.h>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -293,6 +294,8 @@ private slots:
         f.addPosition(3, 19.1, -99.1);
         HomeMapController* home = f.startMap();
         const HomeMarkerModel& markers = home->markerModel();
+        QAbstractItemModelTester tester(const_cast<HomeMarkerModel*>(&markers),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         QCOMPARE(markers.rowCount(), 2);
         QCOMPARE(markers.markers()[0].key, 1);
         QCOMPARE(markers.markers()[1].key, 3);

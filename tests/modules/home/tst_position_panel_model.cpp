@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -66,6 +67,8 @@ private slots:
         panel.setDevicesController(&f.store());
         f.select(1);
         auto* infos = panel.infos();
+        QAbstractItemModelTester tester(infos,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         QSignalSpy changed(infos, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(infos, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(infos, &QAbstractItemModel::rowsRemoved);
