@@ -196,6 +196,15 @@ private slots:
         QVERIFY(!panel->isVisible());
         QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), Row::bottom));
         QVERIFY(!findItem(root(), "moreButton"));
+        // A click on it opens the settings menu, which stays open.
+        QQuickItem* settings = findItem(root(), "settingsButton");
+        const QPoint at = settings->mapToScene(settings->boundingRect().center()).toPoint();
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(findItem(root(), "settingsAccount"));
+        h_->advance(1s);
+        frame();
+        QVERIFY(findItem(root(), "settingsAccount"));
+        QVERIFY(!findItem(root(), "settingsButton"));
     }
 
     // Runs last: it signs out. The home screen goes before the controllers it shows, so none

@@ -67,6 +67,28 @@ private slots:
         QCOMPARE(ui.getMenuState(selected), State::buttonMore);
     }
 
+    // The view's menu follows every flag: each step that changes the menu signals it once,
+    // and steps that leave it as it was do not.
+    void currentMenuFollowsTheFlagsAndTheSelection() {
+        HomeUiController ui;
+        QSignalSpy spy(&ui, &HomeUiController::currentMenuChanged);
+        QCOMPARE(ui.currentMenu(), QStringLiteral("buttonSettings"));
+        ui.changeStatusSettingsMenu(true);
+        QCOMPARE(ui.currentMenu(), QStringLiteral("settings"));
+        ui.setDeviceSelected(true);  // the settings menu stays: no change
+        QCOMPARE(spy.size(), 1);
+        ui.changeStatusSettingsMenu(false);
+        QCOMPARE(ui.currentMenu(), QStringLiteral("buttonMore"));
+        ui.changeStatusDeviceOptionsMenu();
+        QCOMPARE(ui.currentMenu(), QStringLiteral("deviceOptions"));
+        ui.toggleShowGeofences();  // not a menu
+        ui.closeMenus();
+        QCOMPARE(ui.currentMenu(), QStringLiteral("buttonMore"));
+        ui.setDeviceSelected(false);
+        QCOMPARE(ui.currentMenu(), QStringLiteral("buttonSettings"));
+        QCOMPARE(spy.size(), 5);
+    }
+
     void flagsSignalOnlyRealChanges() {
         HomeUiController ui;
         QSignalSpy spy(&ui, &HomeUiController::showGeofencesChanged);

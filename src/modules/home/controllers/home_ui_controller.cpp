@@ -6,8 +6,10 @@ namespace {
 
 void setFlag(HomeUiController* self, bool& flag, bool on, void (HomeUiController::*changed)()) {
     if (flag == on) return;
+    const QString before = self->currentMenu();
     flag = on;
     emit(self->*changed)();
+    if (self->currentMenu() != before) emit self->currentMenuChanged();
 }
 
 }  // namespace
@@ -26,6 +28,10 @@ void HomeUiController::setShowGeofences(bool on) {
 
 void HomeUiController::setChangeMapMenu(bool on) {
     setFlag(this, changeMapMenu_, on, &HomeUiController::changeMapMenuChanged);
+}
+
+void HomeUiController::setDeviceSelected(bool on) {
+    setFlag(this, deviceSelected_, on, &HomeUiController::deviceSelectedChanged);
 }
 
 void HomeUiController::closeMenus() {

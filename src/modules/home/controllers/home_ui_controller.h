@@ -18,6 +18,11 @@ class HomeUiController : public Controller {
         bool showGeofences READ showGeofences WRITE setShowGeofences NOTIFY showGeofencesChanged)
     Q_PROPERTY(
         bool changeMapMenu READ changeMapMenu WRITE setChangeMapMenu NOTIFY changeMapMenuChanged)
+    // Whether the store has a selected device: the home page binds it to the store's selection.
+    Q_PROPERTY(bool deviceSelected READ deviceSelected WRITE setDeviceSelected NOTIFY
+                   deviceSelectedChanged)
+    // menuState(deviceSelected), following every flag it reads.
+    Q_PROPERTY(QString currentMenu READ currentMenu NOTIFY currentMenuChanged)
 public:
     enum class HomeMenuState { settings, deviceOptions, buttonMore, buttonSettings };
     Q_ENUM(HomeMenuState)
@@ -28,10 +33,13 @@ public:
     bool deviceOptionsMenu() const { return deviceOptionsMenu_; }
     bool showGeofences() const { return showGeofences_; }
     bool changeMapMenu() const { return changeMapMenu_; }
+    bool deviceSelected() const { return deviceSelected_; }
+    QString currentMenu() const { return menuState(deviceSelected_); }
     void setSettingsMenu(bool on);
     void setDeviceOptionsMenu(bool on);
     void setShowGeofences(bool on);
     void setChangeMapMenu(bool on);
+    void setDeviceSelected(bool on);
 
     Q_INVOKABLE void changeStatusSettingsMenu(bool value) { setSettingsMenu(value); }
     Q_INVOKABLE void changeStatusChangeMapMenu(bool value) { setChangeMapMenu(value); }
@@ -56,10 +64,13 @@ signals:
     void deviceOptionsMenuChanged();
     void showGeofencesChanged();
     void changeMapMenuChanged();
+    void deviceSelectedChanged();
+    void currentMenuChanged();
 
 private:
     bool settingsMenu_ = false;
     bool deviceOptionsMenu_ = false;
     bool showGeofences_ = false;
     bool changeMapMenu_ = false;
+    bool deviceSelected_ = false;
 };

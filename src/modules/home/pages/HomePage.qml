@@ -30,8 +30,13 @@ Page {
     required property GeofencesControllers geofencesController
     required property var userMap
 
-    readonly property string menuState:
-        homeUiController.menuState(devicesController.hasSelection)
+    readonly property string menuState: homeUiController.currentMenu
+
+    Binding {
+        target: page.homeUiController
+        property: "deviceSelected"
+        value: page.devicesController.hasSelection
+    }
 
     // 1. The map.
     HomeMapWidget {
