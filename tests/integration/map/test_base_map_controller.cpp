@@ -1,4 +1,5 @@
 #include <qcoro/qcorotask.h>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "core/config/app_config.h"
@@ -47,8 +48,10 @@ class TestBaseMapController : public QObject {
 private slots:
     void init() {
         // A keychain item of its own per case: nothing stored.
-        storage_ = std::make_shared<StorageService>(std::make_shared<SecureStore>(
-            QStringLiteral("velmo-test-map-%1-%2").arg(QCoreApplication::applicationPid()).arg(++run_)));
+        storage_ = std::make_shared<StorageService>(
+            std::make_shared<SecureStore>(QStringLiteral("velmo-test-map-%1-%2")
+                                              .arg(QCoreApplication::applicationPid())
+                                              .arg(++run_)));
     }
     void cleanup() { await(storage_->deleteAll()); }
 
@@ -58,9 +61,12 @@ private slots:
         QCOMPARE(c->selectedProviderName(), QStringLiteral("OpenStreetMap"));
         QVERIFY(c->currentStyles().isEmpty());
         QCOMPARE(c->currentStyleIndex(), -1);
-        QCOMPARE(c->providerNames(),
-                 (QStringList{"OpenStreetMap", "CartoDB", "Mapbox", "OpenTopoMap", "ESRI (ArcGIS)"}));
-        QVERIFY(!c->cachePath().isEmpty());
+        QCOMPARE(c->providerNames(), (QStringList{"OpenStreetMap", "CartoDB", "Mapbox",
+                                                  "OpenTopoMap", "ESRI (ArcGIS)"}));
+        // The user's own cache directory, not the shared temporary one.
+        QCOMPARE(QFileInfo(c->cachePath()).fileName(), QStringLiteral("velmo"));
+        QVERIFY(QFileInfo(c->cachePath()).absolutePath() !=
+                QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     }
 
     void storedChoiceIsRestored_data() {
@@ -69,18 +75,36 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("styleOption");  // empty: none
         QTest::addColumn<QString>("styleName");    // empty: none
-        QTest::newRow("Mapbox streets") << "Mapbox" << "streets-v12" << "Mapbox" << "streets-v12"
+        QTest::newRow("Mapbox streets") << "Mapbox"
+                                        << "streets-v12"
+                                        << "Mapbox"
+                                        << "streets-v12"
                                         << "Streets";
-        QTest::newRow("style of a provider without styles")
-            << "OpenStreetMap" << "dark_all" << "OpenStreetMap" << "" << "";
-        QTest::newRow("Google before the list has it")
-            << "Google Maps" << "s" << "OpenStreetMap" << "" << "";
-        QTest::newRow("unknown provider") << "Bing" << "" << "OpenStreetMap" << "" << "";
-        QTest::newRow("style of another provider is not taken")
-            << "CartoDB" << "streets-v12" << "CartoDB" << "rastertiles/voyager" << "Voyager";
-        QTest::newRow("ESRI with a stored style")
-            << "ESRI (ArcGIS)" << "World_Topo_Map" << "ESRI (ArcGIS)" << "World_Topo_Map"
-            << "Topographic";
+        QTest::newRow("style of a provider without styles") << "OpenStreetMap"
+                                                            << "dark_all"
+                                                            << "OpenStreetMap"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("Google before the list has it") << "Google Maps"
+                                                       << "s"
+                                                       << "OpenStreetMap"
+                                                       << ""
+                                                       << "";
+        QTest::newRow("unknown provider") << "Bing"
+                                          << ""
+                                          << "OpenStreetMap"
+                                          << ""
+                                          << "";
+        QTest::newRow("style of another provider is not taken") << "CartoDB"
+                                                                << "streets-v12"
+                                                                << "CartoDB"
+                                                                << "rastertiles/voyager"
+                                                                << "Voyager";
+        QTest::newRow("ESRI with a stored style") << "ESRI (ArcGIS)"
+                                                  << "World_Topo_Map"
+                                                  << "ESRI (ArcGIS)"
+                                                  << "World_Topo_Map"
+                                                  << "Topographic";
     }
     void storedChoiceIsRestored() {
         QFETCH(QString, provider);
@@ -170,8 +194,12 @@ private slots:
         const QStringList expected =
             added ? kFixedNames + QStringList{QStringLiteral("Servidor local")} : kFixedNames;
         QCOMPARE(c->providerNames(), expected);
-        QCOMPARE(c->selectedProviderName(), QStringLiteral("OpenStreetMap"));
+        // Nothing stored yet: the .env's own tile server is where the map starts.
+        QCOMPARE(c->selectedProviderName(),
+                 added ? QStringLiteral("Servidor local") : QStringLiteral("OpenStreetMap"));
         if (!added) return;
+        QCOMPARE(stored(BaseMapController::kProviderKey), std::optional<QString>());
+        c->selectMapProviderByName("OpenStreetMap");
         c->selectMapProviderByName("Servidor local");
         QCOMPARE(c->urlTemplate(), value.trimmed());
         QCOMPARE(c->currentStyleNames(), QStringList{"Predeterminado"});
