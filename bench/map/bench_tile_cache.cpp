@@ -58,7 +58,7 @@ constexpr int kBigTiles = 25'000;
 QUrl bigUrl(int i) {
     return QUrl(QStringLiteral("http://tiles.invalid/%1/%2/%3.png").arg(15).arg(i % 200).arg(i));
 }
-const QString& bigCacheDirectory() {
+QString bigCacheDirectory() {
     static QTemporaryDir dir;
     static bool written = false;
     if (!written) {
