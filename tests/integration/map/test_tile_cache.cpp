@@ -186,26 +186,41 @@ private slots:
     }
 
     void aCorruptFileIsReplacedAndTheCacheWorks_data() {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content");  // empty: a real cache file, damaged below
         QTest::newRow("garbage") << QByteArray(4096, 'x');
         QByteArray header("SQLite format 3");
         header.append('\0');
         header.append(QByteArray(8192, '\xff'));
-        QTest::newRow("damaged database") << header;
+        QTest::newRow("damaged header") << header;
+        // No scan at open finds this: SQLite reports it at the first statement that reads a
+        // damaged page.
+        QTest::newRow("damaged pages behind a sound header") << QByteArray();
     }
     void aCorruptFileIsReplacedAndTheCacheWorks() {
         QFETCH(QByteArray, content);
-        QFile f(dir_.filePath(QString::fromLatin1(TileCache::kFileName)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
         TileServer server;
+        QFile f(filePath());
+        if (content.isEmpty()) {
+            {
+                auto cache = open();
+                for (int n = 20; n < 30; ++n) QVERIFY(fetch(*cache, server.url(n)).ok);
+            }
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 8192);
+            QVERIFY(f.seek(4096));  // every page but the first
+            f.write(QByteArray(f.size() - 4096, '\xff'));
+        } else {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        f.close();
         auto cache = open();
         QVERIFY(fetch(*cache, server.url(8)).ok);
-        server.stop();
+        const int hits = server.hits;
         const Result r = fetch(*cache, server.url(8));
         QVERIFY(r.ok);
         QVERIFY(r.fromCache);
+        QCOMPARE(server.hits, hits);
     }
 
     void theFileNeverHoldsTheUrl() {
