@@ -283,12 +283,17 @@ private slots:
     void theDirectoryAndFileAreTheUsersAlone() {
         const QString dir = dir_.filePath(QStringLiteral("cache/velmo"));
         TileServer server;
+        const QString file = QDir(dir).filePath(QString::fromLatin1(TileCache::kFileName));
         {
             TileCache cache(dir);
             QVERIFY(fetch(cache, server.url(14)).ok);
+            bool stored = false;
+            cache.flush([&stored] { stored = true; });
+            QTRY_VERIFY(stored);
+            QCOMPARE(modeOf(file + QStringLiteral("-wal")), 0600);  // SQLite's own files too
         }
         QCOMPARE(modeOf(dir), 0700);
-        QCOMPARE(modeOf(QDir(dir).filePath(QString::fromLatin1(TileCache::kFileName))), 0600);
+        QCOMPARE(modeOf(file), 0600);
     }
 
     void anUnwritableDirectoryKeepsTilesInMemoryWithOneWarning() {
