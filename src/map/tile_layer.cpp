@@ -76,7 +76,12 @@ TileCache* TileLayer::cache() {
 }
 
 qint64 TileLayer::nowMs() {
-    return map() ? map()->scheduler()->now().toMSecsSinceEpoch() : 0;
+    return map() ? map()->scheduler()->nowMSecsSinceEpoch() : 0;
+}
+
+qint64 TileLayer::retryDelayMs(int failures) {
+    const int doublings = std::clamp(failures - 1, 0, 16);
+    return std::min(qint64(1000) << doublings, kMaxRetryDelayMs);
 }
 
 int TileLayer::loadedTileCount() const {
@@ -98,6 +103,7 @@ void TileLayer::reloadAll() {
     tiles_.clear();
     template_ = TileUrlTemplate(urlTemplate_, options_, subdomains_);
     texturesDirty_ = true;
+    armTimers();
     emit sourceChanged();
     emit tilesChanged();
     polish();
@@ -118,6 +124,8 @@ void TileLayer::cameraChanged() {
 void TileLayer::request(quint64 key, int z, int x, int y) {
     Tile& tile = tiles_[key];
     tile.lastUsed = useCounter_;
+    tile.failed = false;
+    tile.deadlineMs = nowMs() + kRequestTimeoutMs;
     TileReply* reply = cache()->get(QUrl(template_.url(z, x, y)));
     tile.reply = reply;
     connect(reply, &TileReply::finished, this, [this, key] { tileFinished(key); });
@@ -133,12 +141,68 @@ void TileLayer::tileFinished(quint64 key) {
     if (reply->isOk() && image.loadFromData(reply->data())) {
         it->image = std::move(image);
         it->loadedMs = nowMs();
+        it->failures = 0;
     } else {
-        it->failed = true;
+        markFailed(*it, nowMs());
     }
     reply->deleteLater();
+    armTimers();
     emit tilesChanged();
     polish();
+}
+
+void TileLayer::markFailed(Tile& tile, qint64 now) {
+    tile.failed = true;
+    ++tile.failures;
+    tile.retryAtMs = now + retryDelayMs(tile.failures);
+}
+
+void TileLayer::giveUpLateRequests() {
+    const qint64 now = nowMs();
+    bool changed = false;
+    for (auto& t : tiles_) {
+        if (!t.reply || t.deadlineMs > now) continue;
+        cancel(t);
+        markFailed(t, now);
+        changed = true;
+    }
+    armTimers();
+    if (!changed) return;
+    emit tilesChanged();
+    polish();
+}
+
+void TileLayer::armTimers() {
+    MapView* view = map();
+    qint64 deadline = -1, retry = -1;
+    for (const auto& t : std::as_const(tiles_)) {
+        if (t.reply && (deadline < 0 || t.deadlineMs < deadline)) deadline = t.deadlineMs;
+        if (t.failed && (retry < 0 || t.retryAtMs < retry)) retry = t.retryAtMs;
+    }
+    if (!view) deadline = retry = -1;
+    const qint64 now = nowMs();
+    if (deadline != deadlineTimerAt_) {
+        deadlineTimerAt_ = deadline;
+        deadlineTimer_.reset();
+        if (deadline >= 0)
+            deadlineTimer_ = view->scheduler()->singleShot(
+                std::chrono::milliseconds(std::max<qint64>(0, deadline - now)), [this] {
+                    deadlineTimer_.reset();
+                    deadlineTimerAt_ = -1;
+                    giveUpLateRequests();
+                });
+    }
+    if (retry != retryTimerAt_) {
+        retryTimerAt_ = retry;
+        retryTimer_.reset();
+        if (retry >= 0)
+            retryTimer_ = view->scheduler()->singleShot(
+                std::chrono::milliseconds(std::max<qint64>(0, retry - now)), [this] {
+                    retryTimer_.reset();
+                    retryTimerAt_ = -1;
+                    polish();  // the next layout asks again for what is due and on screen
+                });
+    }
 }
 
 void TileLayer::updatePolish() {
@@ -193,7 +257,7 @@ void TileLayer::updatePolish() {
             needed.insert(key);
             const QRectF target = screenRect(cell.x, cell.y);
             auto it = tiles_.find(key);
-            if (it == tiles_.end()) {
+            if (it == tiles_.end() || (it->failed && !it->reply && it->retryAtMs <= now)) {
                 request(key, tz, wx, cell.y);
                 it = tiles_.find(key);
             }
@@ -247,6 +311,7 @@ void TileLayer::updatePolish() {
             texturesDirty_ = true;
         }
     }
+    armTimers();
     if (fading && !fadeTimer_) {
         fadeTimer_ = view->scheduler()->singleShot(16ms, [this] {
             fadeTimer_.reset();

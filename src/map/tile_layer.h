@@ -17,6 +17,10 @@ class TileReply;
 // that the highest level is scaled up. While a tile loads, the nearest loaded ancestor's part
 // stands in; a new tile fades in over `fadeDuration` ms. Requests for tiles that left the view
 // are cancelled. Changing the template, the options or the cache reloads at once.
+//
+// A request that has no answer after 15 s is given up. A tile that failed (no answer, an error
+// status, a body that is no image) is asked for again while it stays on screen, after 1 s,
+// then 2, 4, 8 ... up to 60 s between attempts. Both waits run on the view's Scheduler.
 class TileLayer : public MapLayer {
     Q_OBJECT
     QML_ELEMENT
@@ -51,6 +55,11 @@ public:
     // The tile zoom for a camera zoom.
     int tileZoomFor(double zoom) const;
 
+    static constexpr qint64 kRequestTimeoutMs = 15'000;
+    static constexpr qint64 kMaxRetryDelayMs = 60'000;
+    // The wait before the next attempt at a tile that has failed `failures` times (1, 2, ...).
+    static qint64 retryDelayMs(int failures);
+
 signals:
     void sourceChanged();
     void tilesChanged();
@@ -67,6 +76,9 @@ private:
         TileReply* reply = nullptr;
         qint64 loadedMs = -1;  // -1 while loading
         bool failed = false;
+        int failures = 0;
+        qint64 retryAtMs = 0;   // while failed: when the next attempt may start
+        qint64 deadlineMs = 0;  // while loading: when the request is given up
         quint64 lastUsed = 0;
     };
     struct Draw {
@@ -83,6 +95,10 @@ private:
     void request(quint64 key, int z, int x, int y);
     void tileFinished(quint64 key);
     void cancel(Tile& tile);
+    void markFailed(Tile& tile, qint64 now);
+    void giveUpLateRequests();
+    // Sets the two timers (time limit, next retry) for the earliest instants they are needed.
+    void armTimers();
     TileCache* cache();
     qint64 nowMs();
 
@@ -102,4 +118,8 @@ private:
     QList<Draw> draws_;  // what the next frame draws, made in updatePolish
     bool texturesDirty_ = false;
     std::unique_ptr<SchedulerTimer> fadeTimer_;
+    std::unique_ptr<SchedulerTimer> deadlineTimer_;
+    qint64 deadlineTimerAt_ = -1;
+    std::unique_ptr<SchedulerTimer> retryTimer_;
+    qint64 retryTimerAt_ = -1;
 };

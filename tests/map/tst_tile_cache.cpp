@@ -1,29 +1,47 @@
+#include <sys/stat.h>
+
 #include <QHttpServer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "map/internal/tile_cache.h"
 #include "map/internal/tile_reply.h"
 
 namespace {
 
+const QByteArray kPngMagic("\x89PNG\r\n\x1a\n");
+
+// What the test server puts in a tile: the PNG signature, then the text.
+QByteArray png(const QByteArray& text) {
+    return kPngMagic + text;
+}
+
 // A tile server on 127.0.0.1 whose answer the test sets: a status, and a body that names how
-// many requests it has served.
+// many requests it has served (or a body of the test's own), padded to `size` bytes.
 struct TileServer {
     QHttpServer http;
     int port = 0;
     int hits = 0;
     QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok;
+    std::optional<QByteArray> body;
+    int size = 0;
+    QByteArray userAgent;
 
     TileServer() {
-        http.route("/tile/<arg>", [this](int n) {
+        http.route("/tile/<arg>", [this](int n, const QHttpServerRequest& request) {
             ++hits;
+            userAgent = request.value("User-Agent");
             if (status != QHttpServerResponder::StatusCode::Ok) return QHttpServerResponse(status);
-            return QHttpServerResponse(
-                QByteArrayLiteral("image/png"),
-                QByteArray("tile ") + QByteArray::number(n) + " #" + QByteArray::number(hits));
+            QByteArray out = body ? *body
+                                  : png(QByteArray("tile ") + QByteArray::number(n) + " #" +
+                                        QByteArray::number(hits));
+            if (out.size() < size) out.append(QByteArray(size - out.size(), 'a' + n % 26));
+            return QHttpServerResponse(QByteArrayLiteral("image/png"), out);
         });
         port = http.listen(QHostAddress::LocalHost, 0);
     }
@@ -53,6 +71,11 @@ Result fetch(TileCache& cache, const QUrl& url) {
 
 constexpr qint64 kDay = 24 * 3600;
 
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
 }  // namespace
 
 class TestTileCache : public QObject {
@@ -60,14 +83,17 @@ class TestTileCache : public QObject {
 
     QTemporaryDir dir_;
     qint64 now_ = 1'700'000'000;
-    std::unique_ptr<TileCache> open() {
-        return std::make_unique<TileCache>(dir_.path(), [this] { return now_; });
+    std::unique_ptr<TileCache> open(TileCache::Options options = {}) {
+        options.busyTimeoutMs = 0;  // a locked file answers at once, without a wait
+        return std::make_unique<TileCache>(dir_.path(), options, [this] { return now_; });
     }
+    QString filePath() const { return dir_.filePath(QString::fromLatin1(TileCache::kFileName)); }
 
 private slots:
     void init() {
         now_ = 1'700'000'000;
-        QFile::remove(dir_.filePath(QString::fromLatin1(TileCache::kFileName)));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(filePath() + QLatin1String(suffix));
     }
 
     void aStoredTileIsServedWithoutNetworkFor30Days() {
@@ -76,13 +102,13 @@ private slots:
         const Result first = fetch(*cache, server.url(1));
         QVERIFY(first.ok);
         QVERIFY(!first.fromCache);
-        QCOMPARE(first.data, QByteArray("tile 1 #1"));
+        QCOMPARE(first.data, png("tile 1 #1"));
         server.stop();
         now_ += 30 * kDay - 1;
         const Result again = fetch(*cache, server.url(1));
         QVERIFY(again.ok);
         QVERIFY(again.fromCache);
-        QCOMPARE(again.data, QByteArray("tile 1 #1"));
+        QCOMPARE(again.data, png("tile 1 #1"));
         QCOMPARE(server.hits, 1);
     }
 
@@ -93,7 +119,7 @@ private slots:
         auto reopened = open();
         const Result r = fetch(*reopened, server.url(2));
         QVERIFY(r.ok);
-        QCOMPARE(r.data, QByteArray("tile 2 #1"));
+        QCOMPARE(r.data, png("tile 2 #1"));
     }
 
     void after30DaysTheTileIsFetchedAgain() {
@@ -104,10 +130,10 @@ private slots:
         const Result r = fetch(*cache, server.url(3));
         QVERIFY(r.ok);
         QVERIFY(!r.fromCache);
-        QCOMPARE(r.data, QByteArray("tile 3 #2"));
+        QCOMPARE(r.data, png("tile 3 #2"));
         // ... and stored anew for another 30 days.
         now_ += 29 * kDay;
-        QCOMPARE(fetch(*cache, server.url(3)).data, QByteArray("tile 3 #2"));
+        QCOMPARE(fetch(*cache, server.url(3)).data, png("tile 3 #2"));
         QCOMPARE(server.hits, 2);
     }
 
@@ -135,7 +161,7 @@ private slots:
         const Result r = fetch(*cache, url);
         QCOMPARE(r.ok, stale);
         QCOMPARE(r.status, status);
-        if (stale) QCOMPARE(r.data, QByteArray("tile 4 #1"));
+        if (stale) QCOMPARE(r.data, png("tile 4 #1"));
     }
 
     void withoutACopyAFailureIsPassedOn() {
@@ -160,26 +186,41 @@ private slots:
     }
 
     void aCorruptFileIsReplacedAndTheCacheWorks_data() {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content");  // empty: a real cache file, damaged below
         QTest::newRow("garbage") << QByteArray(4096, 'x');
         QByteArray header("SQLite format 3");
         header.append('\0');
         header.append(QByteArray(8192, '\xff'));
-        QTest::newRow("damaged database") << header;
+        QTest::newRow("damaged header") << header;
+        // No scan at open finds this: SQLite reports it at the first statement that reads a
+        // damaged page.
+        QTest::newRow("damaged pages behind a sound header") << QByteArray();
     }
     void aCorruptFileIsReplacedAndTheCacheWorks() {
         QFETCH(QByteArray, content);
-        QFile f(dir_.filePath(QString::fromLatin1(TileCache::kFileName)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
         TileServer server;
+        QFile f(filePath());
+        if (content.isEmpty()) {
+            {
+                auto cache = open();
+                for (int n = 20; n < 30; ++n) QVERIFY(fetch(*cache, server.url(n)).ok);
+            }
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 8192);
+            QVERIFY(f.seek(4096));  // every page but the first
+            f.write(QByteArray(f.size() - 4096, '\xff'));
+        } else {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        f.close();
         auto cache = open();
         QVERIFY(fetch(*cache, server.url(8)).ok);
-        server.stop();
+        const int hits = server.hits;
         const Result r = fetch(*cache, server.url(8));
         QVERIFY(r.ok);
         QVERIFY(r.fromCache);
+        QCOMPARE(server.hits, hits);
     }
 
     void theFileNeverHoldsTheUrl() {
@@ -195,6 +236,132 @@ private slots:
         const QByteArray all = f.readAll();
         QVERIFY(!all.contains("pk.secret-token"));
         QVERIFY(!all.contains("/tile/9"));
+    }
+
+    void onlyImagesAreStored_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("PNG") << png("x") << true;
+        QTest::newRow("JPEG") << QByteArray("\xff\xd8\xff\xe0jfif") << true;
+        QTest::newRow("GIF") << QByteArray("GIF89a....") << true;
+        QTest::newRow("WebP") << QByteArrayLiteral("RIFF\x10\0\0\0WEBPVP8 ") << true;
+        QTest::newRow("a proxy's HTML page")
+            << QByteArray("<!DOCTYPE html><html>login</html>") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("RIFF that is not WebP")
+            << QByteArrayLiteral("RIFF\x10\0\0\0WAVEfmt ") << false;
+    }
+    void onlyImagesAreStored() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, stored);
+        TileServer server;
+        server.body = body;
+        auto cache = open();
+        const Result first = fetch(*cache, server.url(12));
+        QCOMPARE(first.ok, stored);
+        QCOMPARE(first.status, 200);
+        // The next request goes to the network unless the body was kept.
+        server.body.reset();
+        const Result again = fetch(*cache, server.url(12));
+        QVERIFY(again.ok);
+        QCOMPARE(again.fromCache, stored);
+        QCOMPARE(server.hits, stored ? 1 : 2);
+    }
+
+    void aPageThatIsNoImageFallsBackToTheExpiredCopy() {
+        TileServer server;
+        auto cache = open();
+        QVERIFY(fetch(*cache, server.url(13)).ok);
+        now_ += 31 * kDay;
+        server.body = QByteArray("<html>proxy</html>");
+        const Result r = fetch(*cache, server.url(13));
+        QVERIFY(r.ok);
+        QVERIFY(r.fromCache);
+        QCOMPARE(r.data, png("tile 13 #1"));
+    }
+
+    void theDirectoryAndFileAreTheUsersAlone() {
+        const QString dir = dir_.filePath(QStringLiteral("cache/velmo"));
+        TileServer server;
+        const QString file = QDir(dir).filePath(QString::fromLatin1(TileCache::kFileName));
+        {
+            TileCache cache(dir);
+            QVERIFY(fetch(cache, server.url(14)).ok);
+            bool stored = false;
+            cache.flush([&stored] { stored = true; });
+            QTRY_VERIFY(stored);
+            QCOMPARE(modeOf(file + QStringLiteral("-wal")), 0600);  // SQLite's own files too
+        }
+        QCOMPARE(modeOf(dir), 0700);
+        QCOMPARE(modeOf(file), 0600);
+    }
+
+    void anUnwritableDirectoryKeepsTilesInMemoryWithOneWarning() {
+        // A regular file where a directory should be: no one, not even root, can make it.
+        QFile blocker(dir_.filePath(QStringLiteral("not-a-directory")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QRegularExpression warning(QStringLiteral("^caché de mosaicos: "));
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        QTest::failOnWarning(warning);  // beyond the one expected
+        TileServer server;
+        TileCache cache(blocker.fileName() + QStringLiteral("/velmo"), [this] { return now_; });
+        for (int n : {15, 16, 15, 16}) QVERIFY(fetch(cache, server.url(n)).ok);
+        QCOMPARE(server.hits, 2);  // the second round came from memory
+        cache.flush([] {});
+    }
+
+    void theSizeCapEvictsTheLeastRecentlyUsed() {
+        TileServer server;
+        server.size = 40 * 1024;
+        auto cache = open({.maxBytes = 256 * 1024});
+        for (int n = 1; n <= 4; ++n) QVERIFY(fetch(*cache, server.url(n)).ok);
+        QVERIFY(fetch(*cache, server.url(1)).fromCache);  // 1 is now the most recently used
+        for (int n = 5; n <= 7; ++n) QVERIFY(fetch(*cache, server.url(n)).ok);
+        const auto inCache = [&](int n) { return fetch(*cache, server.url(n)).fromCache; };
+        QVERIFY(!inCache(2));
+        QVERIFY(inCache(1));
+        QVERIFY(inCache(6));
+        QVERIFY(inCache(7));
+        cache.reset();  // the last pages reach the file
+        QVERIFY(QFileInfo(filePath()).size() <= 320 * 1024);
+    }
+
+    void aBusyDatabaseKeepsItsRows() {
+        TileServer server;
+        QVERIFY(fetch(*open(), server.url(17)).ok);
+        {
+            // Another connection holds the write lock while the cache opens, looks up and
+            // tries to store.
+            QSqlDatabase holder =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(filePath());
+            QVERIFY(holder.open());
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            auto cache = open();
+            const Result kept = fetch(*cache, server.url(17));
+            QVERIFY(kept.fromCache);
+            QVERIFY(fetch(*cache, server.url(18)).ok);  // served, though not stored
+            cache.reset();
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            lock.finish();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        server.stop();
+        const Result after = fetch(*open(), server.url(17));
+        QVERIFY(after.ok);
+        QCOMPARE(after.data, png("tile 17 #1"));
+    }
+
+    void requestsSayWhoAsks() {
+        TileServer server;
+        QVERIFY(fetch(*open(), server.url(19)).ok);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Velmo/\\d+\\.\\d+\\.\\d+$"))
+                     .match(QString::fromLatin1(server.userAgent))
+                     .hasMatch(),
+                 server.userAgent.constData());
     }
 
     void aCancelledRequestNeverAnswers() {

@@ -1,7 +1,10 @@
+#include <QtQuickTest/quicktest.h>
 #include <QBuffer>
 #include <QHttpServer>
 #include <QImage>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "base/manual_scheduler.h"
@@ -29,6 +32,29 @@ QByteArray png(const QColor& c) {
 }
 
 const QString kSubdomains = QStringLiteral("abc");
+
+// A tile server that answers every request with 500, or never answers at all. Counts the
+// requests it has seen.
+struct FailingServer {
+    QTcpServer tcp;
+    bool silent = false;
+    int requests = 0;
+
+    FailingServer() {
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [this] {
+            while (QTcpSocket* s = tcp.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const int n = int(s->readAll().count("GET /"));
+                    requests += n;
+                    if (silent) return;
+                    for (int i = 0; i < n; ++i)
+                        s->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+                });
+            }
+        });
+        tcp.listen(QHostAddress::LocalHost, 0);
+    }
+};
 
 }  // namespace
 
@@ -130,6 +156,57 @@ private slots:
         QVERIFY(window.grabWindow().pixelColor(200, 150).rgb() != QColor(Qt::magenta).rgb());
         QVERIFY(wrongRequests_.isEmpty());
     }
+    // Virtual time only: the layer's waits run on the view's scheduler.
+    void aFailedTileIsAskedForAgainWithBackOff_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("error status") << false;
+        QTest::newRow("no answer within the time limit") << true;
+    }
+    void aFailedTileIsAskedForAgainWithBackOff() {
+        QFETCH(bool, silent);
+        FailingServer server;
+        server.silent = silent;
+        ManualScheduler scheduler;
+        QQuickWindow window;
+        window.resize(256, 256);
+        auto* view = new MapView(window.contentItem());
+        view->setScheduler(&scheduler);
+        view->setSize({256, 256});
+        auto* layer = new TileLayer(view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.tcp.serverPort()));
+        view->moveTo(QGeoCoordinate(0, 0), 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Every tile on screen asked once: failed (an error) or waiting (no answer).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.requests > 0 && layer->pendingTileCount() == (silent ? server.requests : 0),
+            10000);
+        const int tiles = server.requests;
+        const auto giveUpIfSilent = [&] {
+            if (!silent) return;
+            scheduler.advance(std::chrono::milliseconds(TileLayer::kRequestTimeoutMs) - 1ms);
+            QCOMPARE(layer->pendingTileCount(), tiles);
+            scheduler.advance(1ms);
+            QCOMPARE(layer->pendingTileCount(), 0);
+        };
+        giveUpIfSilent();
+        int asked = tiles;
+        for (const auto delay : {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s}) {
+            scheduler.advance(delay - 1ms);
+            QVERIFY(QQuickTest::qWaitForPolish(layer));
+            QCOMPARE(layer->pendingTileCount(), 0);  // not yet
+            scheduler.advance(1ms);
+            QVERIFY(QQuickTest::qWaitForPolish(layer));
+            QCOMPARE(layer->pendingTileCount(), tiles);  // asked again, every tile at once
+            asked += tiles;
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests, asked, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(silent || layer->pendingTileCount() == 0, 10000);
+            giveUpIfSilent();
+        }
+    }
+
     void aProviderChangeRequestsTheNewTilesAtOnce() {
         ManualScheduler scheduler;
         QQuickWindow window;

@@ -10,13 +10,20 @@
 #include "map/internal/tile_reply.h"
 #include "map/internal/tile_store.h"
 
+#ifndef VELMO_VERSION
+#error "VELMO_VERSION (the project's version) is set by src/map/CMakeLists.txt"
+#endif
+
 TileCache::TileCache(const QString& directory, Clock clock, QObject* parent)
+    : TileCache(directory, Options{}, std::move(clock), parent) {}
+
+TileCache::TileCache(const QString& directory, Options options, Clock clock, QObject* parent)
     : QObject(parent),
       path_(directory.isEmpty() ? QString()
                                 : QDir(directory).filePath(QString::fromLatin1(kFileName))),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentSecsSinceEpoch(); })),
       network_(new QNetworkAccessManager(this)) {
-    store_ = std::make_shared<TileStore>(path_);
+    store_ = std::make_shared<TileStore>(path_, options);
     thread_ = new QThread(this);
     thread_->setObjectName(QStringLiteral("velmo-tile-store"));
     worker_ = new QObject;
@@ -48,6 +55,23 @@ std::shared_ptr<TileCache> TileCache::forDirectory(const QString& directory) {
     return cache;
 }
 
+QByteArray TileCache::userAgent() {
+    return QByteArrayLiteral("Velmo/" VELMO_VERSION);
+}
+
+bool TileCache::looksLikeImage(const QByteArray& body) {
+    const auto startsWith = [&body](const char* magic, qsizetype at = 0) {
+        return body.size() >= at && QByteArrayView(body).sliced(at).startsWith(magic);
+    };
+    return startsWith("\x89PNG\r\n\x1a\n") || startsWith("\xff\xd8\xff") || startsWith("GIF87a") ||
+           startsWith("GIF89a") || (startsWith("RIFF") && startsWith("WEBP", 8));
+}
+
+void TileCache::setMaxBytes(qint64 maxBytes) {
+    QMetaObject::invokeMethod(worker_,
+                              [store = store_, maxBytes] { store->setMaxBytes(maxBytes); });
+}
+
 QByteArray TileCache::keyOf(const QUrl& url) {
     return QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256);
 }
@@ -61,7 +85,12 @@ TileReply* TileCache::get(const QUrl& url) {
     // `this` outlives every worker call: the destructor drains the worker before it returns,
     // and answers posted back to a destroyed cache are dropped by Qt.
     QMetaObject::invokeMethod(worker_, [this, store = store_, id, url, key, now] {
+        const bool firstOfBurst = !store->hasPendingUsage();
         TileStore::Row row = store->lookup(key, now);
+        // The "last used" marks of a burst of lookups go in one write, after the burst.
+        if (firstOfBurst && store->hasPendingUsage())
+            QMetaObject::invokeMethod(
+                worker_, [store] { store->writeUsage(); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             this,
             [this, id, state = static_cast<int>(row.state), data = std::move(row.data), url, key] {
@@ -90,6 +119,8 @@ void TileCache::fetch(quint64 id, QUrl url, QByteArray key, int state, QByteArra
     QPointer<TileReply> reply = pending_.take(id);
     if (!reply) return;
     QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setTransferTimeout(kRequestTimeoutMs);
     QNetworkReply* net = network_->get(request);
     // The network transfer belongs to the tile reply: deleting the reply aborts it.
     net->setParent(reply);
@@ -100,8 +131,10 @@ void TileCache::fetch(quint64 id, QUrl url, QByteArray key, int state, QByteArra
                 const QVariant statusAttr =
                     net->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                 const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-                if (net->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-                    QByteArray body = net->readAll();
+                const bool answered =
+                    net->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+                QByteArray body = answered ? net->readAll() : QByteArray();
+                if (answered && looksLikeImage(body)) {
                     const qint64 now = clock_();
                     QMetaObject::invokeMethod(worker_, [store = store_, key, body, now] {
                         store->store(key, body, now, kMaxAgeSeconds);
@@ -109,7 +142,8 @@ void TileCache::fetch(quint64 id, QUrl url, QByteArray key, int state, QByteArra
                     reply->finish(true, std::move(body), status, false);
                     return;
                 }
-                const bool staleAllowed = status == 0 || status == 304 || status == 404;
+                // A body that is no image (a proxy's page) is as good as no answer.
+                const bool staleAllowed = answered || status == 0 || status == 304 || status == 404;
                 if (hasStale && staleAllowed) {
                     reply->finish(true, stale, status, true);
                     return;

@@ -7,10 +7,11 @@
 #include <functional>
 #include <memory>
 
+#include "map/internal/tile_store.h"
+
 class QNetworkAccessManager;
 class QThread;
 class TileReply;
-class TileStore;
 
 // The HTTP cache in front of tile requests.
 //
@@ -19,7 +20,12 @@ class TileStore;
 // - Otherwise the tile is requested; a successful answer is stored with a 30-day limit.
 // - When the request fails, the stored (expired) copy is served if there was no answer at all,
 //   or the status was 304 or 404; other error statuses are passed on.
-// - Rows whose limit has passed are deleted when the store opens.
+// - Only a body that starts like a PNG, JPEG, GIF or WebP image is a tile: anything else (a
+//   proxy's HTML page answered with 200) counts as a failed request and is never stored.
+// - Rows whose limit has passed are deleted when the store opens; the least recently used go
+//   when the file passes its size cap (TileStore).
+// - Requests say who asks ("Velmo/<version>", as public tile servers require) and give up
+//   after 15 s (the tile layer keeps the same limit on its own clock).
 //
 // The SQLite store lives on a worker thread of its own (its connection never leaves that
 // thread); the UI thread only posts lookups and writes and gets the answers back queued, so
@@ -28,13 +34,28 @@ class TileCache : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxAgeSeconds = 30LL * 24 * 60 * 60;  // 2,592,000
-    static constexpr const char* kFileName = "velmo-tiles.sqlite";
+    static constexpr const char* kFileName = "tiles.sqlite";
+    static constexpr int kRequestTimeoutMs = 15'000;
 
     using Clock = std::function<qint64()>;  // seconds since the epoch
+    using Options = TileStore::Options;
 
-    // `directory` empty: rows in memory only. `clock` defaults to the system clock.
+    // `directory` empty: rows in memory only. `clock` defaults to the system clock. A
+    // directory that cannot be written leaves the rows in memory, with one warning.
     explicit TileCache(const QString& directory, Clock clock = {}, QObject* parent = nullptr);
+    TileCache(const QString& directory, Options options, Clock clock = {},
+              QObject* parent = nullptr);
     ~TileCache() override;
+
+    // The User-Agent of every tile request: "Velmo/<version>".
+    static QByteArray userAgent();
+    // True when `body` starts like a PNG, JPEG, GIF or WebP image.
+    static bool looksLikeImage(const QByteArray& body);
+    // The row key of a URL (a hash: the file never holds a URL).
+    static QByteArray keyOf(const QUrl& url);
+
+    // The size cap of the file in bytes (0: none); rows over it go at the next write.
+    void setMaxBytes(qint64 maxBytes);
 
     // One cache per directory for the whole process, opened at its first use.
     static std::shared_ptr<TileCache> forDirectory(const QString& directory);
@@ -51,7 +72,6 @@ public:
 private:
     void answerFromStore(quint64 id, int state, QByteArray data, QUrl url, QByteArray key);
     void fetch(quint64 id, QUrl url, QByteArray key, int state, QByteArray stale);
-    static QByteArray keyOf(const QUrl& url);
 
     QString path_;
     Clock clock_;

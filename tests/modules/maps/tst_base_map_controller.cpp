@@ -1,4 +1,5 @@
 #include <qcoro/qcorotask.h>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "core/config/app_config.h"
@@ -62,7 +63,10 @@ private slots:
         QCOMPARE(c->currentStyleIndex(), -1);
         QCOMPARE(c->providerNames(), (QStringList{"OpenStreetMap", "CartoDB", "Mapbox",
                                                   "OpenTopoMap", "ESRI (ArcGIS)"}));
-        QVERIFY(!c->cachePath().isEmpty());
+        // The user's own cache directory, not the shared temporary one.
+        QCOMPARE(QFileInfo(c->cachePath()).fileName(), QStringLiteral("velmo"));
+        QVERIFY(QFileInfo(c->cachePath()).absolutePath() !=
+                QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     }
 
     void storedChoiceIsRestored_data() {
@@ -190,8 +194,12 @@ private slots:
         const QStringList expected =
             added ? kFixedNames + QStringList{QStringLiteral("Servidor local")} : kFixedNames;
         QCOMPARE(c->providerNames(), expected);
-        QCOMPARE(c->selectedProviderName(), QStringLiteral("OpenStreetMap"));
+        // Nothing stored yet: the .env's own tile server is where the map starts.
+        QCOMPARE(c->selectedProviderName(),
+                 added ? QStringLiteral("Servidor local") : QStringLiteral("OpenStreetMap"));
         if (!added) return;
+        QCOMPARE(stored(BaseMapController::kProviderKey), std::optional<QString>());
+        c->selectMapProviderByName("OpenStreetMap");
         c->selectMapProviderByName("Servidor local");
         QCOMPARE(c->urlTemplate(), value.trimmed());
         QCOMPARE(c->currentStyleNames(), QStringList{"Predeterminado"});

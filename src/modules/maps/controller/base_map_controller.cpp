@@ -1,6 +1,7 @@
 #include "modules/maps/controller/base_map_controller.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QStandardPaths>
 
 #include "core/config/app_config.h"
@@ -46,7 +47,11 @@ void BaseMapController::onInit() {
 }
 
 QCoro::Task<QString> BaseMapController::getPath() {
-    co_return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // The user's own cache directory ($XDG_CACHE_HOME/velmo, else ~/.cache/velmo), never the
+    // shared temporary one, where other users could read the file or plant one in its place.
+    // The tile store makes it (mode 0700) when it opens.
+    co_return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("velmo"));
 }
 
 QCoro::Task<BaseMapController::StoredMap> BaseMapController::initMap() {
@@ -66,7 +71,12 @@ void BaseMapController::applyStoredMap(const StoredMap& stored) {
     const std::optional<QString>& storedProvider = stored.provider;
     const std::optional<QString>& storedStyle = stored.style;
     qsizetype index = 0;
-    if (storedProvider) {
+    if (!storedProvider) {
+        // Nothing chosen yet: a tile server named in the .env is what this installation is
+        // set up to use.
+        if (!providers_.isEmpty() && providers_.last().name == MapProviderTable::kLocalName)
+            index = providers_.size() - 1;
+    } else {
         for (qsizetype i = 0; i < providers_.size(); ++i) {
             if (providers_[i].name == *storedProvider) {
                 index = i;

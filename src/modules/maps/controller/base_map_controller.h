@@ -51,7 +51,7 @@ public:
     const std::optional<MapProvider>& selectedMap() const { return selectedMap_; }
     const QString& cachePath() const { return cachePath_; }
 
-    // What start-up reads: the temporary directory, then the stored provider and style.
+    // What start-up reads: the tile cache's directory, then the stored provider and style.
     struct StoredMap {
         QString cachePath;
         std::optional<QString> provider;
@@ -59,8 +59,10 @@ public:
     };
     // Start-up's reads; touches nothing of this controller after a wait.
     QCoro::Task<StoredMap> initMap();
-    // Takes the stored choice (the first provider when none or an unknown one is stored).
+    // Takes the stored choice. Nothing stored: the .env's tile server ("Servidor local") when
+    // there is one, else the first provider; an unknown stored name: the first provider.
     void applyStoredMap(const StoredMap& stored);
+    // The tile cache's directory: $XDG_CACHE_HOME/velmo (~/.cache/velmo).
     QCoro::Task<QString> getPath();
 
     // Called whenever a map reports ready; `userMap` is the signed-in user's `map` attribute.
