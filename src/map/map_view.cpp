@@ -1,6 +1,9 @@
 #include "map/map_view.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <cmath>
@@ -43,6 +46,8 @@ MapView::MapView(QQuickItem* parent) : QQuickItem(parent) {
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
+    setFiltersChildMouseEvents(true);
+    setActiveFocusOnTab(true);
     camera_.setZoom(5, minZoom_, maxZoom_);
 }
 
@@ -77,6 +82,8 @@ Scheduler* MapView::scheduler() {
 
 void MapView::setScheduler(Scheduler* scheduler) {
     interruptMotion();
+    cancelLongPress();
+    tapTimer_.reset();
     scheduler_ = scheduler;
 }
 
@@ -251,6 +258,10 @@ void MapView::stopAnimation() {
     finishAnimation(false);
 }
 
+void MapView::resetBearing() {
+    setBearing(0);
+}
+
 void MapView::interruptMotion() {
     stopFling();
     finishAnimation(false);
@@ -262,17 +273,61 @@ void MapView::cancelLongPress() {
     longPressTimer_.reset();
 }
 
-void MapView::mousePressEvent(QMouseEvent* e) {
-    if (!interactive_) {
-        e->ignore();
-        return;
-    }
+void MapView::beginPress(QPointF pos, quint64 timestamp) {
     interruptMotion();
     pressed_ = true;
     dragging_ = false;
     longPressFired_ = false;
-    pressPos_ = lastPos_ = e->position();
-    samples_ = {{e->position(), e->timestamp()}};
+    suppressTap_ = false;
+    pressPos_ = lastPos_ = pos;
+    samples_ = {{pos, timestamp}};
+}
+
+void MapView::dragTo(QPointF pos, quint64 timestamp) {
+    if (!dragging_ && QLineF(pos, pressPos_).length() > kTapSlop) {
+        dragging_ = true;
+        cancelLongPress();
+    }
+    if (dragging_ && dragEnabled_) {
+        MapCamera next = camera_;
+        next.panBy(pos - lastPos_);
+        applyCamera(next);
+    }
+    lastPos_ = pos;
+    samples_.append({pos, timestamp});
+    while (samples_.size() > 2 && timestamp - samples_.first().t > 100) samples_.removeFirst();
+}
+
+void MapView::reportTap(QPointF pos) {
+    // One tap waits at a time: an earlier one is due now that another click came too late to
+    // make a double click with it.
+    flushPendingTap();
+    if (!doubleClickZoomEnabled_) {
+        emit tapped(pos, camera_.screenToCoordinate(pos));
+        return;
+    }
+    pendingTapPos_ = pos;
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    tapTimer_ = scheduler()->singleShot(std::chrono::milliseconds(interval), [this] {
+        tapTimer_.reset();
+        emit tapped(pendingTapPos_, camera_.screenToCoordinate(pendingTapPos_));
+    });
+}
+
+void MapView::flushPendingTap() {
+    if (!tapTimer_) return;
+    tapTimer_.reset();
+    emit tapped(pendingTapPos_, camera_.screenToCoordinate(pendingTapPos_));
+}
+
+void MapView::mousePressEvent(QMouseEvent* e) {
+    childPressed_ = false;
+    if (!interactive_) {
+        e->ignore();
+        return;
+    }
+    if (keyboardEnabled_) forceActiveFocus(Qt::MouseFocusReason);
+    beginPress(e->position(), e->timestamp());
     longPressTimer_ = scheduler()->singleShot(std::chrono::milliseconds(kLongPressMs), [this] {
         longPressTimer_.reset();
         if (!pressed_ || dragging_) return;
@@ -284,19 +339,7 @@ void MapView::mousePressEvent(QMouseEvent* e) {
 
 void MapView::mouseMoveEvent(QMouseEvent* e) {
     if (!pressed_ || pinching_) return;
-    const QPointF pos = e->position();
-    if (!dragging_ && QLineF(pos, pressPos_).length() > kTapSlop) {
-        dragging_ = true;
-        cancelLongPress();
-    }
-    if (dragging_) {
-        MapCamera next = camera_;
-        next.panBy(pos - lastPos_);
-        applyCamera(next);
-    }
-    lastPos_ = pos;
-    samples_.append({pos, e->timestamp()});
-    while (samples_.size() > 2 && e->timestamp() - samples_.first().t > 100) samples_.removeFirst();
+    dragTo(e->position(), e->timestamp());
     e->accept();
 }
 
@@ -306,14 +349,14 @@ void MapView::mouseReleaseEvent(QMouseEvent* e) {
     cancelLongPress();
     if (dragging_) {
         dragging_ = false;
-        if (samples_.size() >= 2) {
+        if (dragEnabled_ && samples_.size() >= 2) {
             const auto& first = samples_.first();
             const auto& last = samples_.last();
             const double dt = (last.t - first.t) / 1000.0;
             if (dt > 0 && e->timestamp() - last.t < 50) startFling((last.pos - first.pos) / dt);
         }
     } else if (!longPressFired_ && !suppressTap_) {
-        emit tapped(e->position(), camera_.screenToCoordinate(e->position()));
+        reportTap(e->position());
     }
     suppressTap_ = false;
     e->accept();
@@ -324,13 +367,15 @@ void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
+    e->accept();
+    if (!doubleClickZoomEnabled_) return;  // the second click is a press of its own
     cancelLongPress();
-    pressed_ = true;  // the release that follows belongs to the double click
+    tapTimer_.reset();  // the first click was no tap
+    pressed_ = true;    // the release that follows belongs to the double click
     suppressTap_ = true;
     MapCamera target = camera_;
     target.zoomAround(e->position(), std::round(camera_.zoom()) + 1, minZoom_, maxZoom_);
     animateTo(target.centerWorld(), target.zoom(), 250, QEasingCurve(QEasingCurve::OutCubic));
-    e->accept();
 }
 
 void MapView::mouseUngrabEvent() {
@@ -338,8 +383,39 @@ void MapView::mouseUngrabEvent() {
     cancelLongPress();
 }
 
+bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
+    if (!interactive_) return false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            childPressed_ = e->button() == Qt::LeftButton;
+            childPressPos_ = mapFromScene(e->scenePosition());
+            if (childPressed_) interruptMotion();
+            return false;
+        }
+        case QEvent::MouseMove: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (!childPressed_ || !dragEnabled_ || item->keepMouseGrab()) return false;
+            const QPointF pos = mapFromScene(e->scenePosition());
+            if (QLineF(pos, childPressPos_).length() <= kTapSlop) return false;
+            // The item's press becomes the map's drag: the item loses the grab (its click is
+            // cancelled) and the map pans from where the press was.
+            childPressed_ = false;
+            grabMouse();
+            beginPress(childPressPos_, e->timestamp());
+            dragTo(pos, e->timestamp());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            childPressed_ = false;
+            return false;
+        default:
+            return false;
+    }
+}
+
 void MapView::wheelEvent(QWheelEvent* e) {
-    if (!interactive_) {
+    if (!interactive_ || !wheelEnabled_) {
         e->ignore();
         return;
     }
@@ -352,7 +428,7 @@ void MapView::wheelEvent(QWheelEvent* e) {
 }
 
 void MapView::touchEvent(QTouchEvent* e) {
-    if (!interactive_) {
+    if (!interactive_ || !pinchEnabled_) {
         e->ignore();
         return;
     }
@@ -380,7 +456,7 @@ void MapView::touchEvent(QTouchEvent* e) {
         MapCamera next = camera_;
         next.panBy(mid - pinchMid_);
         next.zoomAround(mid, camera_.zoom() + std::log2(dist / pinchDistance_), minZoom_, maxZoom_);
-        if (rotationGestures_) {
+        if (rotationEnabled_) {
             // Rotate about the pinch's midpoint.
             const QPointF anchorWorld = next.screenToWorld(mid);
             next.setRotation(next.rotation() + (angle - pinchAngle_));
@@ -393,6 +469,48 @@ void MapView::touchEvent(QTouchEvent* e) {
         pinchMid_ = mid;
     }
     if (e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel) pinching_ = false;
+    e->accept();
+}
+
+void MapView::keyPressEvent(QKeyEvent* e) {
+    if (!interactive_ || !keyboardEnabled_) {
+        e->ignore();
+        return;
+    }
+    // An arrow shows what lies that way: the map moves the other way under the view.
+    QPointF pan;
+    switch (e->key()) {
+        case Qt::Key_Left:
+            pan = {kKeyPanStep, 0};
+            break;
+        case Qt::Key_Right:
+            pan = {-kKeyPanStep, 0};
+            break;
+        case Qt::Key_Up:
+            pan = {0, kKeyPanStep};
+            break;
+        case Qt::Key_Down:
+            pan = {0, -kKeyPanStep};
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            animateTo(camera_.centerWorld(), std::floor(camera_.zoom() + 1e-9) + 1, 250,
+                      QEasingCurve(QEasingCurve::OutCubic));
+            e->accept();
+            return;
+        case Qt::Key_Minus:
+            animateTo(camera_.centerWorld(), std::ceil(camera_.zoom() - 1e-9) - 1, 250,
+                      QEasingCurve(QEasingCurve::OutCubic));
+            e->accept();
+            return;
+        default:
+            e->ignore();
+            return;
+    }
+    interruptMotion();
+    MapCamera next = camera_;
+    next.panBy(pan);
+    applyCamera(next);
     e->accept();
 }
 

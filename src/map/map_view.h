@@ -19,9 +19,19 @@ class SchedulerTimer;
 // ...) are its child items; they read the camera through camera() and follow cameraChanged.
 //
 // Input: drag with fling, wheel zoom about the cursor, double-click zoom, pinch (zoom, move and
-// rotation when the device reports two touch points), tap and long press with the coordinate.
-// Animated moves and flings run on the Scheduler (the view makes a QtScheduler of its own
-// unless one is given), so tests drive them with virtual time.
+// rotation when the device reports two touch points), keyboard (arrows pan, + and - zoom, while
+// the view has focus: a press on it or Tab gives it), tap and long press with the coordinate.
+// Each gesture can be switched off on its own (dragEnabled, wheelEnabled, ...); `interactive`
+// switches them all off at once.
+//
+// A tap is reported once no second click can follow: while double-click zoom is on, after the
+// platform's double-click interval (a double click zooms and is no tap); at the release
+// otherwise. Items on the map (marker delegates) take clicks only: a press on one that moves
+// further than kTapSlop becomes a pan of the map, and the item's click is cancelled. An item
+// that drags by itself (a polygon handle) keeps the press with QQuickItem::setKeepMouseGrab.
+//
+// Animated moves, flings, long presses and the tap's wait run on the Scheduler (the view makes
+// a QtScheduler of its own unless one is given), so tests drive them with virtual time.
 class MapView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -31,7 +41,12 @@ class MapView : public QQuickItem {
     Q_PROPERTY(double minimumZoom READ minimumZoom WRITE setMinimumZoom NOTIFY zoomLimitsChanged)
     Q_PROPERTY(double maximumZoom READ maximumZoom WRITE setMaximumZoom NOTIFY zoomLimitsChanged)
     Q_PROPERTY(bool interactive READ isInteractive WRITE setInteractive NOTIFY interactiveChanged)
-    Q_PROPERTY(bool rotationGestures MEMBER rotationGestures_ NOTIFY interactiveChanged)
+    Q_PROPERTY(bool dragEnabled MEMBER dragEnabled_ NOTIFY gesturesChanged)
+    Q_PROPERTY(bool wheelEnabled MEMBER wheelEnabled_ NOTIFY gesturesChanged)
+    Q_PROPERTY(bool doubleClickZoomEnabled MEMBER doubleClickZoomEnabled_ NOTIFY gesturesChanged)
+    Q_PROPERTY(bool pinchEnabled MEMBER pinchEnabled_ NOTIFY gesturesChanged)
+    Q_PROPERTY(bool rotationEnabled MEMBER rotationEnabled_ NOTIFY gesturesChanged)
+    Q_PROPERTY(bool keyboardEnabled MEMBER keyboardEnabled_ NOTIFY gesturesChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY mapReady)
     Q_PROPERTY(MapCameraController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
@@ -39,6 +54,8 @@ class MapView : public QQuickItem {
 public:
     static constexpr int kLongPressMs = 500;
     static constexpr double kTapSlop = 6.0;
+    // What one arrow key press pans, in pixels.
+    static constexpr double kKeyPanStep = 100.0;
 
     explicit MapView(QQuickItem* parent = nullptr);
     ~MapView() override;
@@ -83,6 +100,8 @@ public:
                               int easing = QEasingCurve::InOutQuad);
     int animateTo(QPointF centerWorld, double zoom, int durationMs, QEasingCurve easing);
     Q_INVOKABLE void stopAnimation();
+    // Turns the map back to north up.
+    Q_INVOKABLE void resetBearing();
     bool isAnimating() const { return animation_ != nullptr; }
 
     // Called by MapViewFollower: the items that follow this view, let go when it is destroyed.
@@ -93,6 +112,7 @@ signals:
     void cameraChanged();
     void zoomLimitsChanged();
     void interactiveChanged();
+    void gesturesChanged();
     void controllerChanged();
     void mapReady();
     void tapped(QPointF position, QGeoCoordinate coordinate);
@@ -109,6 +129,8 @@ protected:
     void mouseUngrabEvent() override;
     void wheelEvent(QWheelEvent* e) override;
     void touchEvent(QTouchEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
 
 private:
     struct Animation;
@@ -119,13 +141,22 @@ private:
     void tickFling();
     void stopFling();
     void cancelLongPress();
+    void beginPress(QPointF pos, quint64 timestamp);
+    void dragTo(QPointF pos, quint64 timestamp);
+    void reportTap(QPointF pos);
+    void flushPendingTap();
     void interruptMotion();
 
     MapCamera camera_;
     double minZoom_ = MapCamera::kMinimumZoom;
     double maxZoom_ = MapCamera::kMaximumZoom;
     bool interactive_ = true;
-    bool rotationGestures_ = true;
+    bool dragEnabled_ = true;
+    bool wheelEnabled_ = true;
+    bool doubleClickZoomEnabled_ = true;
+    bool pinchEnabled_ = true;
+    bool rotationEnabled_ = true;
+    bool keyboardEnabled_ = true;
     bool ready_ = false;
     QPointer<MapCameraController> controller_;
     QList<MapViewFollower*> followers_;
@@ -156,6 +187,12 @@ private:
     };
     QList<Sample> samples_;
     std::unique_ptr<SchedulerTimer> longPressTimer_;
+    // A press that an item on the map took, until it moves far enough to become a pan.
+    bool childPressed_ = false;
+    QPointF childPressPos_;
+    // The tap that waits for the double-click interval to pass.
+    std::unique_ptr<SchedulerTimer> tapTimer_;
+    QPointF pendingTapPos_;
 
     // Fling.
     std::unique_ptr<SchedulerTimer> flingTimer_;

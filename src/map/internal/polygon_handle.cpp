@@ -41,6 +41,8 @@ void PolygonHandle::paint(QPainter* p) {
 }
 
 void PolygonHandle::mousePressEvent(QMouseEvent* e) {
+    // A drag on a handle edits the polygon; the map must not take it over as a pan.
+    setKeepMouseGrab(true);
     pressed_ = true;
     dragging_ = false;
     draggedVertex_ = kind_ == Kind::Vertex ? index_ : -1;

@@ -40,6 +40,14 @@ Item {
                 font.pixelSize: 12
                 color: Material.foreground
             }
+            // Only the name chip and the disc take clicks; the rest of the box is the map's.
+            // A press that moves pans the map (MapView takes it over).
+            MouseArea {
+                objectName: "markerNameArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.tapped()
+            }
         }
 
         Item {
@@ -71,6 +79,12 @@ Item {
                 rotation: -root.course
                 smooth: true
             }
+            MouseArea {
+                objectName: "markerSymbolArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.tapped()
+            }
             MaterialIcon {
                 objectName: "markerArrow"
                 name: "navigation"
@@ -82,12 +96,5 @@ Item {
                 height: 20
             }
         }
-    }
-
-    // Takes the press, so the map under it does not count a tap of its own.
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.tapped()
     }
 }
