@@ -125,6 +125,7 @@ private slots:
         QSignalSpy taps(f.view, &MapView::tapped);
         QSignalSpy longs(f.view, &MapView::longPressed);
         QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(400, 300));
+        f.scheduler.advance(1s);  // no second click came: a tap
         QCOMPARE(taps.count(), 1);
         const auto c = taps.at(0).at(1).value<QGeoCoordinate>();
         QVERIFY(std::abs(c.latitude() - 24.262996) < 1e-3);
