@@ -24,6 +24,10 @@ class QQmlPropertyMap;
 // screen is instantiated; panning moves delegates, it does not re-create them. A changed row
 // moves its marker without touching the others.
 //
+// Delegates take clicks only, on what they draw (a MouseArea over the picture, not the whole
+// box): a press on one that moves becomes the map's pan (MapView filters its children's
+// mouse events), and a click on an empty part of the box is a tap of the map.
+//
 // With a clusterDelegate, markers closer than `clusterRadius` pixels merge into clusters
 // (none from zoom maxClusterZoom + 1 on); a cluster is a 30 x 30 box centred on its point
 // whose delegate sees `cluster` (count, coordinate, contains(key), activate()), handed over the
