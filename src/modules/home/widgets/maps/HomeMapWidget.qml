@@ -25,18 +25,13 @@ BaseMapWidget {
     onTapped: map.homeMapController.onMapTap()
 
     // 1. The user's location.
-    Item {
+    MapPointItem {
         objectName: "userLocation"
         z: 1
         visible: map.homeMapController.hasUserLocation
         width: 50
         height: 50
-        readonly property point at: {
-            map.center; map.zoom; map.bearing; map.width; map.height
-            return map.coordinateToScreen(map.homeMapController.userLocation)
-        }
-        x: at.x - width / 2
-        y: at.y - height / 2
+        coordinate: map.homeMapController.userLocation
         Rectangle {
             anchors.centerIn: parent
             width: 20
@@ -85,8 +80,9 @@ BaseMapWidget {
         clusterDelegate: ClusterIconWidget {
             required property MapCluster cluster
             count: cluster.count
-            showChip: map.devicesController.hasSelection
-                      && cluster.contains(map.devicesController.selectedDeviceId)
+            cluster.watchedKey: map.devicesController.hasSelection
+                                ? map.devicesController.selectedDeviceId : undefined
+            showChip: cluster.containsWatched
             chipText: map.devicesController.selectedDeviceName
             onTapped: cluster.activate()
         }
