@@ -7,7 +7,8 @@ PolygonEditorLayer::~PolygonEditorLayer() {
 }
 
 void PolygonEditorLayer::setEditor(PolygonEditor* e) {
-    if (e == editor_) return;
+    // (A destroyed editor already reads as null here, hence `connections_`.)
+    if (e == editor_ && (e || connections_.isEmpty())) return;
     for (const auto& c : connections_) disconnect(c);
     connections_.clear();
     dropHandles();

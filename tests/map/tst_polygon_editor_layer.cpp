@@ -138,6 +138,60 @@ private slots:
         QCOMPARE(f.points(), before);
         QCOMPARE(f.changes.count(), 0);
     }
+
+    // Handles serve one editor: a new editor, or the editor's end, takes the old handles off
+    // the layer at once, and nothing the old ones were doing reaches any editor.
+    void handlesGoWithTheirEditor_data() {
+        QTest::addColumn<bool>("replaced");  // else the layer is left without an editor
+        QTest::newRow("another editor") << true;
+        QTest::newRow("no editor") << false;
+    }
+    void handlesGoWithTheirEditor() {
+        QFETCH(bool, replaced);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.layer->polish();
+        QTRY_COMPARE(int(f.layer->handles().size()), 6);
+        QList<QPointer<PolygonHandle>> old;
+        for (PolygonHandle* h : f.layer->handles()) old << h;
+        // A long press under way on a vertex of the first editor.
+        const QPoint pressed = f.vertexAt(0);
+        QTest::mousePress(&f.window, Qt::LeftButton, {}, pressed);
+        const QList<P> before = f.points();
+
+        auto second = std::make_unique<PolygonEditor>(QList<P>{
+            f.view->screenToCoordinate({100, 400}), f.view->screenToCoordinate({300, 450}),
+            f.view->screenToCoordinate({700, 500}), f.view->screenToCoordinate({700, 100})});
+        if (replaced)
+            f.layer->setEditor(second.get());
+        else
+            f.layer->setEditor(nullptr);
+        for (QQuickItem* child : f.layer->childItems())
+            QVERIFY(!old.contains(qobject_cast<PolygonHandle*>(child)));
+        f.scheduler.advance(1s);
+        QTest::mouseRelease(&f.window, Qt::LeftButton, {}, pressed);
+        QCOMPARE(f.points(), before);
+        QCOMPARE(second->points().size(), 4);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto& h : old) QVERIFY(h.isNull());
+
+        if (replaced) {
+            f.layer->polish();
+            QTRY_COMPARE(int(f.layer->handles().size()), 8);
+            for (PolygonHandle* h : f.layer->handles()) QCOMPARE(h->editor(), second.get());
+            // The new editor's handles answer; and when it goes, so do they.
+            f.drag(f.view->coordinateToScreen(second->points()[3]).toPoint(), QPoint(650, 150));
+            QVERIFY(f.at(second->points()[3], QPoint(650, 150)));
+            second.reset();
+            QCOMPARE(f.layer->editor(), nullptr);
+            QVERIFY(f.layer->handles().empty());
+            QVERIFY(f.layer->childItems().isEmpty());
+        } else {
+            f.layer->polish();
+            QCoreApplication::processEvents();
+            QVERIFY(f.layer->handles().empty());
+        }
+    }
 };
 
 QTEST_MAIN(TestPolygonEditorLayer)
