@@ -78,13 +78,21 @@ BaseMapWidget {
             onTapped: map.homeMapController.onMarkerTap(markerKey)
         }
         clusterDelegate: ClusterIconWidget {
+            id: clusterIcon
             required property MapCluster cluster
             count: cluster.count
-            cluster.watchedKey: map.devicesController.hasSelection
-                                ? map.devicesController.selectedDeviceId : undefined
             showChip: cluster.containsWatched
             chipText: map.devicesController.selectedDeviceName
             onTapped: cluster.activate()
+            // The layer hands the cluster over once creation has begun, when a grouped
+            // property (`cluster.watchedKey: ...`) would already have met a null object; a
+            // Binding follows the cluster instead.
+            Binding {
+                target: clusterIcon.cluster
+                property: "watchedKey"
+                value: map.devicesController.hasSelection
+                       ? map.devicesController.selectedDeviceId : undefined
+            }
         }
         popupDelegate: EventPopupCard {
             required property var markerKey
