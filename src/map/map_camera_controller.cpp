@@ -30,6 +30,11 @@ void MapCameraController::attach(MapView* view) {
         view->moveTo(pendingMove_->center, pendingMove_->zoom);
         pendingMove_.reset();
     }
+    // The view itself waits until it has a size before it fits.
+    if (pendingFit_) {
+        view->fitBounds(pendingFit_->bounds, pendingFit_->padding, pendingFit_->maxZoom);
+        pendingFit_.reset();
+    }
     emit attachedChanged();
 }
 
@@ -41,20 +46,37 @@ void MapCameraController::detach(MapView* view) {
 }
 
 void MapCameraController::move(const QGeoCoordinate& center, double zoom) {
-    if (view_)
+    if (view_) {
         view_->moveTo(center, zoom);
-    else
-        pendingMove_ = Pending{center, zoom};
+        return;
+    }
+    pendingMove_ = Pending{center, zoom};
+    pendingFit_.reset();
 }
 
 void MapCameraController::fitBounds(const GeoBounds& bounds, double padding,
                                     std::optional<double> maxZoom) {
-    if (view_) view_->fitBounds(bounds, padding, maxZoom);
+    if (view_) {
+        view_->fitBounds(bounds, padding, maxZoom);
+        return;
+    }
+    if (bounds.isEmpty()) return;
+    pendingFit_ = PendingFit{bounds, padding, maxZoom};
+    pendingMove_.reset();
 }
 
 void MapCameraController::fitCoordinates(const QVariantList& coordinates, double padding,
                                          double maxZoom) {
-    if (view_) view_->fitCoordinates(coordinates, padding, maxZoom);
+    if (view_) {
+        view_->fitCoordinates(coordinates, padding, maxZoom);
+        return;
+    }
+    GeoBounds bounds;
+    for (const auto& v : coordinates) {
+        const auto c = v.value<QGeoCoordinate>();
+        if (c.isValid()) bounds.extend(c.latitude(), c.longitude());
+    }
+    fitBounds(bounds, padding, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
 }
 
 QCoro::Task<bool> MapCameraController::animatedMove(QGeoCoordinate center, double zoom,

@@ -15,7 +15,8 @@ class MapView;
 
 // The caller's handle on a map's camera. It is made before the view (a controller holds it from
 // its start) and attached when a MapView names it as its `controller`; moves asked for before
-// that are kept and applied when the view is attached and has a size.
+// that are kept and applied when the view is attached and has a size: the last move or fit asked
+// for wins.
 class MapCameraController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -57,4 +58,10 @@ private:
         double zoom;
     };
     std::optional<Pending> pendingMove_;
+    struct PendingFit {
+        GeoBounds bounds;
+        double padding;
+        std::optional<double> maxZoom;
+    };
+    std::optional<PendingFit> pendingFit_;
 };

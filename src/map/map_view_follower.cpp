@@ -1,7 +1,7 @@
 #include "map/map_view_follower.h"
 
-MapViewFollower::MapViewFollower(QQuickItem* item, std::function<void()> changed)
-    : item_(item), changed_(std::move(changed)) {}
+MapViewFollower::MapViewFollower(QQuickItem* item, std::function<void()> changed, Geometry geometry)
+    : item_(item), changed_(std::move(changed)), geometry_(geometry) {}
 
 MapViewFollower::~MapViewFollower() {
     release();
@@ -18,7 +18,7 @@ void MapViewFollower::attach() {
     connections_ << QObject::connect(view, &MapView::cameraChanged, item_, follow);
     connections_ << QObject::connect(view, &QQuickItem::widthChanged, item_, follow);
     connections_ << QObject::connect(view, &QQuickItem::heightChanged, item_, follow);
-    item_->setPosition({0, 0});
+    if (geometry_ == Geometry::CoverView) item_->setPosition({0, 0});
     follow();
 }
 
@@ -38,6 +38,6 @@ void MapViewFollower::viewDestroyed() {
 
 void MapViewFollower::follow() {
     if (!map_) return;
-    item_->setSize(map_->size());
+    if (geometry_ == Geometry::CoverView) item_->setSize(map_->size());
     changed_();
 }

@@ -9,15 +9,17 @@
 class QQuickItem;
 
 // What every item drawn over a MapView shares: it finds the view among its parents, covers
-// it, and is told when the camera or the view's size changes. The owner calls attach() when
-// its parent may have changed.
+// it (unless told to keep its own size and place), and is told when the camera or the view's
+// size changes. The owner calls attach() when its parent may have changed.
 //
 // The view knows its followers and lets them go at the start of its destructor, so map() is
 // either a whole MapView or null: never the QQuickItem left while the view is torn down.
 class MapViewFollower {
 public:
     // `changed` runs after the item was given the view's size, on every camera or size change.
-    MapViewFollower(QQuickItem* item, std::function<void()> changed);
+    enum class Geometry { CoverView, OwnGeometry };
+    MapViewFollower(QQuickItem* item, std::function<void()> changed,
+                    Geometry geometry = Geometry::CoverView);
     ~MapViewFollower();
     MapViewFollower(const MapViewFollower&) = delete;
     MapViewFollower& operator=(const MapViewFollower&) = delete;
@@ -35,6 +37,7 @@ private:
 
     QQuickItem* item_;
     std::function<void()> changed_;
+    Geometry geometry_;
     MapView* map_ = nullptr;
     QList<QMetaObject::Connection> connections_;
 };

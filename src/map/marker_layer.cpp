@@ -260,6 +260,7 @@ void MarkerLayer::updatePolish() {
     // Cluster slots beyond this pass are hidden and kept for the next one.
     for (std::size_t k = slot; k < clusters_.size(); ++k) {
         clusters_[k].result = -1;
+        if (clusters_[k].object) clusters_[k].object->refresh();
         if (clusters_[k].item) clusters_[k].item->setVisible(false);
     }
     // Markers that left the screen (or went into a cluster) go.

@@ -30,10 +30,10 @@ class QQmlPropertyMap;
 //
 // With a clusterDelegate, markers closer than `clusterRadius` pixels merge into clusters
 // (none from zoom maxClusterZoom + 1 on); a cluster is a 30 x 30 box centred on its point
-// whose delegate sees `cluster` (count, coordinate, contains(key), activate()), handed over the
-// same way. activate()
-// zooms to fit the cluster's markers (80 px padding, at most zoom 17) or, when that cannot
-// split it, spreads its markers around it: up to 8 on a 40 px circle, more on a spiral.
+// whose delegate sees `cluster` (count, coordinate, contains(key), watchedKey and the notifying
+// containsWatched, activate()), handed over the same way. activate() zooms to fit the cluster's
+// markers (80 px padding, at most zoom 17) or, when that cannot split it, spreads its markers
+// around it: up to 8 on a 40 px circle, more on a spiral.
 //
 // With a popupController and a popupDelegate, each open key shows a pop-up whose bottom
 // touches the top of its marker (or of the cluster that holds it).

@@ -1,8 +1,13 @@
 #include "map/polygon_editor.h"
 
-PolygonEditor::PolygonEditor(QList<QGeoCoordinate>& points, std::function<void()> onChange,
-                             QObject* parent)
-    : QObject(parent), points_(points), onChange_(std::move(onChange)) {}
+PolygonEditor::PolygonEditor(QList<QGeoCoordinate> points, QObject* parent)
+    : QObject(parent), points_(std::move(points)) {}
+
+void PolygonEditor::setPoints(const QList<QGeoCoordinate>& points) {
+    if (points == points_) return;
+    points_ = points;
+    emit pointsChanged();
+}
 
 QGeoCoordinate PolygonEditor::midpoint(const QGeoCoordinate& a, const QGeoCoordinate& b) {
     return QGeoCoordinate((a.latitude() + b.latitude()) / 2.0,
@@ -17,21 +22,16 @@ QList<PolygonEditor::EdgeHandle> PolygonEditor::edgeHandles() const {
     return out;
 }
 
-void PolygonEditor::notify() {
-    if (onChange_) onChange_();
-    emit changed();
-}
-
 void PolygonEditor::moveVertex(int index, const QGeoCoordinate& to) {
     if (index < 0 || index >= points_.size() || !to.isValid()) return;
     points_[index] = to;
-    notify();
+    emit pointsChanged();
 }
 
 void PolygonEditor::removeVertex(int index) {
     if (index < 0 || index >= points_.size()) return;
     points_.removeAt(index);
-    notify();
+    emit pointsChanged();
 }
 
 int PolygonEditor::insertAtEdge(int edge) {
@@ -39,7 +39,7 @@ int PolygonEditor::insertAtEdge(int edge) {
     if (edge < 0 || edge >= handles.size()) return -1;
     const auto& h = handles[edge];
     points_.insert(h.insertIndex, h.position);
-    notify();
+    emit pointsChanged();
     return h.insertIndex;
 }
 
@@ -47,6 +47,17 @@ QVariantList PolygonEditor::pointsVariant() const {
     QVariantList out;
     for (const auto& p : points_) out.append(QVariant::fromValue(p));
     return out;
+}
+
+void PolygonEditor::setPointsVariant(const QVariantList& points) {
+    QList<QGeoCoordinate> out;
+    out.reserve(points.size());
+    for (const auto& v : points) {
+        if (!v.canConvert<QGeoCoordinate>()) continue;
+        const auto c = v.value<QGeoCoordinate>();
+        if (c.isValid()) out.append(c);
+    }
+    setPoints(out);
 }
 
 QVariantList PolygonEditor::edgeHandlesVariant() const {

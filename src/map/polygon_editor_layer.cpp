@@ -7,12 +7,30 @@ PolygonEditorLayer::~PolygonEditorLayer() {
 }
 
 void PolygonEditorLayer::setEditor(PolygonEditor* e) {
-    if (e == editor_) return;
-    disconnect(connection_);
+    // (A destroyed editor already reads as null here, hence `connections_`.)
+    if (e == editor_ && (e || connections_.isEmpty())) return;
+    for (const auto& c : connections_) disconnect(c);
+    connections_.clear();
+    dropHandles();
     editor_ = e;
-    if (e) connection_ = connect(e, &PolygonEditor::changed, this, [this] { polish(); });
+    if (e) {
+        connections_ << connect(e, &PolygonEditor::pointsChanged, this, [this] { polish(); });
+        connections_ << connect(e, &QObject::destroyed, this, [this] { setEditor(nullptr); });
+    }
     emit editorChanged();
     polish();
+}
+
+void PolygonEditorLayer::dropHandles() {
+    // A handle may be the one whose event handler is running (a drag whose change made the
+    // caller swap editors), so it leaves the scene now and is deleted later.
+    for (PolygonHandle* h : handles_) {
+        h->release();
+        h->setVisible(false);
+        h->setParentItem(nullptr);
+        h->deleteLater();
+    }
+    handles_.clear();
 }
 
 void PolygonEditorLayer::updatePolish() {

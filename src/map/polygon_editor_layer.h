@@ -10,7 +10,9 @@ class PolygonHandle;
 
 // The polygon editor's handles over a map: one vertex handle per point and one edge handle per
 // edge, centred on their points. Handles are kept and re-placed when the list changes, so the
-// one under the finger survives the change its drag makes.
+// one under the finger survives the change its drag makes. A handle serves one editor: when the
+// layer gets another editor (or its editor is destroyed) the handles of the previous one go at
+// once and new ones are made for the next.
 class PolygonEditorLayer : public MapLayer {
     Q_OBJECT
     QML_ELEMENT
@@ -31,7 +33,9 @@ protected:
     void updatePolish() override;
 
 private:
+    void dropHandles();
+
     QPointer<PolygonEditor> editor_;
-    QMetaObject::Connection connection_;
+    QList<QMetaObject::Connection> connections_;
     std::vector<PolygonHandle*> handles_;
 };

@@ -1,4 +1,5 @@
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,7 +22,8 @@ constexpr int kCoordinateRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
 
 // A map of 800 x 600 at zoom 10 with a marker layer over a list model. Markers are 20 x 20,
-// clusters 30 x 30, pop-ups 100 x 40; each delegate names what it shows in `tag`.
+// clusters 30 x 30 (with a chip while they hold the watched key), pop-ups 100 x 40; each
+// delegate names what it shows in `tag`.
 struct Fixture {
     ManualScheduler scheduler;
     QQmlEngine engine;
@@ -44,11 +46,17 @@ struct Fixture {
         layer->setProperty("delegate", QVariant::fromValue(component(
                                            "Item { width: 20; height: 20; "
                                            "property string tag: 'marker ' + markerKey }")));
+        // Cluster delegates watch the key named by the context property `watched`.
+        engine.rootContext()->setContextProperty(QStringLiteral("watched"), QVariant());
         if (clustering)
             layer->setProperty("clusterDelegate",
                                QVariant::fromValue(component(
                                    "Item { width: 30; height: 30; property string tag: 'cluster';"
-                                   "property QtObject data: cluster }")));
+                                   "property QtObject data: cluster;"
+                                   "property bool chip: cluster.containsWatched;"
+                                   "property Binding watch: Binding {"
+                                   "    target: cluster; property: 'watchedKey'; value: watched"
+                                   "} }")));
         layer->setProperty("popupDelegate", QVariant::fromValue(component(
                                                 "Item { width: 100; height: 40; "
                                                 "property string tag: 'popup ' + markerKey }")));
@@ -196,6 +204,63 @@ private slots:
         QVERIFY(!c->contains(2));
         QVERIFY(!c->contains(99));
         QVERIFY(near(Fixture::centre(f.items().value("cluster0")), QPointF(405, 302.5), 0.05));
+    }
+
+    // Cluster objects are reused by slot, so the chip must follow the slot's members: after each
+    // move exactly the cluster that holds the watched marker shows it.
+    void theChipFollowsTheClusterThatHoldsTheWatchedKey_data() {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("chipAfter");
+        QTest::newRow("the other group pans away") << "pan other away" << true;
+        QTest::newRow("zoom out merges the groups") << "zoom out" << true;
+        QTest::newRow("the watched group pans away") << "pan watched away" << false;
+    }
+    void theChipFollowsTheClusterThatHoldsTheWatchedKey() {
+        QFETCH(QString, move);
+        QFETCH(bool, chipAfter);
+        Fixture f(true);
+        for (QPointF p :
+             {QPointF(200, 300), QPointF(210, 300), QPointF(600, 300), QPointF(610, 305)})
+            f.add(p);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 2);
+        // Watch a marker of the group in the second slot, so that the moves below hand the
+        // group to the first slot's object.
+        const bool rightIsSecond = Fixture::centre(f.items().value("cluster1")).x() > 400;
+        const int watchedKey = rightIsSecond ? 3 : 1;
+        // A pan of 300 px that takes the left or the right group off the screen.
+        const QPointF panOther(rightIsSecond ? 300 : -300, 0);
+        f.engine.rootContext()->setContextProperty(QStringLiteral("watched"), watchedKey);
+
+        const auto check = [&](bool expectChip) {
+            const QPointF watchedAt = f.view->coordinateToScreen(
+                f.model.item(watchedKey)->data(kCoordinateRole).value<QGeoCoordinate>());
+            QQuickItem* nearest = nullptr;
+            for (QQuickItem* i : f.layer->childItems())
+                if (i->isVisible() && i->property("tag") == QLatin1String("cluster") &&
+                    (!nearest || QLineF(Fixture::centre(i), watchedAt).length() <
+                                     QLineF(Fixture::centre(nearest), watchedAt).length()))
+                    nearest = i;
+            QVERIFY(!expectChip ||
+                    (nearest && QLineF(Fixture::centre(nearest), watchedAt).length() <
+                                    MarkerLayer::kClusterRadius));
+            for (QQuickItem* i : f.layer->childItems())
+                if (i->property("tag") == QLatin1String("cluster"))
+                    QCOMPARE(i->property("chip").toBool(), expectChip && i == nearest);
+        };
+        check(true);
+
+        if (move == "pan other away") f.panBy(panOther);
+        if (move == "zoom out") f.view->setZoom(6);
+        if (move == "pan watched away") f.panBy(-panOther);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 1);
+        if (chipAfter) QVERIFY(f.items().value("cluster0")->property("chip").toBool());
+        check(chipAfter);
+
+        // Watching nothing takes the chip off.
+        f.engine.rootContext()->setContextProperty(QStringLiteral("watched"), QVariant());
+        check(false);
     }
 
     void activatingAClusterZoomsToFitItsMarkers_data() {

@@ -11,18 +11,17 @@ class TestPolygonEditor : public QObject {
 
 private slots:
     void edgeHandlesSitOnMidpointsAndTheClosingEdgeOnlyFromThreePoints() {
-        QList<P> pts{P(0, 0), P(0, 2)};
-        PolygonEditor editor(pts, {});
+        PolygonEditor editor({P(0, 0), P(0, 2)});
         QCOMPARE(editor.edgeHandles().size(), 1);
         QCOMPARE(editor.edgeHandles()[0].position, P(0, 1));
-        pts.append(P(2, 2));
+        editor.setPoints({P(0, 0), P(0, 2), P(2, 2)});
         const auto h = editor.edgeHandles();
         QCOMPARE(h.size(), 3);
         QCOMPARE(h[2].position, P(1, 1));
         QCOMPARE(h[2].insertIndex, 3);
     }
 
-    void operationsChangeTheCallersListAndCallBack_data() {
+    void operationsChangeThePointsAndSignal_data() {
         QTest::addColumn<QString>("op");
         QTest::addColumn<int>("arg");
         QTest::addColumn<QList<P>>("expected");
@@ -36,30 +35,28 @@ private slots:
             << "insert" << 2 << QList<P>{P(0, 0), P(0, 2), P(2, 2), P(1, 1)} << 3;
         QTest::newRow("out of range changes nothing") << "remove" << 7 << base << 0;
     }
-    void operationsChangeTheCallersListAndCallBack() {
+    void operationsChangeThePointsAndSignal() {
         QFETCH(QString, op);
         QFETCH(int, arg);
         QFETCH(QList<P>, expected);
         QFETCH(int, returned);
-        QList<P> pts{P(0, 0), P(0, 2), P(2, 2)};
-        int calls = 0;
-        PolygonEditor editor(pts, [&] { ++calls; });
+        PolygonEditor editor({P(0, 0), P(0, 2), P(2, 2)});
+        QSignalSpy changed(&editor, &PolygonEditor::pointsChanged);
         int r = 0;
         if (op == "move") editor.moveVertex(arg, P(5, 5));
         if (op == "remove") editor.removeVertex(arg);
         if (op == "insert") r = editor.insertAtEdge(arg);
-        QCOMPARE(pts, expected);
+        QCOMPARE(editor.points(), expected);
         QCOMPARE(r, returned);
-        const bool unchanged = pts == QList<P>{P(0, 0), P(0, 2), P(2, 2)};
-        QCOMPARE(calls, unchanged ? 0 : 1);
+        const bool unchanged = expected == QList<P>{P(0, 0), P(0, 2), P(2, 2)};
+        QCOMPARE(changed.count(), unchanged ? 0 : 1);
     }
 
     void insertThenDragMovesTheNewPoint() {
-        QList<P> pts{P(0, 0), P(0, 2), P(2, 2)};
-        PolygonEditor editor(pts, {});
+        PolygonEditor editor({P(0, 0), P(0, 2), P(2, 2)});
         const int i = editor.insertAtEdge(1);
         editor.moveVertex(i, P(3, 3));
-        QCOMPARE(pts, (QList<P>{P(0, 0), P(0, 2), P(3, 3), P(2, 2)}));
+        QCOMPARE(editor.points(), (QList<P>{P(0, 0), P(0, 2), P(3, 3), P(2, 2)}));
     }
 };
 

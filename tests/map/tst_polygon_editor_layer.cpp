@@ -18,9 +18,8 @@ struct Fixture {
     ManualScheduler scheduler;
     QQuickWindow window;
     MapView* view;
-    QList<P> points;
-    int changes = 0;
-    PolygonEditor editor{points, [this] { ++changes; }};
+    PolygonEditor editor;
+    QSignalSpy changes{&editor, &PolygonEditor::pointsChanged};
     PolygonEditorLayer* layer;
 
     Fixture() {
@@ -29,15 +28,19 @@ struct Fixture {
         view->setScheduler(&scheduler);
         view->setSize({800, 600});
         view->moveTo(P(20, -100), 8);
+        QList<P> points;
         for (QPointF s : {QPointF(200, 200), QPointF(600, 200), QPointF(400, 500)})
             points.append(view->screenToCoordinate(s));
+        editor.setPoints(points);
+        changes.clear();
         layer = new PolygonEditorLayer(view);
         layer->setSize({800, 600});
         layer->setEditor(&editor);
         window.show();
     }
 
-    QPoint vertexAt(int i) const { return view->coordinateToScreen(points[i]).toPoint(); }
+    const QList<P>& points() const { return editor.points(); }
+    QPoint vertexAt(int i) const { return view->coordinateToScreen(points()[i]).toPoint(); }
     QPoint edgeAt(int i) const {
         return view->coordinateToScreen(editor.edgeHandles()[i].position).toPoint();
     }
@@ -91,14 +94,14 @@ private slots:
         QFETCH(int, size);
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        const QList<P> before = f.points;
+        const QList<P> before = f.points();
         const QPoint from = vertex ? f.vertexAt(handle) : f.edgeAt(handle);
         const QPoint to = from + QPoint(60, 45);
         f.drag(from, to);
-        QCOMPARE(int(f.points.size()), size);
-        QVERIFY(f.at(f.points[changedIndex], to));
+        QCOMPARE(int(f.points().size()), size);
+        QVERIFY(f.at(f.points()[changedIndex], to));
         // The other points stay, in order.
-        QList<P> others = f.points;
+        QList<P> others = f.points();
         others.removeAt(changedIndex);
         if (vertex) {
             QList<P> expected = before;
@@ -107,33 +110,87 @@ private slots:
         } else {
             QCOMPARE(others, before);
         }
-        QVERIFY(f.changes >= 1);
+        QVERIFY(f.changes.count() >= 1);
     }
 
     void longPressOnAVertexRemovesIt() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        const QList<P> before = f.points;
+        const QList<P> before = f.points();
         const QPoint at = f.vertexAt(2);
         QTest::mousePress(&f.window, Qt::LeftButton, {}, at);
         f.scheduler.advance(400ms);
-        QCOMPARE(int(f.points.size()), 3);
+        QCOMPARE(int(f.points().size()), 3);
         f.scheduler.advance(200ms);
         QTest::mouseRelease(&f.window, Qt::LeftButton, {}, at);
-        QCOMPARE(f.points, (QList<P>{before[0], before[1]}));
-        QCOMPARE(f.changes, 1);
+        QCOMPARE(f.points(), (QList<P>{before[0], before[1]}));
+        QCOMPARE(f.changes.count(), 1);
     }
 
     void longPressOnAMidpointChangesNothing() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        const QList<P> before = f.points;
+        const QList<P> before = f.points();
         const QPoint at = f.edgeAt(0);
         QTest::mousePress(&f.window, Qt::LeftButton, {}, at);
         f.scheduler.advance(1s);
         QTest::mouseRelease(&f.window, Qt::LeftButton, {}, at);
-        QCOMPARE(f.points, before);
-        QCOMPARE(f.changes, 0);
+        QCOMPARE(f.points(), before);
+        QCOMPARE(f.changes.count(), 0);
+    }
+
+    // Handles serve one editor: a new editor, or the editor's end, takes the old handles off
+    // the layer at once, and nothing the old ones were doing reaches any editor.
+    void handlesGoWithTheirEditor_data() {
+        QTest::addColumn<bool>("replaced");  // else the layer is left without an editor
+        QTest::newRow("another editor") << true;
+        QTest::newRow("no editor") << false;
+    }
+    void handlesGoWithTheirEditor() {
+        QFETCH(bool, replaced);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.layer->polish();
+        QTRY_COMPARE(int(f.layer->handles().size()), 6);
+        QList<QPointer<PolygonHandle>> old;
+        for (PolygonHandle* h : f.layer->handles()) old << h;
+        // A long press under way on a vertex of the first editor.
+        const QPoint pressed = f.vertexAt(0);
+        QTest::mousePress(&f.window, Qt::LeftButton, {}, pressed);
+        const QList<P> before = f.points();
+
+        auto second = std::make_unique<PolygonEditor>(QList<P>{
+            f.view->screenToCoordinate({100, 400}), f.view->screenToCoordinate({300, 450}),
+            f.view->screenToCoordinate({700, 500}), f.view->screenToCoordinate({700, 100})});
+        if (replaced)
+            f.layer->setEditor(second.get());
+        else
+            f.layer->setEditor(nullptr);
+        for (QQuickItem* child : f.layer->childItems())
+            QVERIFY(!old.contains(qobject_cast<PolygonHandle*>(child)));
+        f.scheduler.advance(1s);
+        QTest::mouseRelease(&f.window, Qt::LeftButton, {}, pressed);
+        QCOMPARE(f.points(), before);
+        QCOMPARE(second->points().size(), 4);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto& h : old) QVERIFY(h.isNull());
+
+        if (replaced) {
+            f.layer->polish();
+            QTRY_COMPARE(int(f.layer->handles().size()), 8);
+            for (PolygonHandle* h : f.layer->handles()) QCOMPARE(h->editor(), second.get());
+            // The new editor's handles answer; and when it goes, so do they.
+            f.drag(f.view->coordinateToScreen(second->points()[3]).toPoint(), QPoint(650, 150));
+            QVERIFY(f.at(second->points()[3], QPoint(650, 150)));
+            second.reset();
+            QCOMPARE(f.layer->editor(), nullptr);
+            QVERIFY(f.layer->handles().empty());
+            QVERIFY(f.layer->childItems().isEmpty());
+        } else {
+            f.layer->polish();
+            QCoreApplication::processEvents();
+            QVERIFY(f.layer->handles().empty());
+        }
     }
 };
 

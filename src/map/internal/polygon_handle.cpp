@@ -19,6 +19,13 @@ MapView* PolygonHandle::map() const {
     return layer_->map();
 }
 
+void PolygonHandle::release() {
+    editor_ = nullptr;
+    pressed_ = dragging_ = false;
+    draggedVertex_ = -1;
+    longPress_.reset();
+}
+
 void PolygonHandle::setRole(Kind kind, int index) {
     if (kind == kind_ && index == index_) return;
     kind_ = kind;

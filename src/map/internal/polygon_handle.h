@@ -19,7 +19,12 @@ public:
     static constexpr qreal kBox = 30;
 
     // A child of `layer`, which owns it; the view is the layer's for as long as it has one.
+    // It edits `editor` only, until release().
     PolygonHandle(PolygonEditorLayer* layer, PolygonEditor* editor);
+
+    // Lets its editor go: a press, drag or long press under way ends and changes nothing more.
+    void release();
+    PolygonEditor* editor() const { return editor_; }
 
     void setRole(Kind kind, int index);
     Kind kind() const { return kind_; }

@@ -11,6 +11,7 @@
 
 #include "core/services/secure_store.h"
 #include "fleetsim_process.h"
+#include "map/map_cluster.h"
 #include "map/map_view.h"
 #include "map/marker_layer.h"
 #include "modules/auth/controllers/auth_controller.h"
@@ -189,6 +190,30 @@ private slots:
         QQuickItem* panel = findItem(root(), "positionPanel");
         QVERIFY(panel && panel->isVisible());
         QTRY_VERIFY(placed(page, findItem(root(), "moreButton"), Row::middle));
+        // Zoomed out and panned, the selected device's name rides on whichever cluster holds
+        // it, and on no other.
+        int chipsSeen = 0;
+        const auto chipsFollowTheSelection = [&] {
+            int chips = 0;
+            for (QQuickItem* icon : itemsWithProperty(layer(), "showChip")) {
+                if (!icon->isVisible()) continue;
+                auto* cluster = icon->property("cluster").value<MapCluster*>();
+                QVERIFY(cluster);
+                QCOMPARE(icon->property("showChip").toBool(), cluster->contains(double(id)));
+                chips += icon->property("showChip").toBool() ? 1 : 0;
+            }
+            QVERIFY(chips <= 1);
+            chipsSeen += chips;
+        };
+        for (double zoom : {6.0, 4.0, 3.0}) {
+            map()->setZoom(zoom);
+            frame();
+            chipsFollowTheSelection();
+            map()->setCenter(map()->screenToCoordinate(QPointF(map()->width() * 0.7, 100)));
+            frame();
+            chipsFollowTheSelection();
+        }
+        QVERIFY(chipsSeen > 0);
         // A tap on the map: no selection, no panel, the settings button again, back at the
         // bottom right (not partway up the edge where the "Más" button was).
         home()->onMapTap();

@@ -25,18 +25,13 @@ BaseMapWidget {
     onTapped: map.homeMapController.onMapTap()
 
     // 1. The user's location.
-    Item {
+    MapPointItem {
         objectName: "userLocation"
         z: 1
         visible: map.homeMapController.hasUserLocation
         width: 50
         height: 50
-        readonly property point at: {
-            map.center; map.zoom; map.bearing; map.width; map.height
-            return map.coordinateToScreen(map.homeMapController.userLocation)
-        }
-        x: at.x - width / 2
-        y: at.y - height / 2
+        coordinate: map.homeMapController.userLocation
         Rectangle {
             anchors.centerIn: parent
             width: 20
@@ -83,12 +78,21 @@ BaseMapWidget {
             onTapped: map.homeMapController.onMarkerTap(markerKey)
         }
         clusterDelegate: ClusterIconWidget {
+            id: clusterIcon
             required property MapCluster cluster
             count: cluster.count
-            showChip: map.devicesController.hasSelection
-                      && cluster.contains(map.devicesController.selectedDeviceId)
+            showChip: cluster.containsWatched
             chipText: map.devicesController.selectedDeviceName
             onTapped: cluster.activate()
+            // The layer hands the cluster over once creation has begun, when a grouped
+            // property (`cluster.watchedKey: ...`) would already have met a null object; a
+            // Binding follows the cluster instead.
+            Binding {
+                target: clusterIcon.cluster
+                property: "watchedKey"
+                value: map.devicesController.hasSelection
+                       ? map.devicesController.selectedDeviceId : undefined
+            }
         }
         popupDelegate: EventPopupCard {
             required property var markerKey
