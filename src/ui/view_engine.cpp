@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 
 #include "ui/category_image_provider.h"
+#include "ui/cluster_image_provider.h"
 
 void prepareViewEngine(QQmlEngine& engine) {
     static const bool fontLoaded = [] {
@@ -20,4 +21,6 @@ void prepareViewEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine.imageProvider(QStringLiteral("category")))
         engine.addImageProvider(QStringLiteral("category"), new CategoryImageProvider);
+    if (!engine.imageProvider(QStringLiteral("cluster")))
+        engine.addImageProvider(QStringLiteral("cluster"), new ClusterImageProvider);
 }

@@ -1,0 +1,68 @@
+#include "ui/cluster_image_provider.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+constexpr int kTextPixelSize = 14;
+constexpr int kMaxColourLength = 64;
+
+// The count of an id, or 0 when it is not a whole number from 1 to kMaxCount.
+qint64 readCount(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,7}$"));
+    if (!digits.match(text).hasMatch()) return 0;
+    const qint64 count = text.toLongLong();
+    return count <= ClusterImageProvider::kMaxCount ? count : 0;
+}
+
+QColor readColour(const QString& text) {
+    if (text.isEmpty() || text.size() > kMaxColourLength) return {};
+    const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+    if (decoded.isEmpty() || decoded.size() > kMaxColourLength) return {};
+    if (!QColor::isValidColor(decoded)) return {};
+    return QColor(decoded);
+}
+
+}  // namespace
+
+ClusterImageProvider::ClusterImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QString ClusterImageProvider::countText(qint64 count) {
+    return count > 999 ? QStringLiteral("999+") : QString::number(count);
+}
+
+QImage ClusterImageProvider::requestImage(const QString& id, QSize* size,
+                                          const QSize& requestedSize) {
+    const int w = requestedSize.width() > 0 ? requestedSize.width() : kSide;
+    const int h = requestedSize.height() > 0 ? requestedSize.height() : w;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (size) *size = image.size();
+
+    const int slash = id.indexOf(QLatin1Char('/'));
+    if (slash <= 0) return image;
+    const qint64 count = readCount(id.left(slash));
+    const QColor colour = readColour(id.mid(slash + 1));
+    if (count <= 0 || !colour.isValid()) return image;
+
+    const qreal side = qMin(w, h);
+    const QRectF disc((w - side) / 2, (h - side) / 2, side, side);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(disc);
+
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(qMax(1, qRound(kTextPixelSize * side / kSide)));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(disc, Qt::AlignCenter, countText(count));
+    painter.end();
+    return image;
+}
