@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtTest
 import Velmo.Ui
 import Velmo.Auth
@@ -90,6 +91,17 @@ TestCase {
         // The chip's top lies 24 px above the disc's top.
         compare(chip.mapToItem(cluster, 0, 0).y, disc.mapToItem(cluster, 0, 0).y - 24)
         compare(disc.width, 40)
+    }
+
+    function test_cluster_disc_is_the_picture_of_its_count_and_colour() {
+        const cluster = createTemporaryObject(clusterComponent, test.Window.contentItem)
+        const disc = findChild(cluster, "clusterDisc")
+        tryCompare(disc, "status", Image.Ready)
+        compare(disc.source.toString(), "image://cluster/7/" + Material.primary)
+        compare(disc.sourceSize, Qt.size(40, 40))
+        cluster.count = 12
+        tryCompare(disc, "status", Image.Ready)
+        compare(disc.source.toString(), "image://cluster/12/" + Material.primary)
     }
 
     function test_geofence_switch_changes_its_eye_each_press() {

@@ -15,20 +15,17 @@ Item {
     width: 30
     height: 30
 
-    Rectangle {
+    // The disc with its number is drawn once per count and colour by "image://cluster/" and
+    // shared by every cluster that looks the same.
+    Image {
         objectName: "clusterDisc"
         anchors.centerIn: parent
         width: 40
         height: 40
-        radius: 20
-        color: Material.primary
-        Text {
-            anchors.centerIn: parent
-            text: root.count
-            color: Material.toolTextColor
-            font.bold: true
-            font.pixelSize: 14
-        }
+        source: "image://cluster/" + root.count + "/" + Material.primary
+        cache: true
+        sourceSize.width: 40
+        sourceSize.height: 40
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
