@@ -4,8 +4,11 @@
 // bench_points.h), small QML delegates for markers and clusters. After every frame on screen
 // the camera moves by a few pixels; the frame time is from that move to the next frameSwapped
 // (layout of the markers, scene-graph sync, software rendering). Prints p50 and p99.
+// Clusters are drawn as the application draws them, an Image of "image://cluster/" (one
+// picture per count and colour); "shapes" as the fourth argument draws each one as a
+// Rectangle with a Text instead, the way they were drawn before, for comparison.
 //
-// Usage: QT_QPA_PLATFORM=offscreen bench_pan_frames [frames] [markers] [zoom]
+// Usage: QT_QPA_PLATFORM=offscreen bench_pan_frames [frames] [markers] [zoom] [images|shapes]
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
@@ -23,6 +26,7 @@
 #include "bench_points.h"
 #include "map/map_view.h"
 #include "map/marker_layer.h"
+#include "ui/cluster_image_provider.h"
 
 namespace {
 
@@ -73,9 +77,11 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
     const int markers = argc > 2 ? std::atoi(argv[2]) : 10'000;
     const double zoom = argc > 3 ? std::atof(argv[3]) : 7.0;
+    const bool shapes = argc > 4 && qstrcmp(argv[4], "shapes") == 0;
     const int warmUp = 30;
 
     QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("cluster"), new ClusterImageProvider);
     PointModel model(markers);
     QQuickWindow window;
     window.resize(1280, 800);
@@ -94,11 +100,16 @@ int main(int argc, char** argv) {
                                   "color: '#1e88e5'; border.color: 'white'; border.width: 2 }")));
     layer->setProperty(
         "clusterDelegate",
-        QVariant::fromValue(component(engine,
-                                      "Rectangle { width: 30; height: 30; radius: 15; "
-                                      "color: '#e53935'; border.color: 'white'; border.width: 2;"
-                                      "Text { anchors.centerIn: parent; color: 'white'; "
-                                      "font.pixelSize: 11; text: cluster.count } }")));
+        QVariant::fromValue(
+            shapes ? component(engine,
+                               "Rectangle { width: 30; height: 30; radius: 15; "
+                               "color: '#e53935'; border.color: 'white'; border.width: 2;"
+                               "Text { anchors.centerIn: parent; color: 'white'; "
+                               "font.pixelSize: 11; text: cluster.count } }")
+                   : component(engine,
+                               "Image { width: 30; height: 30; cache: true; "
+                               "sourceSize: Qt.size(30, 30); "
+                               "source: 'image://cluster/' + cluster.count + '/#e53935' }")));
     layer->setModel(&model);
     view->moveTo(QGeoCoordinate(kViewLat, kViewLon), zoom);
 
@@ -152,12 +163,12 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (double t : times) sum += t;
     std::printf(
-        "pan frames=%zu markers=%d zoom=%.1f p50_ms=%.2f p99_ms=%.2f mean_ms=%.2f max_ms=%.2f "
-        "on_screen_markers<=%d clusters<=%d delegates_created=%d\n"
+        "pan clusters_as=%s frames=%zu markers=%d zoom=%.1f p50_ms=%.2f p99_ms=%.2f mean_ms=%.2f "
+        "max_ms=%.2f on_screen_markers<=%d clusters<=%d delegates_created=%d\n"
         "pan p50 of the parts: layout_ms=%.2f sync_ms=%.2f draw_ms=%.2f\n",
-        times.size(), markers, zoom, percentile(times, 0.5), percentile(times, 0.99),
-        sum / double(times.size()), percentile(times, 1.0), maxMarkers, maxClusters,
-        layer->markerCreations(), percentile(polish, 0.5), percentile(sync, 0.5),
+        shapes ? "shapes" : "images", times.size(), markers, zoom, percentile(times, 0.5),
+        percentile(times, 0.99), sum / double(times.size()), percentile(times, 1.0), maxMarkers,
+        maxClusters, layer->markerCreations(), percentile(polish, 0.5), percentile(sync, 0.5),
         percentile(render, 0.5));
     // The delegates go while their engine is still there.
     delete view;
