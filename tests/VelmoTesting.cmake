@@ -19,6 +19,8 @@ function(velmo_add_test)
     cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_NAME}.cpp ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    # Header-only helpers of tests/support (MapScene) need no library of their own.
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${T_NAME} PRIVATE
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -5,11 +5,11 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "base/manual_scheduler.h"
 #include "map/map_camera_controller.h"
 #include "map/map_point_item.h"
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
+#include "map_scene.h"
 
 Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
 
@@ -22,18 +22,8 @@ bool near(QPointF a, QPointF b, double tolerance = 0.01) {
 }
 
 // An 800 x 600 map at zoom 10 in a window, on the manual clock.
-struct Fixture {
-    ManualScheduler scheduler;
-    QQuickWindow window;
-    MapView* view;
-
-    Fixture() {
-        window.resize(800, 600);
-        view = new MapView(window.contentItem());
-        view->setScheduler(&scheduler);
-        view->setSize({800, 600});
-        view->moveTo(P(20, -100), 10);
-    }
+struct Fixture : MapScene {
+    Fixture() { view->moveTo(P(20, -100), 10); }
     ~Fixture() {
         delete view;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

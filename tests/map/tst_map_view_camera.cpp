@@ -2,9 +2,9 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "base/manual_scheduler.h"
 #include "map/map_camera_controller.h"
 #include "map/map_view.h"
+#include "map_scene.h"
 
 using namespace std::chrono_literals;
 
@@ -20,17 +20,7 @@ QCoro::Task<void> awaitMove(MapCameraController* c, QGeoCoordinate to, double zo
 class TestMapViewCamera : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        ManualScheduler scheduler;
-        QQuickWindow window;
-        MapView* view;
-        Fixture() {
-            window.resize(800, 600);
-            view = new MapView(window.contentItem());
-            view->setScheduler(&scheduler);
-            view->setSize({800, 600});
-        }
-    };
+    using Fixture = MapScene;
 
 private slots:
     void readyOnceItHasASize() {

@@ -7,10 +7,10 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include "base/manual_scheduler.h"
 #include "map/internal/tile_cache.h"
 #include "map/map_view.h"
 #include "map/tile_layer.h"
+#include "map_scene.h"
 
 using namespace std::chrono_literals;
 
@@ -90,12 +90,8 @@ private slots:
     }
     void tilesLandWhereTheCameraPutsThem() {
         QFETCH(double, zoom);
-        ManualScheduler scheduler;
-        QQuickWindow window;
-        window.resize(800, 600);
-        auto* view = new MapView(window.contentItem());
-        view->setScheduler(&scheduler);
-        view->setSize({800, 600});
+        MapScene scene({800, 600});
+        auto& [scheduler, window, view] = scene;
         auto* layer = new TileLayer(view);
         layer->setCache(std::make_shared<TileCache>(QString()));
         layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
@@ -130,12 +126,8 @@ private slots:
     }
 
     void aChangeOfSourceRedrawsAtOnce() {
-        ManualScheduler scheduler;
-        QQuickWindow window;
-        window.resize(400, 300);
-        auto* view = new MapView(window.contentItem());
-        view->setScheduler(&scheduler);
-        view->setSize({400, 300});
+        MapScene scene({400, 300});
+        auto& [scheduler, window, view] = scene;
         auto* layer = new TileLayer(view);
         layer->setCache(std::make_shared<TileCache>(QString()));
         layer->setUrlTemplate(
@@ -166,12 +158,8 @@ private slots:
         QFETCH(bool, silent);
         FailingServer server;
         server.silent = silent;
-        ManualScheduler scheduler;
-        QQuickWindow window;
-        window.resize(256, 256);
-        auto* view = new MapView(window.contentItem());
-        view->setScheduler(&scheduler);
-        view->setSize({256, 256});
+        MapScene scene({256, 256});
+        auto& [scheduler, window, view] = scene;
         auto* layer = new TileLayer(view);
         layer->setCache(std::make_shared<TileCache>(QString()));
         layer->setUrlTemplate(
@@ -208,12 +196,8 @@ private slots:
     }
 
     void aProviderChangeRequestsTheNewTilesAtOnce() {
-        ManualScheduler scheduler;
-        QQuickWindow window;
-        window.resize(400, 300);
-        auto* view = new MapView(window.contentItem());
-        view->setScheduler(&scheduler);
-        view->setSize({400, 300});
+        MapScene scene({400, 300});
+        auto& [scheduler, window, view] = scene;
         auto* layer = new TileLayer(view);
         layer->setCache(std::make_shared<TileCache>(QString()));
         // The first provider: a template of its own and no options.
