@@ -66,10 +66,10 @@ Page {
                     onActivated: index => form.pickAlarm(index)
                 }
 
+                Label { text: "Descripción"; font.weight: Font.Medium }
                 TextField {
                     objectName: "descriptionField"
                     Layout.fillWidth: true
-                    placeholderText: "Descripción"
                     text: form.description
                     onTextEdited: form.description = text
                 }

@@ -72,8 +72,11 @@ Page {
 
     ListView {
         objectName: "notificationList"
-        anchors.fill: parent
-        anchors.margins: 12
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 16
+        width: Math.min(parent.width - 32, 760)
         visible: !page.notificationsController.isLoading && page.notificationsController.count > 0
         clip: true
         spacing: 8

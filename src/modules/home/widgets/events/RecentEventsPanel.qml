@@ -15,7 +15,7 @@ Popup {
     signal deviceChosen(real deviceId)
 
     width: 380
-    height: Math.min(480, parent ? parent.height - 140 : 480)
+    height: 460
     padding: 0
     modal: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
