@@ -234,6 +234,18 @@ private slots:
         QCOMPARE(controller_->count(), 1);  // appended to the (unloaded) list
     }
 
+    void aSecondSaveWhileOneWaitsIsIgnored() {
+        loadTypes();
+        auto form = openForm();
+        auto first = form->submit();
+        QVERIFY(form->saving());
+        QVERIFY(!await(form->submit()));
+        QVERIFY(await(std::move(first)));
+        QVERIFY(!form->saving());
+        QCOMPARE(requests_.size(), 2);  // the types, then one create
+        QCOMPARE(controller_->count(), 1);
+    }
+
     void editingSendsTheMergedChannelsAndAnUnknownKindUnchanged() {
         await(controller_->fetchNotifications());
         loadTypes();

@@ -110,10 +110,17 @@ void NotificationForm::save() {
     submit();
 }
 
+void NotificationForm::setSaving(bool on) {
+    if (saving_ == on) return;
+    saving_ = on;
+    emit savingChanged();
+}
+
 QCoro::Task<bool> NotificationForm::submit() {
     QPointer<NotificationForm> self(this);
     QPointer<NotificationsControllers> controller = controller_;
-    if (!controller) co_return false;
+    if (!controller || saving_) co_return false;
+    setSaving(true);
     const QString type = selectedType_;
     const QString description = description_.trimmed();
     const std::optional<QString> alarms =
@@ -127,7 +134,9 @@ QCoro::Task<bool> NotificationForm::submit() {
         saved = co_await controller->fetchCreateNotification(alarms, always_, description, type);
     }
     // The form was closed meanwhile (its page is gone), or its controller with it.
-    if (!self || !controller) co_return saved;
+    if (!self) co_return saved;
+    setSaving(false);
+    if (!controller) co_return saved;
     auto toasts = controller->toasts();
     if (saved) {
         if (navigator_) navigator_->back();

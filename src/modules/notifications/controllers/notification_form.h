@@ -36,6 +36,7 @@ class NotificationForm : public QObject {
     Q_PROPERTY(bool showAlarm READ showAlarm NOTIFY changed)
     Q_PROPERTY(QStringList alarmLabels READ alarmLabels CONSTANT)
     Q_PROPERTY(int alarmIndex READ alarmIndex NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
     explicit NotificationForm(QObject* parent = nullptr);
     ~NotificationForm() override;
@@ -69,20 +70,23 @@ public:
     void pickAlarm(const QString& alarm);
 
     // Sends the form; on success closes it ("back") and shows the success toast, on failure
-    // adds "No se pudo guardar la notificación" after the controller's own toast. The button
-    // stays enabled meanwhile.
+    // adds "No se pudo guardar la notificación" after the controller's own toast. A save asked
+    // for while one waits is ignored (false), so a double click sends one request.
     Q_INVOKABLE void save();
     QCoro::Task<bool> submit();
+    bool saving() const { return saving_; }
 
 signals:
     void controllerChanged();
     void navigatorChanged();
     void changed();
     void typesChanged();
+    void savingChanged();
 
 private:
     // The start rule: only while no type is chosen.
     void start();
+    void setSaving(bool on);
 
     QPointer<NotificationsControllers> controller_;
     QPointer<Navigator> navigator_;
@@ -91,4 +95,5 @@ private:
     QString selectedAlarm_;
     bool always_ = false;
     QString description_;
+    bool saving_ = false;
 };

@@ -94,6 +94,7 @@ Page {
                     Layout.fillWidth: true
                     text: form.isEditing ? "Actualizar" : "Guardar"
                     highlighted: true
+                    enabled: !form.saving
                     font.pixelSize: 16
                     topPadding: 14
                     bottomPadding: 14
