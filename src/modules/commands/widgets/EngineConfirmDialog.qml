@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Velmo.Commands
 
 // Asks before one engine command. "Confirmar" sends it once and closes; "Cancelar", Escape or

@@ -148,6 +148,7 @@ Page {
                     highlighted: true
                     font.pixelSize: 16
                     font.bold: true
+                    font.capitalization: Font.MixedCase
                     onClicked: page.deviceFormController.submit()
                 }
             }
