@@ -13,6 +13,7 @@ ShadowCard {
 
     required property DevicesController devicesController
     required property CommandsController commandsController
+    readonly property alias confirmDialog: dialog
 
     // Opens the confirmation of one command for the device.
     function onConfirmToggleEngine(type: string) {
@@ -20,6 +21,7 @@ ShadowCard {
         dialog.open()
     }
 
+    objectName: "engineCard"
     radius: Theme.radius
     implicitHeight: column.implicitHeight + 2 * Theme.spacing
 

@@ -19,7 +19,7 @@ Dialog {
 
     Label {
         objectName: "confirmQuestion"
-        width: parent.width
+        width: dialog.availableWidth
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: dialog.commandsController.confirmQuestion
