@@ -31,12 +31,14 @@ Dialog {
             objectName: "cancelButton"
             text: "Cancelar"
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: dialog.close()
         }
         Button {
             objectName: "confirmButton"
             text: "Confirmar"
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: {
                 dialog.commandsController.confirm()
                 dialog.close()
