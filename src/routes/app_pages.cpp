@@ -4,6 +4,10 @@
 #include "core/container/service_container.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
+#include "modules/commands/bindings/commands_binding.h"
+#include "modules/commands/controllers/commands_controller.h"
+#include "modules/devices/bindings/device_form_binding.h"
+#include "modules/devices/controllers/device_form_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/bindings/home_binding.h"
@@ -99,7 +103,14 @@ std::vector<RouteDefinition> AppPages::routes() {
         };
     };
     table.push_back(home);
-    table.push_back(route(QStringLiteral("/device"), QStringLiteral("DevicePage")));
+    auto device = route(QStringLiteral("/device"), QStringLiteral("DevicePage"),
+                        screenUrl(QStringLiteral("Devices"), QStringLiteral("DevicePage.qml")));
+    device.binding = bind<DeviceFormBinding>();
+    device.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("deviceFormController"), object<DeviceFormController>(c)}};
+    };
+    table.push_back(device);
     table.push_back(
         route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage")));
     auto notifications =
@@ -119,7 +130,15 @@ std::vector<RouteDefinition> AppPages::routes() {
     table.push_back(notification);
     table.push_back(route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage")));
     table.push_back(route(QStringLiteral("/geofence"), QStringLiteral("GeofencePage")));
-    table.push_back(route(QStringLiteral("/commands"), QStringLiteral("CommandsPage")));
+    auto commands =
+        route(QStringLiteral("/commands"), QStringLiteral("CommandsPage"),
+              screenUrl(QStringLiteral("Commands"), QStringLiteral("CommandsPage.qml")));
+    commands.binding = bind<CommandsBinding>();
+    commands.finds = [](ServiceContainer& c) {
+        return QVariantMap{{QStringLiteral("devicesController"), object<DevicesController>(c)},
+                           {QStringLiteral("commandsController"), object<CommandsController>(c)}};
+    };
+    table.push_back(commands);
     table.push_back(route(QStringLiteral("/reports"), QStringLiteral("ReportsPage")));
     table.push_back(route(QStringLiteral("/reports/route"), QStringLiteral("ReplayRutaPage")));
     table.push_back(route(QStringLiteral("/reports/events"), QStringLiteral("EventsPage")));

@@ -12,6 +12,7 @@
 #include "fleet.h"
 #include "http_reply.h"
 #include "live_channel.h"
+#include "request_log.h"
 #include "simulator.h"
 #include "store.h"
 #include "store_seeder.h"
@@ -57,8 +58,9 @@ FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
         m_faults->add(fault);
     }
     m_api = std::make_unique<ApiServer>(*m_store, *m_fleet, *m_simulator);
-    m_control =
-        std::make_unique<ControlApi>(*m_faults, *m_channel, *m_simulator, *m_fleet, *m_store);
+    m_requests = std::make_unique<RequestLog>();
+    m_control = std::make_unique<ControlApi>(*m_faults, *m_channel, *m_simulator, *m_fleet,
+                                             *m_store, *m_requests);
     m_tiles = std::make_unique<TileService>();
 
     m_simulator->setSink(
@@ -138,6 +140,7 @@ void FleetsimServer::dispatch(const QHttpServerRequest& request, QHttpServerResp
     } else if (TileService::handles(api.path)) {
         reply = m_tiles->handle(api.method, api.path);
     } else {
+        m_requests->add({api.method, api.path, api.body.toStdString()});
         delay = m_faults->delayFor(api.path);
         if (const auto fault = m_faults->take(api.method, api.path)) {
             reply = HttpReply::text(fault->status, fault->body);

@@ -165,6 +165,10 @@ void DevicesController::updateDeviceInList(DeviceModel device) {
     }
     list_.append(device.id);
     emit devicesChanged();
+    // The home map shows the device's new name and category at once, not at its next position.
+    if (const PositionModel* position = getPosition(device.id);
+        position && container_.isRegistered<HomeMapLink>())
+        container_.find<HomeMapLink>()->setMarker(device, *position);
     selectedDevice_ = std::move(device);
     emit selectedDeviceChanged();
 }

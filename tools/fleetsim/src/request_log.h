@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The REST requests the server received, newest last, for tests that check what a client
+// sent (or did not send). Keeps the most recent kCapacity.
+class RequestLog {
+public:
+    static constexpr std::size_t kCapacity = 2000;
+
+    struct Entry {
+        std::string method;
+        std::string path;
+        std::string body;
+    };
+
+    void add(Entry entry);
+    void clear();
+    // [{"method", "path", "body"}], oldest first.
+    nlohmann::ordered_json toJson() const;
+
+private:
+    std::deque<Entry> m_entries;
+};
