@@ -152,11 +152,23 @@ private slots:
         QCOMPARE(*store()->getDeviceById(id), *store()->selectedDevice());
     }
 
-    void aDeviceWithoutCategorySendsWhatTheStoreHolds() {
-        // The server's device without a category reads as "default"; saving the name alone
-        // sends that value back, as the store holds it.
-        const qint64 id = deviceWhere(
-            [](const DeviceModel& d) { return d.category == QStringLiteral("default"); });
+    void anUntouchedNullCategoryIsSentAsNull() {
+        // The server's device without a category: the form shows no choice and saving the
+        // name alone sends null back, not a category the user never chose.
+        const qint64 id = deviceWhere([](const DeviceModel& d) { return d.categoryNull; });
+        QVERIFY(id);
+        openForm(id);
+        QCOMPARE(form()->selectedCategory(), std::optional<QString>());
+        QCOMPARE(form()->selectedCategoryIndex(), -1);
+        form()->submit();
+        QTRY_COMPARE(updates(id).size(), 1);
+        QVERIFY(Json::parse(updates(id).first().toStdString())["category"].is_null());
+    }
+
+    void anExplicitDefaultCategoryIsSentAsItIs() {
+        const qint64 id = deviceWhere([](const DeviceModel& d) {
+            return !d.categoryNull && d.category == QStringLiteral("default");
+        });
         QVERIFY(id);
         openForm(id);
         QCOMPARE(form()->selectedCategory(), std::optional<QString>(QStringLiteral("default")));

@@ -51,7 +51,8 @@ void DeviceFormController::onInit() {
     name_ = device->name;
     uniqueId_ = device->uniqueId;
     model_ = device->model.value_or(QString());
-    selectedCategory_ = device->category;
+    // A device without a category shows no choice, and sends null unless one is picked.
+    if (!device->categoryNull) selectedCategory_ = device->category;
 }
 
 void DeviceFormController::setName(const QString& text) {
