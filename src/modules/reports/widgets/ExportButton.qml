@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import Velmo.Ui
+
+// Opens the desktop's save dialog for `fileName` in the documents folder; emits the file.
+ToolButton {
+    id: root
+
+    property string fileName
+    // Where the dialog opens (the documents folder).
+    property url folder
+    signal chosen(url file)
+
+    objectName: "exportButton"
+    ToolTip.visible: hovered
+    ToolTip.text: "Exportar"
+    contentItem: MaterialIcon { name: "file_download"; size: 24; color: Material.foreground }
+    onClicked: dialog.open()
+
+    FileDialog {
+        id: dialog
+        title: "Guardar como"
+        fileMode: FileDialog.SaveFile
+        currentFolder: root.folder
+        selectedFile: root.folder + "/" + root.fileName
+        nameFilters: root.fileName.endsWith(".gpx") ? ["GPX (*.gpx)"] : ["CSV (*.csv)"]
+        onAccepted: root.chosen(dialog.selectedFile)
+    }
+}
