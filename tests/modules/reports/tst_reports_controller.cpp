@@ -3,6 +3,7 @@
 // registrations. The zone is two hours ahead of UTC (TZ=Etc/GMT-2, set by CMake).
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -400,6 +401,25 @@ private slots:
                  QStringLiteral("2024-03-03T12:05:00Z"));
         QCOMPARE(s.query("/api/reports/events").at(2).second,
                  QStringLiteral("2024-03-01T21:59:00Z"));
+    }
+
+    // Saving a list writes the file and says so; a folder that does not exist says why.
+    void exportOutcome() {
+        Session s;
+        auto r = s.reports();
+        s.server.bodies["/api/reports/trips"] = "[" + kTrip + "]";
+        r->fetchTrips(1, local(2024, 5, 1, 0, 0), local(2024, 5, 1, 23, 59));
+        QVERIFY(s.settled());
+        QTemporaryDir dir;
+        QVERIFY(r->exportReport("trips", QUrl::fromLocalFile(dir.filePath("viajes.csv"))));
+        QFile file(dir.filePath("viajes.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 2);
+        QVERIFY(!r->exportReport("route", QUrl::fromLocalFile(dir.filePath("no/ruta.gpx"))));
+        const QStringList toasts = s.h.allToasts();
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(toasts[0], QStringLiteral("Éxito: Archivo guardado"));
+        QVERIFY(toasts[1].startsWith(QStringLiteral("Error: No se pudo guardar el archivo: ")));
     }
 
     // The date picker stays within 2000-01-01 .. 2100-01-01 and moves by day, week and month.
