@@ -107,8 +107,31 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
         frame();
+        // With the keyboard: the date picker opens at today (the day before is picked), then the
+        // time picker at the current time (an hour later is picked). The chip stays.
         QQuickItem* startField = findItem(root(), "startField");
         QVERIFY(startField);
+        QObject* datePicker = startField->findChild<QObject*>("datePicker");
+        QObject* timePicker = startField->findChild<QObject*>("timePicker");
+        QVERIFY(datePicker && timePicker);
+        startField->forceActiveFocus();
+        QVERIFY(startField->hasActiveFocus());
+        QTest::keyClick(h_->window.get(), Qt::Key_Space);
+        QTRY_VERIFY(datePicker->property("opened").toBool());
+        QTest::keyClick(h_->window.get(), Qt::Key_Left);
+        QTest::keyClick(h_->window.get(), Qt::Key_Return);
+        QTRY_VERIFY(timePicker->property("opened").toBool());
+        QTest::keyClick(h_->window.get(), Qt::Key_Up);
+        QTest::keyClick(h_->window.get(), Qt::Key_Return);
+        auto form = h_->container.find<DatesFormController>();
+        const QDateTime now = h_->scheduler->now().toLocalTime();
+        const QDateTime expected(now.date().addDays(-1),
+                                 QTime(now.time().hour() + 1, now.time().minute()));
+        QTRY_COMPARE(form->fullStartDateTime(), expected);
+        QTRY_VERIFY(!timePicker->property("visible").toBool());  // its exit transition ends
+        QCOMPARE(form->quickSelectName(), QStringLiteral("hoy"));
+        QCOMPARE(findItem(startField, "fieldValue")->property("text").toString(),
+                 form->startText());
         pickYesterday();
 
         click(findItem(root(), "report_route"));

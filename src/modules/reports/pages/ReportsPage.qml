@@ -28,12 +28,18 @@ Page {
         onBackRequested: page.navigator.back()
     }
 
-    ScrollView {
+    Flickable {
         id: scroll
+        readonly property real availableWidth: width
         anchors.fill: parent
-        contentWidth: availableWidth
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
+            id: column
             width: scroll.availableWidth
             spacing: 16
 

@@ -102,7 +102,7 @@ Dialog {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: cell.model.day
-                opacity: cell.model.month === grid.month && cursor.selectable(cell.model.date) ? 1 : 0.35
+                opacity: cell.model.month === cursor.month && cursor.selectable(cell.model.date) ? 1 : 0.35
                 color: chosen ? Material.background : Material.foreground
                 font.bold: cell.model.today
                 background: Rectangle {

@@ -27,8 +27,8 @@ Rectangle {
     border.width: activeFocus ? 2 : 1
     border.color: activeFocus ? Material.primary : Material.dividerColor
     activeFocusOnTab: true
-    Keys.onReturnPressed: openPickers()
-    Keys.onSpacePressed: openPickers()
+    Keys.onReturnPressed: root.openPickers()
+    Keys.onSpacePressed: root.openPickers()
 
     Column {
         id: column
