@@ -1,6 +1,7 @@
 #include "modules/reports/controllers/reports_controller.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDir>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -258,5 +259,9 @@ bool ReportsController::exportReport(const QString& kind, const QUrl& file) {
 }
 
 QUrl ReportsController::exportFolder() {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Without a documents folder the dialog opens in the home folder.
+    return QUrl::fromLocalFile(
+        QDir(documents).exists() ? documents
+                                 : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
 }

@@ -80,7 +80,7 @@ public:
     Q_INVOKABLE bool exportReport(const QString& kind, const QUrl& file);
     // The file name the save dialog suggests ("ruta.gpx", "viajes.csv", ...).
     Q_INVOKABLE static QString exportFileName(const QString& kind);
-    // The user's documents folder, where the save dialog opens.
+    // Where the save dialog opens: the documents folder, or the home folder without one.
     Q_INVOKABLE static QUrl exportFolder();
 
     bool isLoading() const { return running_ > 0; }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Dialogs
+import QtQuick.Window
 import Velmo.Ui
 
 // Opens the desktop's save dialog for `fileName` in the documents folder; emits the file.
@@ -22,6 +23,8 @@ ToolButton {
     FileDialog {
         id: dialog
         title: "Guardar como"
+        // The page is built before it joins the window, so the window is named here.
+        parentWindow: root.Window.window
         fileMode: FileDialog.SaveFile
         currentFolder: root.folder
         selectedFile: root.folder + "/" + root.fileName

@@ -26,6 +26,7 @@ Row {
             readonly property bool selected: root.controller.quickSelectName === chip.modelData.choice
             checkable: false
             highlighted: selected
+            font.capitalization: Font.MixedCase
             flat: !selected
             text: (selected ? "✓ " : "") + chip.modelData.label
             onClicked: root.controller.applyQuickChoice(chip.modelData.choice)

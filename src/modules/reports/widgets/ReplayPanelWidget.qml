@@ -70,6 +70,7 @@ ShadowCard {
                     objectName: "speed" + speedButton.modelData
                     Layout.fillWidth: true
                     text: speedButton.modelData + "x"
+                    font.capitalization: Font.MixedCase
                     font.bold: root.replayController.speed === speedButton.modelData
                     highlighted: root.replayController.speed === speedButton.modelData
                     onClicked: root.replayController.speed = speedButton.modelData

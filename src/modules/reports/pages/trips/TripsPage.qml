@@ -79,24 +79,23 @@ Page {
                 anchors.top: parent.top
                 anchors.margins: 12
                 spacing: 8
-                RowLayout {
+                // The start and the end share the width equally.
+                Row {
                     Layout.fillWidth: true
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        MaterialIcon { name: "play_arrow"; color: Theme.green }
-                        ColumnLayout {
-                            spacing: 0
+                    Row {
+                        width: content.width / 2
+                        spacing: 6
+                        MaterialIcon { name: "play_arrow"; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                        Column {
                             Label { text: "Inicio"; font.bold: true }
                             Label { objectName: "tripStart"; text: card.startText }
                         }
                     }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        MaterialIcon { name: "stop"; color: Theme.red }
-                        ColumnLayout {
-                            spacing: 0
+                    Row {
+                        width: content.width / 2
+                        spacing: 6
+                        MaterialIcon { name: "stop"; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
+                        Column {
                             Label { text: "Final"; font.bold: true }
                             Label { objectName: "tripEnd"; text: card.endText }
                         }
