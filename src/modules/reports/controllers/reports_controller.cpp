@@ -79,20 +79,22 @@ void ReportsController::fetchPositions(qint64 deviceId, const QDateTime& from,
     run(reportsRepository_->getRoute(deviceId, formatDateForIso8601(from),
                                      formatDateForIso8601(to)),
         QStringLiteral("No se pudieron obtener las posiciones"),
-        [this](std::vector<PositionModel> list) {
-            positions_ = std::move(list);
-            routeDistance_ = 0;
-            routeMaxKmh_ = 0;
-            for (std::size_t i = 0; i < positions_.size(); ++i) {
-                if (i > 0) routeDistance_ += metresBetween(positions_[i - 1], positions_[i]);
-                routeMaxKmh_ = std::max(routeMaxKmh_, positions_[i].speed * 1.852);
-            }
-            QList<QGeoCoordinate> line;
-            line.reserve(qsizetype(positions_.size()));
-            for (const auto& p : positions_) line.append(QGeoCoordinate(p.latitude, p.longitude));
-            routeLine_.setRoute(line);
-            emit positionsChanged();
-        });
+        [this](std::vector<PositionModel> list) { setPositions(std::move(list)); });
+}
+
+void ReportsController::setPositions(std::vector<PositionModel> list) {
+    positions_ = std::move(list);
+    routeDistance_ = 0;
+    routeMaxKmh_ = 0;
+    QList<QGeoCoordinate> line;
+    line.reserve(qsizetype(positions_.size()));
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        if (i > 0) routeDistance_ += metresBetween(positions_[i - 1], positions_[i]);
+        routeMaxKmh_ = std::max(routeMaxKmh_, positions_[i].speed * 1.852);
+        line.append(QGeoCoordinate(positions_[i].latitude, positions_[i].longitude));
+    }
+    routeLine_.setRoute(line);
+    emit positionsChanged();
 }
 
 void ReportsController::fetchEvents(qint64 deviceId, const QDateTime& from, const QDateTime& to) {

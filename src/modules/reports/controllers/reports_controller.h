@@ -63,6 +63,9 @@ public:
     void fetchStops(qint64 deviceId, const QDateTime& from, const QDateTime& to);
     void fetchSummarys(qint64 deviceId, const QDateTime& from, const QDateTime& to);
     void fetchPosition(qint64 positionId);
+    // The route list as a successful route report replaces it (the route's totals and line
+    // follow).
+    void setPositions(std::vector<PositionModel> list);
 
     // The report form's button: "route", "events", "trips", "stops" or "summarys" for the
     // selected device over the period. Without a selected device shows "Selecciona un
