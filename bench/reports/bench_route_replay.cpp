@@ -11,6 +11,8 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_route_replay route.json [steps]
 
+#include <malloc.h>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -31,6 +34,7 @@
 #include "data/repositories/reports_repository.h"
 #include "modules/reports/controllers/replay_controller.h"
 #include "modules/reports/controllers/reports_controller.h"
+#include "ui/view_engine.h"
 
 namespace {
 
@@ -39,7 +43,8 @@ long statusKb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key) + 1).trimmed().split(' ')[0].toLong();
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ')[0].toLong();
     return -1;
 }
 
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
     auto replay = c.find<ReplayController>();
 
     QQmlEngine engine;
+    prepareViewEngine(engine);  // the QML modules and the icon font, as in the program
     engine.rootContext()->setContextProperty("reports", reports.get());
     engine.rootContext()->setContextProperty("replay", replay.get());
     QQuickWindow window;
@@ -115,16 +121,24 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     // What the HTTP client and the route reader do with the reply.
-    const auto json = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
+    auto json = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
+    const double parsedAt = double(timer.nsecsElapsed()) / 1e6;
     std::vector<PositionModel> positions;
     positions.reserve(json.size());
     for (const auto& item : json) positions.push_back(PositionModel::fromJson(item));
+    json = nullptr;  // the decoded body goes once the records are read, as in the client
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
+    const double decodeMs = parsedAt;
     reports->setPositions(std::move(positions));
     const double controllerMs = double(timer.nsecsElapsed()) / 1e6;
     // The route screen's body is built once the positions are in.
     QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("bench:scene.qml")));
+    // A local URL: its imports resolve at once.
+    component.setData(kScene, QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/scene.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     auto* scene = qobject_cast<QQuickItem*>(component.create());
     if (!scene) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -134,7 +148,12 @@ int main(int argc, char** argv) {
     waitFrame(window);
     const double firstFrameMs = double(timer.nsecsElapsed()) / 1e6;
     const long rssAfter = statusKb("VmRSS:");
+    // What stays once the allocator hands the decoding's freed memory back.
+    malloc_trim(0);
+    const long rssTrimmed = statusKb("VmRSS:");
 
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     std::vector<double> stepMs;
     for (int i = 0; i < steps; ++i) {
         QElapsedTimer step;
@@ -145,10 +164,15 @@ int main(int argc, char** argv) {
     }
     std::printf("positions=%d drawn_points=%d body_mb=%.1f\n", reports->positionCount(),
                 int(reports->routeLine()->path().size()), double(body.size()) / 1e6);
-    std::printf("reply_to_first_frame_ms=%.1f (decode+read %.1f, controller %.1f)\n",
-                firstFrameMs, readMs, controllerMs - readMs);
-    std::printf("memory_added_mb=%.1f peak_rss_mb=%.1f\n", double(rssAfter - rssBefore) / 1024.0,
+    std::printf(
+        "reply_to_first_frame_ms=%.1f (JSON decode %.1f, records %.1f, controller %.1f, "
+        "view %.1f)\n",
+        firstFrameMs, decodeMs, readMs - decodeMs, controllerMs - readMs,
+        firstFrameMs - controllerMs);
+    std::printf("memory_added_mb=%.1f retained_after_trim_mb=%.1f peak_rss_mb=%.1f\n",
+                double(rssAfter - rssBefore) / 1024.0, double(rssTrimmed - rssBefore) / 1024.0,
                 double(statusKb("VmHWM:")) / 1024.0);
+    std::printf("frames_drawn=%d arrow_index=%d\n", frames, replay->currentIndex());
     std::printf("replay_step_ms p50=%.2f p99=%.2f max=%.2f (%d steps)\n", percentile(stepMs, 0.5),
                 percentile(stepMs, 0.99), percentile(stepMs, 1.0), steps);
     delete scene;
