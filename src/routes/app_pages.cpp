@@ -16,6 +16,10 @@
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/notifications/bindings/notifications_binding.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
+#include "modules/reports/bindings/reports_binding.h"
+#include "modules/reports/controllers/dates_form_controller.h"
+#include "modules/reports/controllers/replay_controller.h"
+#include "modules/reports/controllers/reports_controller.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 
@@ -49,6 +53,55 @@ RouteDefinition route(QString path, QString screenName, QUrl screen = {}) {
     r.screenName = std::move(screenName);
     r.screen = std::move(screen);
     return r;
+}
+
+// The report form and the report screens above it; only the form has a binding.
+void addReportRoutes(std::vector<RouteDefinition>& table) {
+    const auto reports = [](ServiceContainer& c) {
+        return QVariantMap{{QStringLiteral("reportsController"), object<ReportsController>(c)}};
+    };
+    const auto withMap = [reports](ServiceContainer& c) {
+        auto found = reports(c);
+        found.insert(QStringLiteral("baseMapController"), object<BaseMapController>(c));
+        return found;
+    };
+    auto form =
+        route(QStringLiteral("/reports"), QStringLiteral("ReportsPage"),
+              AppPages::screenUrl(QStringLiteral("Reports"), QStringLiteral("ReportsPage.qml")));
+    form.binding = bind<ReportsBinding>();
+    form.finds = [reports](ServiceContainer& c) {
+        auto found = reports(c);
+        found.insert(QStringLiteral("datesFormController"), object<DatesFormController>(c));
+        return found;
+    };
+    table.push_back(form);
+    auto replay =
+        route(QStringLiteral("/reports/route"), QStringLiteral("ReplayRutaPage"),
+              AppPages::screenUrl(QStringLiteral("Reports"), QStringLiteral("ReplayRutaPage.qml")));
+    replay.finds = [withMap](ServiceContainer& c) {
+        auto found = withMap(c);
+        found.insert(QStringLiteral("replayController"), object<ReplayController>(c));
+        return found;
+    };
+    table.push_back(replay);
+    const struct {
+        const char* path;
+        const char* page;
+        bool map;
+    } screens[] = {
+        {"/reports/events", "EventsPage", false}, {"/reports/event", "EventPage", true},
+        {"/reports/trips", "TripsPage", false},   {"/reports/stops", "StopsPage", false},
+        {"/reports/stop", "StopPage", true},      {"/reports/summarys", "SummaryPage", false}};
+    for (const auto& s : screens) {
+        auto r = route(QString::fromLatin1(s.path), QString::fromLatin1(s.page),
+                       AppPages::screenUrl(QStringLiteral("Reports"),
+                                           QString::fromLatin1(s.page) + QStringLiteral(".qml")));
+        if (s.map)
+            r.finds = withMap;
+        else
+            r.finds = reports;
+        table.push_back(r);
+    }
 }
 
 }  // namespace
@@ -139,14 +192,7 @@ std::vector<RouteDefinition> AppPages::routes() {
                            {QStringLiteral("commandsController"), object<CommandsController>(c)}};
     };
     table.push_back(commands);
-    table.push_back(route(QStringLiteral("/reports"), QStringLiteral("ReportsPage")));
-    table.push_back(route(QStringLiteral("/reports/route"), QStringLiteral("ReplayRutaPage")));
-    table.push_back(route(QStringLiteral("/reports/events"), QStringLiteral("EventsPage")));
-    table.push_back(route(QStringLiteral("/reports/event"), QStringLiteral("EventPage")));
-    table.push_back(route(QStringLiteral("/reports/trips"), QStringLiteral("TripsPage")));
-    table.push_back(route(QStringLiteral("/reports/stops"), QStringLiteral("StopsPage")));
-    table.push_back(route(QStringLiteral("/reports/stop"), QStringLiteral("StopPage")));
-    table.push_back(route(QStringLiteral("/reports/summarys"), QStringLiteral("SummaryPage")));
+    addReportRoutes(table);
     auto details = route(QStringLiteral("/details"), QStringLiteral("DetailsPage"),
                          screenUrl(QStringLiteral("Details"), QStringLiteral("DetailsPage.qml")));
     details.finds = [](ServiceContainer& c) {

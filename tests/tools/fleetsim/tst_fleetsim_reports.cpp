@@ -5,6 +5,7 @@
 #include "fleet_generator.h"
 #include "geofence_area.h"
 #include "report_calculator.h"
+#include "settings.h"
 
 namespace {
 constexpr std::int64_t kMinute = 60000;
@@ -46,7 +47,27 @@ private slots:
     void timelineTripsMatchThePlannedDay();
     void geofenceAreas_data();
     void geofenceAreas();
+    void reportStepFlag();
 };
+
+// --report-step-seconds spaces the report positions, moving and parked alike (1 gives a day of
+// one-second positions for the route benchmark); out of range is refused.
+void TestFleetsimReports::reportStepFlag() {
+    QString error;
+    bool help = false;
+    const QStringList account{"--account", "a@b.c:pw"};
+    const auto defaults = Settings::parse(account, {}, error, help);
+    QVERIFY(defaults);
+    QCOMPARE(defaults->movingStepSeconds, 30);
+    QCOMPARE(defaults->parkedStepSeconds, 300);
+    const auto everySecond =
+        Settings::parse(account + QStringList{"--report-step-seconds", "1"}, {}, error, help);
+    QVERIFY(everySecond);
+    QCOMPARE(everySecond->movingStepSeconds, 1);
+    QCOMPARE(everySecond->parkedStepSeconds, 1);
+    QVERIFY(!Settings::parse(account + QStringList{"--report-step-seconds", "0"}, {}, error, help));
+    QVERIFY(error.contains("report-step-seconds"));
+}
 
 void TestFleetsimReports::tripsAndStopsFollowMotion_data() {
     QTest::addColumn<QString>("pattern");

@@ -112,10 +112,15 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
         QStringLiteral("fail"),
         QStringLiteral("PATH=STATUS: answer every request to PATH with STATUS; repeatable."),
         QStringLiteral("path=status"));
+    const QCommandLineOption reportStep(
+        QStringLiteral("report-step-seconds"),
+        QStringLiteral("Spacing of the positions of reports, moving and parked alike (default 30 "
+                       "moving, 300 parked); 1 gives a day of one-second positions."),
+        QStringLiteral("seconds"));
     const QCommandLineOption noControl(QStringLiteral("no-control"),
                                        QStringLiteral("Disable the /fleetsim control endpoints."));
     parser.addOptions({help, host, port, config, account, devices, seed, rate, tick, history,
-                       commandDelay, replyDelay, fail, noControl});
+                       commandDelay, replyDelay, fail, reportStep, noControl});
 
     if (!parser.parse(QStringList{QStringLiteral("fleetsim")} + arguments)) {
         error = parser.errorText();
@@ -181,6 +186,14 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
         !number(commandDelay, settings.commandDelayMs, 0, 600000) ||
         !number(replyDelay, settings.replyDelayMs, 0, 600000)) {
         return std::nullopt;
+    }
+    if (parser.isSet(reportStep)) {
+        int step = 0;
+        if (!number(reportStep, step, 1, 3600)) {
+            return std::nullopt;
+        }
+        settings.movingStepSeconds = step;
+        settings.parkedStepSeconds = step;
     }
     for (const QString& text : parser.values(fail)) {
         const int equals = text.lastIndexOf(u'=');

@@ -1,0 +1,29 @@
+#include "modules/reports/controllers/trip_list_model.h"
+
+#include "core/utils/date_text.h"
+#include "core/utils/dates_utils.h"
+#include "modules/reports/controllers/report_texts.h"
+
+QList<QByteArray> TripListModel::roleKeys() const {
+    return {"startText",        "endText",      "distanceText",      "durationText",
+            "averageSpeedText", "maxSpeedText", "startOdometerText", "endOdometerText"};
+}
+
+QStringList TripListModel::labels() const {
+    return {QStringLiteral("Inicio"),           QStringLiteral("Final"),
+            QStringLiteral("Distancia"),        QStringLiteral("Duración"),
+            QStringLiteral("Vel. Promedio"),    QStringLiteral("Vel. Maxima"),
+            QStringLiteral("Odometro Inicial"), QStringLiteral("Odometro Final")};
+}
+
+QStringList TripListModel::texts(int row) const {
+    const TripModel& t = records_[std::size_t(row)];
+    return {formatLocalDateTime(t.startTime, kDateTimeMinutesPattern),
+            formatLocalDateTime(t.endTime, kDateTimeMinutesPattern),
+            kilometresText(t.distance, 2),
+            formatTripDuration(t.duration),
+            reportSpeedText(t.averageSpeed),
+            reportSpeedText(t.maxSpeed),
+            kilometresText(t.startOdometer, 2),
+            kilometresText(t.endOdometer, 2)};
+}

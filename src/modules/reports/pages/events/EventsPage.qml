@@ -1,0 +1,108 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Ui
+import Velmo.Reports
+
+// The events of the report, one card each with its coloured icon, and their count; a tap shows
+// the event's position.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property ReportsController reportsController
+
+    header: ReportAppBar {
+        title: "Eventos"
+        exportFileName: page.reportsController.exportFileName("events")
+        exportFolder: page.reportsController.exportFolder()
+        exportEnabled: page.reportsController.eventCount > 0
+        onBackRequested: page.navigator.back()
+        onExportChosen: (file) => page.reportsController.exportReport("events", file)
+    }
+
+    BusyIndicator {
+        objectName: "progress"
+        anchors.centerIn: parent
+        running: page.reportsController.isLoading
+        visible: running
+    }
+    Label {
+        objectName: "emptyLabel"
+        anchors.centerIn: parent
+        visible: !page.reportsController.isLoading && page.reportsController.eventCount === 0
+        text: "No hay eventos"
+    }
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: !page.reportsController.isLoading && page.reportsController.eventCount > 0
+        spacing: 8
+        ListView {
+            id: list
+            objectName: "eventList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 8
+            clip: true
+            model: page.reportsController.events
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ShadowCard {
+                id: card
+                required property int index
+                required property string title
+                required property string timeText
+                required property string eventColor
+                required property string eventIcon
+                required property string eventTint
+
+                objectName: "eventCard"
+                width: list.width
+                height: 64
+                radius: 12
+                elevation: 2
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        page.reportsController.showEvent(card.index)
+                        page.navigator.toNamed("/reports/event")
+                    }
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    spacing: 12
+                    Rectangle {
+                        width: 40; height: 40; radius: 20
+                        color: card.eventTint
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: card.eventIcon
+                            color: card.eventColor
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { objectName: "eventTitle"; text: card.title; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label { text: card.timeText; opacity: 0.7 }
+                    }
+                    MaterialIcon { name: "chevron_right"; color: Material.foreground }
+                }
+            }
+        }
+        Label {
+            objectName: "eventTotal"
+            text: "Total eventos: " + page.reportsController.eventCount
+            font.bold: true
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmo.Core
+import Velmo.Maps
+import Velmo.Reports
+
+// The body component reads this file's ids; Qt 6.4's Loader cannot instantiate a bound
+// component, so the file is not `ComponentBehavior: Bound` and qmllint is told the ids are
+// meant (the directive below).
+// qmllint disable unqualified
+
+// The route of the report drawn on the map and replayed: the replay panel at the top, the
+// current position's values at the bottom, the route's totals at the top left.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property ReportsController reportsController
+    required property ReplayController replayController
+    required property BaseMapController baseMapController
+
+    header: ReportAppBar {
+        title: "Ruta"
+        exportFileName: page.reportsController.exportFileName("route")
+        exportFolder: page.reportsController.exportFolder()
+        exportEnabled: page.reportsController.positionCount > 0
+        onBackRequested: page.navigator.back()
+        onExportChosen: (file) => page.reportsController.exportReport("route", file)
+    }
+
+    BusyIndicator {
+        objectName: "progress"
+        anchors.centerIn: parent
+        running: page.reportsController.isLoading
+        visible: running
+    }
+    Label {
+        objectName: "emptyLabel"
+        anchors.centerIn: parent
+        visible: !page.reportsController.isLoading && page.reportsController.positionCount === 0
+        text: "Sin datos de ruta"
+    }
+    Loader {
+        objectName: "routeBody"
+        anchors.fill: parent
+        active: !page.reportsController.isLoading && page.reportsController.positionCount > 0
+        sourceComponent: body
+    }
+    Component {
+        id: body
+        ReplayRouteView {
+            reportsController: page.reportsController
+            replayController: page.replayController
+            baseMapController: page.baseMapController
+        }
+    }
+}

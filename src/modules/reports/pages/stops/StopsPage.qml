@@ -1,0 +1,119 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Ui
+import Velmo.Reports
+
+// The stops of the report, one card each ("Parada 1", ...); a tap shows the stop's position.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property ReportsController reportsController
+
+    header: ReportAppBar {
+        title: "Paradas"
+        exportFileName: page.reportsController.exportFileName("stops")
+        exportFolder: page.reportsController.exportFolder()
+        exportEnabled: page.reportsController.stopCount > 0
+        onBackRequested: page.navigator.back()
+        onExportChosen: (file) => page.reportsController.exportReport("stops", file)
+    }
+
+    BusyIndicator {
+        objectName: "progress"
+        anchors.centerIn: parent
+        running: page.reportsController.isLoading
+        visible: running
+    }
+    Label {
+        objectName: "emptyLabel"
+        anchors.centerIn: parent
+        visible: !page.reportsController.isLoading && page.reportsController.stopCount === 0
+        text: "No hay paradas para mostrar"
+    }
+    ListView {
+        id: list
+        objectName: "stopList"
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: !page.reportsController.isLoading && page.reportsController.stopCount > 0
+        spacing: 12
+        clip: true
+        model: page.reportsController.stops
+        ScrollBar.vertical: ScrollBar {}
+        delegate: ShadowCard {
+            id: card
+            required property int index
+            required property string title
+            required property string startText
+            required property string endText
+            required property string durationText
+            required property string engineHoursText
+            required property string maxSpeedText
+            required property string averageSpeedText
+            required property string spentFuelText
+            required property string startOdometerText
+            required property string endOdometerText
+
+            objectName: "stopCard"
+            width: list.width
+            height: content.implicitHeight + 24
+            radius: 12
+            elevation: 2
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: {
+                    page.reportsController.showStop(card.index)
+                    page.navigator.toNamed("/reports/stop")
+                }
+            }
+
+            ColumnLayout {
+                id: content
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
+                spacing: 8
+                RowLayout {
+                    MaterialIcon { name: "pause_circle"; color: Material.primary }
+                    Label { objectName: "stopTitle"; text: card.title; font.bold: true }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 0
+                        Label { text: "Inicio"; font.bold: true }
+                        Label { text: card.startText; font.pixelSize: 13 }
+                    }
+                    Item { Layout.fillWidth: true }
+                    ColumnLayout {
+                        spacing: 0
+                        Label { text: "Fin"; font.bold: true }
+                        Label { text: card.endText; font.pixelSize: 13 }
+                    }
+                }
+                MenuSeparator { Layout.fillWidth: true; padding: 0 }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    InfoTile { label: "Duración"; value: card.durationText }
+                    InfoTile { label: "Horas motor"; value: card.engineHoursText }
+                    InfoTile { label: "Vel. máxima"; value: card.maxSpeedText }
+                    InfoTile { label: "Vel. promedio"; value: card.averageSpeedText }
+                    InfoTile { label: "Comb. usado"; value: card.spentFuelText }
+                    InfoTile { label: "Odómetro ini."; value: card.startOdometerText }
+                    InfoTile { label: "Odómetro fin."; value: card.endOdometerText }
+                }
+            }
+        }
+    }
+}

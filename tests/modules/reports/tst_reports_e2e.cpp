@@ -1,0 +1,198 @@
+// The reports end to end against fleetsim, on the real screens in an offscreen window: from the
+// selected device's options to the form, "Ruta" draws the route and plays it; back on the form,
+// "Viajes" lists the trips and a tap on one replays that trip's route.
+#include <QDBusConnection>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "core/services/secure_store.h"
+#include "fleetsim_process.h"
+#include "map/map_point_item.h"
+#include "map/map_polyline.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/home/controllers/home_ui_controller.h"
+#include "modules/reports/controllers/dates_form_controller.h"
+#include "modules/reports/controllers/replay_controller.h"
+#include "modules/reports/controllers/reports_controller.h"
+#include "session_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+    if (!root) return nullptr;
+    if (root->objectName() == objectName && root->isVisible()) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestReportsE2e : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+    std::unique_ptr<SessionHarness> h_;
+
+    QQuickItem* root() { return h_->window->contentItem(); }
+    std::shared_ptr<ReportsController> reports() { return h_->container.find<ReportsController>(); }
+
+    void frame() {
+        h_->frame();
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks the middle of an item, as a user would.
+    void click(QQuickItem* item) {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Yesterday, by the real calendar (fleetsim's history is the real past), as the period.
+    void pickYesterday() {
+        auto form = h_->container.find<DatesFormController>();
+        const QString day = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        form->pickStart(day, 0, 0);
+        form->pickEnd(day, 23, 59);
+        frame();
+    }
+
+private slots:
+    void initTestCase() {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs scripts/test's D-Bus session");
+        server_ = std::make_unique<FleetsimProcess>(QStringList{"--devices", "30"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+        h_ = std::make_unique<SessionHarness>(
+            server_->baseUrl().toString(QUrl::StripTrailingSlash),
+            QStringLiteral("velmo-reports-%1").arg(QCoreApplication::applicationPid()), true);
+        QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
+        h_->start();
+        h_->navigator->offAllNamed("/login");
+        h_->frame();
+        auto auth = h_->container.find<AuthController>();
+        auth->startLogin(server_->account().email, server_->account().password);
+        QTRY_VERIFY_WITH_TIMEOUT(h_->navigator->currentRoute() == "/home", 15000);
+        frame();
+        // A vehicle that drives: the trucks and cars come after the twenty categories.
+        auto store = h_->container.find<DevicesController>();
+        QTRY_VERIFY_WITH_TIMEOUT(store->getPosition(25) != nullptr, 10000);
+        // Selecting flies the home map's camera to the device first.
+        QQuickItem* map = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((map = findItem(root(), "homeMap")), 10000);
+        QTRY_VERIFY(map->property("ready").toBool());
+        h_->advance(5ms);
+        frame();
+        store->selectDeviceById(25);
+        h_->advance(1100ms);
+        frame();
+        QTRY_VERIFY(store->hasSelection());
+    }
+
+    void cleanupTestCase() {
+        if (h_) QCoro::waitFor(h_->store->deleteAll());
+        h_.reset();
+    }
+
+    void optionsOpenTheFormAndTheRouteDrawsAndPlays() {
+        h_->container.find<HomeUiController>()->changeStatusDeviceOptionsMenu();
+        frame();
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY((entry = findItem(root(), "optionsReports")));
+        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
+        frame();
+        // With the keyboard: the date picker opens at today (the day before is picked), then the
+        // time picker at the current time (an hour later is picked). The chip stays.
+        QQuickItem* startField = findItem(root(), "startField");
+        QVERIFY(startField);
+        QObject* datePicker = startField->findChild<QObject*>("datePicker");
+        QObject* timePicker = startField->findChild<QObject*>("timePicker");
+        QVERIFY(datePicker && timePicker);
+        startField->forceActiveFocus();
+        QVERIFY(startField->hasActiveFocus());
+        QTest::keyClick(h_->window.get(), Qt::Key_Space);
+        QTRY_VERIFY(datePicker->property("opened").toBool());
+        QTest::keyClick(h_->window.get(), Qt::Key_Left);
+        QTest::keyClick(h_->window.get(), Qt::Key_Return);
+        QTRY_VERIFY(timePicker->property("opened").toBool());
+        QTest::keyClick(h_->window.get(), Qt::Key_Up);
+        QTest::keyClick(h_->window.get(), Qt::Key_Return);
+        auto form = h_->container.find<DatesFormController>();
+        const QDateTime now = h_->scheduler->now().toLocalTime();
+        const QDateTime expected(now.date().addDays(-1),
+                                 QTime(now.time().hour() + 1, now.time().minute()));
+        QTRY_COMPARE(form->fullStartDateTime(), expected);
+        QTRY_VERIFY(!timePicker->property("visible").toBool());  // its exit transition ends
+        QCOMPARE(form->quickSelectName(), QStringLiteral("hoy"));
+        QCOMPARE(findItem(startField, "fieldValue")->property("text").toString(),
+                 form->startText());
+        pickYesterday();
+
+        click(findItem(root(), "report_route"));
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/route"));
+        frame();
+        QVERIFY(reports()->isLoading());
+        QTRY_VERIFY(findItem(root(), "progress"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
+        QVERIFY(reports()->positionCount() > 10);
+        frame();
+        QQuickItem* line = nullptr;
+        QTRY_VERIFY((line = findItem(root(), "routeLine")));
+        QVERIFY(line->property("path").toList().size() > 1);
+        auto* arrow = qobject_cast<MapPointItem*>(findItem(root(), "replayArrow"));
+        QVERIFY(arrow);
+        const auto& route = reports()->positions();
+        QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[0].latitude, route[0].longitude));
+
+        auto replay = h_->container.find<ReplayController>();
+        click(findItem(root(), "playButton"));
+        QVERIFY(replay->isPlaying());
+        h_->advance(300ms);
+        frame();
+        QCOMPARE(replay->currentIndex(), 1);
+        QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[1].latitude, route[1].longitude));
+        QCOMPARE(arrow->rotation(), route[1].courseDegrees);
+        QCOMPARE(findItem(root(), "replayTime")->property("text").toString(),
+                 replay->currentTimeText());
+    }
+
+    void aTripReplaysItsRoute() {
+        auto replay = h_->container.find<ReplayController>();
+        QVERIFY(h_->navigator->back());
+        frame();
+        frame();
+        QVERIFY(replay->isClosed());
+        QVERIFY(!replay->isPlaying());
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
+
+        click(findItem(root(), "report_trips"));
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/trips"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
+        QVERIFY(reports()->tripCount() > 0);
+        frame();
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY((card = findItem(root(), "tripCard")));
+        click(card);
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/route"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
+        const TripModel& trip = reports()->tripList()->records().front();
+        const auto& route = reports()->positions();
+        QVERIFY(!route.empty());
+        QVERIFY(route.front().fixTime >= trip.startTime.addSecs(-1));
+        QVERIFY(route.back().fixTime <= trip.endTime);
+        frame();
+        auto fresh = h_->container.find<ReplayController>();
+        QVERIFY(fresh != replay);
+        QCOMPARE(fresh->currentIndex(), 0);
+        QTRY_VERIFY(findItem(root(), "routeLine"));
+    }
+};
+
+QTEST_MAIN(TestReportsE2e)
+#include "tst_reports_e2e.moc"
