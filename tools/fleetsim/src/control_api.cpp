@@ -5,6 +5,7 @@
 #include "fault_injector.h"
 #include "fleet.h"
 #include "live_channel.h"
+#include "request_log.h"
 #include "simulator.h"
 #include "store.h"
 #include "time_text.h"
@@ -25,12 +26,13 @@ std::optional<Json> object(const QByteArray& body) {
 }  // namespace
 
 ControlApi::ControlApi(FaultInjector& faults, LiveChannel& channel, Simulator& simulator,
-                       Fleet& fleet, Store& store)
+                       Fleet& fleet, Store& store, RequestLog& requests)
     : m_faults(faults),
       m_channel(channel),
       m_simulator(simulator),
       m_fleet(fleet),
-      m_store(store) {}
+      m_store(store),
+      m_requests(requests) {}
 
 HttpReply ControlApi::handle(const ApiRequest& request) {
     const auto body = object(request.body);
@@ -65,6 +67,25 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
                 return HttpReply::text(400, "path and a status from 100 to 599 are required");
             }
             m_faults.add(rule);
+            return HttpReply::noContent();
+        }
+        if (path == "/fleetsim/requests" && method == "GET") {
+            const std::string only = request.query.queryItemValue("path").toStdString();
+            Json list = Json::array();
+            for (const RequestLog::Entry& entry : m_requests.entries()) {
+                if (!only.empty() && entry.path != only) {
+                    continue;
+                }
+                list.push_back({{"method", entry.method},
+                                {"path", entry.path},
+                                {"query", entry.query},
+                                {"body", entry.body},
+                                {"status", entry.status}});
+            }
+            return HttpReply::json(list);
+        }
+        if (path == "/fleetsim/requests" && method == "DELETE") {
+            m_requests.clear();
             return HttpReply::noContent();
         }
         if (path == "/fleetsim/faults" && method == "DELETE") {

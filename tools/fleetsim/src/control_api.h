@@ -6,6 +6,7 @@
 class FaultInjector;
 class Fleet;
 class LiveChannel;
+class RequestLog;
 class Simulator;
 class Store;
 
@@ -19,10 +20,13 @@ class Store;
 //   POST   /fleetsim/sockets/drop          closes every live connection
 //   POST   /fleetsim/sockets/malformed     {"kind": "text" | "record"}
 //   POST   /fleetsim/devices/{id}/events   {"type", "alarm"?}
+//   GET    /fleetsim/requests[?path=P]     the latest /api requests (to P): method, path,
+//                                          query, body, status
+//   DELETE /fleetsim/requests              forgets them
 class ControlApi {
 public:
     ControlApi(FaultInjector& faults, LiveChannel& channel, Simulator& simulator, Fleet& fleet,
-               Store& store);
+               Store& store, RequestLog& requests);
 
     HttpReply handle(const ApiRequest& request);
 
@@ -32,4 +36,5 @@ private:
     Simulator& m_simulator;
     Fleet& m_fleet;
     Store& m_store;
+    RequestLog& m_requests;
 };

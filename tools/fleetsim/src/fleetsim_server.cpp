@@ -12,6 +12,7 @@
 #include "fleet.h"
 #include "http_reply.h"
 #include "live_channel.h"
+#include "request_log.h"
 #include "simulator.h"
 #include "store.h"
 #include "store_seeder.h"
@@ -57,8 +58,9 @@ FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
         m_faults->add(fault);
     }
     m_api = std::make_unique<ApiServer>(*m_store, *m_fleet, *m_simulator);
-    m_control =
-        std::make_unique<ControlApi>(*m_faults, *m_channel, *m_simulator, *m_fleet, *m_store);
+    m_requests = std::make_unique<RequestLog>();
+    m_control = std::make_unique<ControlApi>(*m_faults, *m_channel, *m_simulator, *m_fleet,
+                                             *m_store, *m_requests);
     m_tiles = std::make_unique<TileService>();
 
     m_simulator->setSink(
@@ -144,6 +146,8 @@ void FleetsimServer::dispatch(const QHttpServerRequest& request, QHttpServerResp
         } else {
             reply = m_api->handle(api);
         }
+        m_requests->add({api.method, api.path, api.query.toString(QUrl::FullyEncoded).toStdString(),
+                         api.body.toStdString(), reply.status});
     }
     if (delay <= 0) {
         write(responder, reply);

@@ -12,6 +12,7 @@ class ControlApi;
 class FaultInjector;
 class Fleet;
 class LiveChannel;
+class RequestLog;
 class Simulator;
 class Store;
 class TileService;
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<LiveChannel> m_channel;
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<ApiServer> m_api;
+    std::unique_ptr<RequestLog> m_requests;
     std::unique_ptr<ControlApi> m_control;
     std::unique_ptr<TileService> m_tiles;
     QHttpServer m_server;

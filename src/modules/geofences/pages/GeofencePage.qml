@@ -33,7 +33,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
             Label {
                 objectName: "editorTitle"
                 text: state.title
@@ -49,7 +49,9 @@ Page {
         objectName: "geofenceMap"
         anchors.fill: parent
         baseMapController: page.baseMapController
-        mapController: page.geofencesMapController.mapController
+        // The camera of this opening (none once the controller was disposed).
+        mapController: page.geofencesMapController ? page.geofencesMapController.mapController
+                                                   : null
         onReady: state.onMapReady()
         onTapped: (position, coordinate) => state.onTap(coordinate)
 

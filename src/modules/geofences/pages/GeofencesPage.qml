@@ -22,7 +22,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
             Label { text: "Geocercas"; font.pixelSize: 20; Layout.fillWidth: true }
             ToolButton {
                 objectName: "addGeofence"
