@@ -19,6 +19,13 @@ Pane {
     padding: 12
     Material.elevation: 2
 
+    MouseArea {
+        anchors.fill: parent
+        anchors.margins: -card.padding
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.clicked()
+    }
+
     RowLayout {
         width: parent.width
         spacing: 16
@@ -60,6 +67,4 @@ Pane {
             Layout.preferredHeight: childrenRect.height
         }
     }
-
-    TapHandler { onTapped: card.clicked() }
 }
