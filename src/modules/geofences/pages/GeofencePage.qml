@@ -99,7 +99,7 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: Math.min(form.implicitHeight + 40, page.height * 0.6)
+        height: Math.min(form.implicitHeight + 48, page.height * 0.6)
         elevation: 8
         radius: 20
         color: Material.dialogColor
@@ -115,11 +115,13 @@ Page {
         Flickable {
             anchors.fill: parent
             anchors.margins: 20
-            contentHeight: form.implicitHeight
+            contentHeight: form.implicitHeight + form.y
             clip: true
 
             ColumnLayout {
                 id: form
+                // Room above the first field for its label, which floats onto the border.
+                y: 8
                 width: parent.width
                 spacing: 12
                 OutlinedField {

@@ -18,6 +18,8 @@ Pane {
 
     padding: 12
     Material.elevation: 2
+    contentWidth: row.implicitWidth
+    contentHeight: row.implicitHeight
 
     MouseArea {
         anchors.fill: parent
@@ -27,6 +29,7 @@ Pane {
     }
 
     RowLayout {
+        id: row
         width: parent.width
         spacing: 16
         Rectangle {
