@@ -320,6 +320,7 @@ private slots:
         openList();
         const auto cards = findAll(root(), "geofenceCard");
         QCOMPARE(cards.size(), int(store()->geofences().size()));
+        for (QQuickItem* card : cards) QVERIFY(card->height() >= 56);  // sized to their content
         QStringList subtitles;
         for (QQuickItem* card : cards) subtitles << card->property("subtitle").toString();
         QVERIFY(subtitles.contains(QStringLiteral("Sin descripción")));  // a null description
