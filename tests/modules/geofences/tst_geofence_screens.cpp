@@ -235,6 +235,7 @@ private slots:
         QCOMPARE(boxes().size(), 4);
         QQuickItem* linkedBox = nullptr;
         QQuickItem* freeBox = nullptr;
+        qint64 freeId = 0;
         int tickedCount = 0;
         for (QQuickItem* card : findAll(root(), "linkCard")) {
             QQuickItem* box = findItem(card, "linkBox");
@@ -248,17 +249,11 @@ private slots:
                 linkedBox = box;
             } else if (!freeBox && GeofencesControllers::isEditableArea(it->area)) {
                 freeBox = box;
+                freeId = it->id;
             }
         }
         QCOMPARE(tickedCount, 1);
         QVERIFY(linkedBox && freeBox);
-        const qint64 freeId = [&] {
-            for (QQuickItem* card : findAll(root(), "linkCard"))
-                if (findItem(card, "linkBox") == freeBox)
-                    for (const auto& g : store()->geofences())
-                        if (g.name == card->property("name").toString()) return g.id;
-            return qint64(0);
-        }();
         const std::string body = Json{{"deviceId", deviceId}, {"geofenceId", freeId}}.dump();
         const auto linkedOnServer = [&](qint64 geofenceId) {
             QUrlQuery q;
