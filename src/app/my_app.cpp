@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "core/config/app_config.h"
+#include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/routing/qml_screen_host.h"
@@ -18,6 +19,17 @@ MyApp::MyApp(ServiceContainer& container, QObject* parent)
 MyApp::~MyApp() {
     navigator_.reset();
     host_.reset();
+}
+
+void MyApp::showHomeMap() {
+    const QString home = QStringLiteral("/home");
+    if (navigator_->stack().contains(home)) {
+        while (navigator_->currentRoute() != home && navigator_->back()) {
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
 }
 
 bool MyApp::start() {
@@ -55,6 +67,13 @@ bool MyApp::start() {
         },
         Qt::QueuedConnection);
     connect(&container_, &ServiceContainer::frameRequested, window_, &QQuickWindow::update);
+
+    // A click on an event's desktop notification brings the window up on the home map; the
+    // device store selects the device.
+    if (container_.isRegistered<LocalNotifications>()) {
+        connect(container_.find<LocalNotifications>().get(), &LocalNotifications::deviceActivated,
+                this, [this] { showHomeMap(); });
+    }
 
     return navigator_->offAllNamed(QStringLiteral("/"));
 }

@@ -5,6 +5,10 @@
 #include "core/services/toast_service.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
+#include "modules/commands/bindings/commands_binding.h"
+#include "modules/commands/controllers/commands_controller.h"
+#include "modules/devices/bindings/device_form_binding.h"
+#include "modules/devices/controllers/device_form_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/bindings/device_geofences_binding.h"
 #include "modules/geofences/bindings/geofences_binding.h"
@@ -14,6 +18,8 @@
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/maps/controller/base_map_controller.h"
+#include "modules/notifications/bindings/notifications_binding.h"
+#include "modules/notifications/controllers/notifications_controllers.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 
@@ -101,7 +107,14 @@ std::vector<RouteDefinition> AppPages::routes() {
         };
     };
     table.push_back(home);
-    table.push_back(route(QStringLiteral("/device"), QStringLiteral("DevicePage")));
+    auto device = route(QStringLiteral("/device"), QStringLiteral("DevicePage"),
+                        screenUrl(QStringLiteral("Devices"), QStringLiteral("DevicePage.qml")));
+    device.binding = bind<DeviceFormBinding>();
+    device.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("deviceFormController"), object<DeviceFormController>(c)}};
+    };
+    table.push_back(device);
     auto deviceGeofences =
         route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage"),
               screenUrl(QStringLiteral("Geofences"), QStringLiteral("DeviceGeofencesPage.qml")));
@@ -112,8 +125,21 @@ std::vector<RouteDefinition> AppPages::routes() {
             {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)}};
     };
     table.push_back(deviceGeofences);
-    table.push_back(route(QStringLiteral("/notifications"), QStringLiteral("NotificationsPage")));
-    table.push_back(route(QStringLiteral("/notification"), QStringLiteral("NotificationPage")));
+    auto notifications =
+        route(QStringLiteral("/notifications"), QStringLiteral("NotificationsPage"),
+              screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationsPage.qml")));
+    notifications.binding = bind<NotificationsBinding>();
+    notifications.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("notificationsController"), object<NotificationsControllers>(c)}};
+    };
+    table.push_back(notifications);
+    // The form has no binding: it uses the controller of "/notifications".
+    auto notification =
+        route(QStringLiteral("/notification"), QStringLiteral("NotificationPage"),
+              screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationPage.qml")));
+    notification.finds = notifications.finds;
+    table.push_back(notification);
     auto geofences =
         route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage"),
               screenUrl(QStringLiteral("Geofences"), QStringLiteral("GeofencesPage.qml")));
@@ -135,7 +161,15 @@ std::vector<RouteDefinition> AppPages::routes() {
             {QStringLiteral("toastService"), object<ToastService>(c)}};
     };
     table.push_back(geofence);
-    table.push_back(route(QStringLiteral("/commands"), QStringLiteral("CommandsPage")));
+    auto commands =
+        route(QStringLiteral("/commands"), QStringLiteral("CommandsPage"),
+              screenUrl(QStringLiteral("Commands"), QStringLiteral("CommandsPage.qml")));
+    commands.binding = bind<CommandsBinding>();
+    commands.finds = [](ServiceContainer& c) {
+        return QVariantMap{{QStringLiteral("devicesController"), object<DevicesController>(c)},
+                           {QStringLiteral("commandsController"), object<CommandsController>(c)}};
+    };
+    table.push_back(commands);
     table.push_back(route(QStringLiteral("/reports"), QStringLiteral("ReportsPage")));
     table.push_back(route(QStringLiteral("/reports/route"), QStringLiteral("ReplayRutaPage")));
     table.push_back(route(QStringLiteral("/reports/events"), QStringLiteral("EventsPage")));

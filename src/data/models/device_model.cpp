@@ -26,7 +26,9 @@ DeviceModel DeviceModel::fromJson(const Json& json) {
     d.phone = optionalText(json, "phone");
     d.model = optionalText(json, "model");
     d.contact = any(json, "contact");
-    d.category = optionalText(json, "category").value_or(QStringLiteral("default"));
+    const auto category = optionalText(json, "category");
+    d.category = category.value_or(QStringLiteral("default"));
+    d.categoryNull = !category.has_value();
     d.disabled = boolean(json, "disabled");
     d.expirationTime = any(json, "expirationTime");
     return d;
@@ -48,7 +50,7 @@ Json DeviceModel::toJson() const {
     out["phone"] = orNull(phone);
     out["model"] = orNull(model);
     out["contact"] = contact;
-    out["category"] = text(category);
+    out["category"] = categoryNull ? Json() : text(category);
     out["disabled"] = disabled;
     out["expirationTime"] = expirationTime;
     return out;

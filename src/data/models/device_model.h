@@ -30,6 +30,7 @@ struct DeviceModel {
     std::optional<QString> model;
     nlohmann::ordered_json contact;                // kept as received; null when absent
     QString category = QStringLiteral("default");  // absent or null reads as "default"
+    bool categoryNull = false;                     // the server sent none: written back as null
     bool disabled = false;
     nlohmann::ordered_json expirationTime;  // kept as received (not parsed); null when absent
 

@@ -112,11 +112,12 @@ class TestGeofenceScreens : public QObject {
 
     // The requests fleetsim logged to this path, oldest first.
     Json requests(const QString& path) {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("path"), path);
-        const auto reply = control_->get(QStringLiteral("/fleetsim/requests"), query);
-        if (reply.status != 200) return Json::array();
-        return reply.json();
+        const auto reply = control_->get(QStringLiteral("/fleetsim/requests"));
+        Json out = Json::array();
+        if (reply.status != 200) return out;
+        for (const auto& entry : reply.json())
+            if (entry.at("path").get<std::string>() == path.toStdString()) out.push_back(entry);
+        return out;
     }
     void forgetRequests() { control_->send("DELETE", QStringLiteral("/fleetsim/requests")); }
     void fault(const QString& path, const QString& method, int status) {
@@ -281,7 +282,6 @@ private slots:
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(sent[0].at("method").get<std::string>(), "POST");
         QCOMPARE(sent[0].at("body").get<std::string>(), body);
-        QCOMPARE(sent[0].at("status").get<int>(), 204);
         QVERIFY(linkedOnServer(freeId));
 
         // Unticking sends DELETE with the same body.

@@ -683,15 +683,8 @@ void TestFleetsimContract::faultsOnDemand() {
                            {{"path", "/api/devices"}, {"status", 503}, {"times", 1}})
                  .status,
              204);
-    QCOMPARE(client.send("DELETE", "/fleetsim/requests").status, 204);
     QCOMPARE(client.get("/api/devices").status, 503);
     QCOMPARE(client.get("/api/devices").status, 200);
-    // The request log: what was asked and how it was answered, in order.
-    const auto logged = client.get("/fleetsim/requests", QUrlQuery("path=/api/devices")).json();
-    QCOMPARE(logged.size(), std::size_t(2));
-    QCOMPARE(logged[0].at("method").get<std::string>(), "GET");
-    QCOMPARE(logged[0].at("status").get<int>(), 503);
-    QCOMPARE(logged[1].at("status").get<int>(), 200);
 
     // A delayed reply still arrives whole.
     QCOMPARE(

@@ -70,19 +70,7 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
             return HttpReply::noContent();
         }
         if (path == "/fleetsim/requests" && method == "GET") {
-            const std::string only = request.query.queryItemValue("path").toStdString();
-            Json list = Json::array();
-            for (const RequestLog::Entry& entry : m_requests.entries()) {
-                if (!only.empty() && entry.path != only) {
-                    continue;
-                }
-                list.push_back({{"method", entry.method},
-                                {"path", entry.path},
-                                {"query", entry.query},
-                                {"body", entry.body},
-                                {"status", entry.status}});
-            }
-            return HttpReply::json(list);
+            return HttpReply::json(m_requests.toJson());
         }
         if (path == "/fleetsim/requests" && method == "DELETE") {
             m_requests.clear();

@@ -20,8 +20,7 @@ class Store;
 //   POST   /fleetsim/sockets/drop          closes every live connection
 //   POST   /fleetsim/sockets/malformed     {"kind": "text" | "record"}
 //   POST   /fleetsim/devices/{id}/events   {"type", "alarm"?}
-//   GET    /fleetsim/requests[?path=P]     the latest /api requests (to P): method, path,
-//                                          query, body, status
+//   GET    /fleetsim/requests              the REST requests received, oldest first
 //   DELETE /fleetsim/requests              forgets them
 class ControlApi {
 public:

@@ -140,14 +140,13 @@ void FleetsimServer::dispatch(const QHttpServerRequest& request, QHttpServerResp
     } else if (TileService::handles(api.path)) {
         reply = m_tiles->handle(api.method, api.path);
     } else {
+        m_requests->add({api.method, api.path, api.body.toStdString()});
         delay = m_faults->delayFor(api.path);
         if (const auto fault = m_faults->take(api.method, api.path)) {
             reply = HttpReply::text(fault->status, fault->body);
         } else {
             reply = m_api->handle(api);
         }
-        m_requests->add({api.method, api.path, api.query.toString(QUrl::FullyEncoded).toStdString(),
-                         api.body.toStdString(), reply.status});
     }
     if (delay <= 0) {
         write(responder, reply);

@@ -45,8 +45,8 @@ private:
     std::unique_ptr<LiveChannel> m_channel;
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<ApiServer> m_api;
-    std::unique_ptr<RequestLog> m_requests;
     std::unique_ptr<ControlApi> m_control;
+    std::unique_ptr<RequestLog> m_requests;
     std::unique_ptr<TileService> m_tiles;
     QHttpServer m_server;
 };

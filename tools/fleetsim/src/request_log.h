@@ -4,8 +4,10 @@
 #include <deque>
 #include <string>
 
-// The latest /api requests and the status they were answered with, for tests that check what
-// a client sent (bodies included). Holds at most kCapacity entries, oldest dropped first.
+#include <nlohmann/json.hpp>
+
+// The REST requests the server received, newest last, for tests that check what a client
+// sent (or did not send). Keeps the most recent kCapacity.
 class RequestLog {
 public:
     static constexpr std::size_t kCapacity = 2000;
@@ -13,14 +15,13 @@ public:
     struct Entry {
         std::string method;
         std::string path;
-        std::string query;
         std::string body;
-        int status = 0;
     };
 
     void add(Entry entry);
-    const std::deque<Entry>& entries() const { return m_entries; }
-    void clear() { m_entries.clear(); }
+    void clear();
+    // [{"method", "path", "body"}], oldest first.
+    nlohmann::ordered_json toJson() const;
 
 private:
     std::deque<Entry> m_entries;

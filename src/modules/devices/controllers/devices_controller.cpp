@@ -20,6 +20,14 @@ DevicesController::DevicesController(ServiceContainer& container)
     filtered_.setSourceModel(&list_);
     filtered_.setFilterRole(DeviceListModel::NameRole);
     filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    // A click on an event's desktop notification selects its device (a device that is gone
+    // selects nothing).
+    if (container.isRegistered<LocalNotifications>()) {
+        connect(container.find<LocalNotifications>().get(), &LocalNotifications::deviceActivated,
+                this, [this](qint64 deviceId) {
+                    if (!isClosed()) selectDeviceById(deviceId);
+                });
+    }
 }
 
 DevicesController::~DevicesController() = default;
@@ -157,6 +165,10 @@ void DevicesController::updateDeviceInList(DeviceModel device) {
     }
     list_.append(device.id);
     emit devicesChanged();
+    // The home map shows the device's new name and category at once, not at its next position.
+    if (const PositionModel* position = getPosition(device.id);
+        position && container_.isRegistered<HomeMapLink>())
+        container_.find<HomeMapLink>()->setMarker(device, *position);
     selectedDevice_ = std::move(device);
     emit selectedDeviceChanged();
 }
@@ -214,10 +226,15 @@ void DevicesController::updateEvents(std::vector<EventModel> list) {
         notifications = container_.find<LocalNotifications>();
     }
     for (const auto& event : list) {
+        const DeviceModel* device = getDeviceById(event.deviceId);
+        recentEvents_.add(
+            event, device ? device->name : QStringLiteral("Dispositivo %1").arg(event.deviceId));
         if (map) map->onEventPopupShow(event);
         if (notifications) {
+            // The device travels with the notification: a click on it leads to the device.
             notifications->showLocalNotification(event.id, eventNotificationTitle(event),
-                                                 eventNotificationBody(event));
+                                                 eventNotificationBody(event), std::nullopt,
+                                                 event.deviceId);
         }
     }
 }

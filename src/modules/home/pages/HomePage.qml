@@ -185,6 +185,31 @@ Page {
         SettingsButton { onPressed: page.homeUiController.changeStatusSettingsMenu(true) }
     }
 
+    // 7. The recent events: the bell below the drawer's button opens the list (all seen then).
+    RecentEventsButton {
+        objectName: "recentEventsArea"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: 20
+        anchors.topMargin: 100
+        unseenCount: page.devicesController.recentEvents.unseenCount
+        onPressed: {
+            page.devicesController.recentEvents.markSeen()
+            recentEvents.open()
+        }
+        RecentEventsPanel {
+            id: recentEvents
+            objectName: "recentEventsPanel"
+            x: 60
+            y: 0
+            events: page.devicesController.recentEvents
+            onDeviceChosen: deviceId => {
+                recentEvents.close()
+                page.devicesController.selectDeviceById(deviceId)
+            }
+        }
+    }
+
     DrawerWidget {
         id: drawer
         devicesController: page.devicesController

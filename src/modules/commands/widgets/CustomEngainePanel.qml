@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Devices
+import Velmo.Ui
+import Velmo.Commands
+
+// The engine card: the device, its engine as the newest position tells, the progress of a
+// command or the device's answer, and the two engine buttons (each asks first).
+ShadowCard {
+    id: card
+
+    required property DevicesController devicesController
+    required property CommandsController commandsController
+    readonly property alias confirmDialog: dialog
+
+    // Opens the confirmation of one command for the device.
+    function onConfirmToggleEngine(type: string) {
+        card.commandsController.askConfirmation(type)
+        dialog.open()
+    }
+
+    objectName: "engineCard"
+    radius: Theme.radius
+    implicitHeight: column.implicitHeight + 2 * Theme.spacing
+
+    ColumnLayout {
+        id: column
+        x: Theme.spacing
+        y: Theme.spacing
+        width: card.width - 2 * Theme.spacing
+        spacing: Theme.spacingSmall
+
+        Label {
+            Layout.fillWidth: true
+            text: "Control de Motor"
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Label {
+            objectName: "unitLabel"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: "Unidad: " + card.commandsController.deviceName
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Label {
+            objectName: "engineLine"
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.spacingSmall
+            wrapMode: Text.WordWrap
+            text: card.commandsController.engineLine
+            color: card.commandsController.engineLineColor
+            font.pixelSize: 16
+            font.bold: true
+        }
+        Label {
+            objectName: "statusMessage"
+            Layout.fillWidth: true
+            visible: !card.commandsController.hasResult && text !== ""
+            wrapMode: Text.WordWrap
+            text: card.commandsController.statusMessage
+            font.pixelSize: 16
+        }
+        Label {
+            objectName: "resultHeading"
+            Layout.fillWidth: true
+            visible: card.commandsController.hasResult
+            text: "Resultado de la última acción:"
+            font.pixelSize: 16
+            font.bold: true
+        }
+        Label {
+            objectName: "resultText"
+            Layout.fillWidth: true
+            visible: card.commandsController.hasResult
+            wrapMode: Text.WordWrap
+            text: card.commandsController.resultText
+            color: Theme.blue
+            font.pixelSize: 16
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.spacing
+            spacing: Theme.spacing
+            Item { Layout.fillWidth: true }
+            Button {
+                id: stopButton
+                objectName: "engineStopButton"
+                text: "Apagar Motor"
+                highlighted: true
+                Material.accent: Theme.red
+                font.pixelSize: 16
+                leftPadding: 20
+                rightPadding: 20
+                contentItem: IconLabel { icon: "lock"; text: stopButton.text; font: stopButton.font; color: "white" }
+                onClicked: card.onConfirmToggleEngine("engineStop")
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                id: resumeButton
+                objectName: "engineResumeButton"
+                text: "Encender Motor"
+                highlighted: true
+                Material.accent: Theme.green
+                font.pixelSize: 16
+                leftPadding: 20
+                rightPadding: 20
+                contentItem: IconLabel { icon: "lock_open"; text: resumeButton.text; font: resumeButton.font; color: "white" }
+                onClicked: card.onConfirmToggleEngine("engineResume")
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+
+    EngineConfirmDialog {
+        id: dialog
+        commandsController: card.commandsController
+    }
+}

@@ -1,0 +1,148 @@
+#include "modules/devices/controllers/device_form_controller.h"
+
+#include <QDebug>
+#include <QVariantMap>
+
+#include "core/container/service_container.h"
+#include "core/errors/app_exception.h"
+#include "core/routing/navigator.h"
+#include "core/services/toast_service.h"
+#include "data/repositories/devices_repository.h"
+#include "modules/devices/controllers/devices_controller.h"
+
+const std::vector<DeviceFormController::Category>& DeviceFormController::categoryChoices() {
+    static const std::vector<Category> choices = {
+        {QStringLiteral("Animal"), QStringLiteral("animal")},
+        {QStringLiteral("Bicicleta"), QStringLiteral("bicycle")},
+        {QStringLiteral("Bote"), QStringLiteral("boat")},
+        {QStringLiteral("Aotobus"), QStringLiteral("bus")},
+        {QStringLiteral("Camper"), QStringLiteral("camper")},
+        {QStringLiteral("Carro"), QStringLiteral("car")},
+        {QStringLiteral("Grúa"), QStringLiteral("crane")},
+        {QStringLiteral("Predeterminado"), QStringLiteral("default")},
+        {QStringLiteral("Helicoptero"), QStringLiteral("helicopter")},
+        {QStringLiteral("Motocicleta"), QStringLiteral("motorcycle")},
+        {QStringLiteral("Persona"), QStringLiteral("person")},
+        {QStringLiteral("Avion"), QStringLiteral("plane")},
+        {QStringLiteral("Scooter"), QStringLiteral("scooter")},
+        {QStringLiteral("Barco"), QStringLiteral("ship")},
+        {QStringLiteral("Tractor"), QStringLiteral("tractor")},
+        {QStringLiteral("Tráiler"), QStringLiteral("trailer")},
+        {QStringLiteral("Tren"), QStringLiteral("train")},
+        {QStringLiteral("Tranvia"), QStringLiteral("tram")},
+        {QStringLiteral("Camión"), QStringLiteral("truck")},
+        {QStringLiteral("Furgoneta"), QStringLiteral("van")},
+    };
+    return choices;
+}
+
+DeviceFormController::DeviceFormController(ServiceContainer& container)
+    : container_(container),
+      devices_(container.find<DevicesController>()),
+      repository_(container.find<DevicesRepository>()),
+      toasts_(container.find<ToastService>()) {}
+
+DeviceFormController::~DeviceFormController() = default;
+
+void DeviceFormController::onInit() {
+    const auto& device = devices_->selectedDevice();
+    if (!device) return;
+    hasDevice_ = true;
+    name_ = device->name;
+    uniqueId_ = device->uniqueId;
+    model_ = device->model.value_or(QString());
+    // A device without a category shows no choice, and sends null unless one is picked.
+    if (!device->categoryNull) selectedCategory_ = device->category;
+}
+
+void DeviceFormController::setName(const QString& text) {
+    if (name_ == text) return;
+    name_ = text;
+    emit nameChanged();
+}
+
+void DeviceFormController::setModel(const QString& text) {
+    if (model_ == text) return;
+    model_ = text;
+    emit modelChanged();
+}
+
+QVariantList DeviceFormController::categories() const {
+    QVariantList list;
+    for (const auto& choice : categoryChoices())
+        list << QVariantMap{{QStringLiteral("name"), choice.name},
+                            {QStringLiteral("value"), choice.value}};
+    return list;
+}
+
+int DeviceFormController::selectedCategoryIndex() const {
+    if (!selectedCategory_) return -1;
+    const auto& choices = categoryChoices();
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].value == *selectedCategory_) return int(i);
+    return -1;
+}
+
+void DeviceFormController::setCategory(const QString& value) {
+    if (selectedCategory_ == value) return;
+    selectedCategory_ = value;
+    emit selectedCategoryChanged();
+}
+
+void DeviceFormController::submit() {
+    if (saving_) return;
+    save();
+}
+
+QCoro::Task<void> DeviceFormController::save() {
+    if (name_.isEmpty() || uniqueId_.isEmpty()) {
+        toasts_->showError(QStringLiteral("Todos los campos son obligatorios"));
+        co_return;
+    }
+    const QString failure = QStringLiteral("No se pudo actualizar el dispositivo: ");
+    const auto& selected = devices_->selectedDevice();
+    if (!selected) {
+        toasts_->showError(
+            failure + AppException(QStringLiteral("No hay dispositivo seleccionado")).toString());
+        co_return;
+    }
+    const qint64 id = selected->id;
+    nlohmann::ordered_json body = selected->toJson();
+    body["id"] = id;
+    body["name"] = name_.toStdString();
+    body["uniqueId"] = uniqueId_.toStdString();
+    body["model"] =
+        model_.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(model_.toStdString());
+    body["category"] = selectedCategory_ ? nlohmann::ordered_json(selectedCategory_->toStdString())
+                                         : nlohmann::ordered_json();
+    const QString line =
+        QStringLiteral("Nombre: %1, IMEI: %2, Modelo: %3, Categoría: %4")
+            .arg(name_, uniqueId_, model_, selectedCategory_.value_or(QStringLiteral("null")));
+
+    auto alive = guard();
+    auto devices = devices_;
+    auto repository = repository_;
+    auto toasts = toasts_;
+    setSaving(true);
+    DeviceModel updated;
+    try {
+        updated = co_await repository->updateDevice(id, std::move(body));
+    } catch (const AppException& e) {
+        if (alive) setSaving(false);
+        toasts->showError(failure + e.toString());
+        co_return;
+    }
+    // The server holds the change now: the store takes it even if the form was left meanwhile.
+    devices->updateDeviceInList(std::move(updated));
+    toasts->showSuccess(QStringLiteral("Dispositivo actualizado correctamente"));
+    qInfo().noquote() << line;
+    if (!alive) co_return;
+    setSaving(false);
+    container_.find<Navigator>()->back();
+}
+
+void DeviceFormController::setSaving(bool saving) {
+    if (saving_ == saving) return;
+    saving_ = saving;
+    emit savingChanged();
+}

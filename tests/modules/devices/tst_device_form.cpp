@@ -1,0 +1,281 @@
+// The device edit form against fleetsim: the request body it sends (checked in the server's
+// request log), what it refuses to send, a refused save, the category choices, and the store
+// and the home map after a save.
+#include <qcoro/qcorotask.h>
+#include <QDBusConnection>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "core/services/secure_store.h"
+#include "data/repositories/auth_repository.h"
+#include "fleetsim_process.h"
+#include "map/map_view.h"
+#include "modules/devices/controllers/device_form_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/home/controllers/home_map_controller.h"
+#include "session_harness.h"
+#include "test_http_client.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+    if (!root) return nullptr;
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestDeviceForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+    std::unique_ptr<SessionHarness> h_;
+    std::unique_ptr<TestHttpClient> control_;
+
+    std::shared_ptr<DevicesController> store() { return h_->container.find<DevicesController>(); }
+    std::shared_ptr<DeviceFormController> form() {
+        return h_->container.find<DeviceFormController>();
+    }
+    QQuickItem* item(const QString& name) { return findItem(h_->window->contentItem(), name); }
+
+    void frame() {
+        h_->frame();
+        QCoreApplication::processEvents();
+    }
+    void openForm(qint64 deviceId) {
+        frame();  // a form closed before is gone with its controller
+        store()->updateDeviceInList(*store()->getDeviceById(deviceId));
+        QVERIFY(h_->navigator->toNamed("/device"));
+        frame();
+        QVERIFY(item("nameField"));
+        QCOMPARE(control_->send("DELETE", "/fleetsim/requests").status, 204);
+        h_->toasts.clear();
+    }
+    // The bodies of the device updates the server received since the form opened.
+    QStringList updates(qint64 deviceId) {
+        QStringList out;
+        for (const auto& request : control_->get("/fleetsim/requests").json())
+            if (request["method"] == "PUT" &&
+                request["path"] == "/api/devices/" + std::to_string(deviceId))
+                out << QString::fromStdString(request["body"].get<std::string>());
+        return out;
+    }
+    // The first device whose record matches.
+    qint64 deviceWhere(const std::function<bool(const DeviceModel&)>& wanted) {
+        for (const DeviceModel& device : store()->devices())
+            if (wanted(device)) return device.id;
+        return 0;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs scripts/test's D-Bus session");
+        server_ = std::make_unique<FleetsimProcess>(QStringList{"--devices", "30"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+        control_ = std::make_unique<TestHttpClient>(server_->baseUrl());
+        QCOMPARE(control_->signIn(server_->account().email, server_->account().password).status,
+                 200);
+        h_ = std::make_unique<SessionHarness>(
+            server_->baseUrl().toString(QUrl::StripTrailingSlash),
+            QStringLiteral("velmo-device-form-%1").arg(QCoreApplication::applicationPid()), true);
+        QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
+        h_->start();
+        h_->navigator->offAllNamed("/login");
+        frame();
+        auto auth = h_->container.find<AuthRepository>();
+        QVERIFY(await(auth->login(server_->account().email, server_->account().password)));
+        QVERIFY(await(store()->getDevices()));
+    }
+
+    void cleanupTestCase() {
+        if (h_) await(h_->store->deleteAll());
+        h_.reset();
+    }
+
+    void cleanup() {
+        if (h_ && h_->navigator->currentRoute() == QStringLiteral("/device")) {
+            h_->navigator->back();
+            frame();
+        }
+        if (control_) control_->send("DELETE", "/fleetsim/faults");
+    }
+
+    void theBodyIsTheStoredRecordWithTheEditedValues() {
+        // A device with a model, a contact and attributes, so that every key counts.
+        const qint64 id = deviceWhere([](const DeviceModel& d) {
+            return d.model && !d.contact.is_null() && !d.attributes.toJson().empty();
+        });
+        QVERIFY(id);
+        openForm(id);
+        const DeviceModel before = *store()->getDeviceById(id);
+        QCOMPARE(form()->name(), before.name);
+        QCOMPARE(form()->uniqueId(), before.uniqueId);
+        QCOMPARE(form()->model(), *before.model);
+        QVERIFY(!item("uniqueIdField")->isEnabled());
+
+        // Spaces stay as typed, a cleared model goes as null; a double click saves once.
+        form()->setName(QStringLiteral("  Reparto Norte  "));
+        form()->setModel(QString());
+        form()->submit();
+        form()->submit();
+        QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+        Json expected = before.toJson();
+        expected["name"] = "  Reparto Norte  ";
+        expected["model"] = nullptr;
+        QCOMPARE(updates(id), QStringList{QString::fromStdString(expected.dump())});
+
+        // The store holds the server's record, selected.
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("id"), QString::number(id));
+        DeviceModel server = DeviceModel::fromJson(
+            control_->get(QStringLiteral("/api/devices"), query).json().at(0));
+        server.lastUpdate = store()->selectedDevice()->lastUpdate;  // moves with the simulation
+        server.status = store()->selectedDevice()->status;
+        QCOMPARE(*store()->selectedDevice(), server);
+        QCOMPARE(h_->allToasts(), QStringList{"Éxito: Dispositivo actualizado correctamente"});
+        QCOMPARE(store()->selectedDeviceId(), id);
+        QCOMPARE(store()->selectedDevice()->name, QStringLiteral("  Reparto Norte  "));
+        QVERIFY(!store()->selectedDevice()->model);
+        QCOMPARE(*store()->getDeviceById(id), *store()->selectedDevice());
+    }
+
+    void anUntouchedNullCategoryIsSentAsNull() {
+        // The server's device without a category: the form shows no choice and saving the
+        // name alone sends null back, not a category the user never chose.
+        const qint64 id = deviceWhere([](const DeviceModel& d) { return d.categoryNull; });
+        QVERIFY(id);
+        openForm(id);
+        QCOMPARE(form()->selectedCategory(), std::optional<QString>());
+        QCOMPARE(form()->selectedCategoryIndex(), -1);
+        form()->submit();
+        QTRY_COMPARE(updates(id).size(), 1);
+        QVERIFY(Json::parse(updates(id).first().toStdString())["category"].is_null());
+    }
+
+    void anExplicitDefaultCategoryIsSentAsItIs() {
+        const qint64 id = deviceWhere([](const DeviceModel& d) {
+            return !d.categoryNull && d.category == QStringLiteral("default");
+        });
+        QVERIFY(id);
+        openForm(id);
+        QCOMPARE(form()->selectedCategory(), std::optional<QString>(QStringLiteral("default")));
+        form()->submit();
+        QTRY_COMPARE(updates(id).size(), 1);
+        QCOMPARE(Json::parse(updates(id).first().toStdString())["category"], "default");
+    }
+
+    void anEmptyNameSendsNothing() {
+        const qint64 id = store()->devices().front().id;
+        openForm(id);
+        form()->setName(QString());
+        form()->submit();
+        QCOMPARE(h_->allToasts(), QStringList{"Error: Todos los campos son obligatorios"});
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/device"));
+        QVERIFY(updates(id).isEmpty());
+    }
+
+    void aRefusedSaveKeepsTheFormAndTheStore() {
+        const qint64 id = store()->devices().front().id;
+        openForm(id);
+        const DeviceModel before = *store()->getDeviceById(id);
+        QCOMPARE(control_
+                     ->sendJson("POST", "/fleetsim/faults",
+                                {{"path", "/api/devices/" + std::to_string(id)},
+                                 {"method", "PUT"},
+                                 {"status", 400}})
+                     .status,
+                 204);
+        form()->setName(QStringLiteral("Otro nombre"));
+        form()->submit();
+        QTRY_VERIFY(!form()->saving());
+        QCOMPARE(h_->allToasts(),
+                 QStringList{"Error: No se pudo actualizar el dispositivo: Exception: Error al "
+                             "actualizar dispositivo: Exception: Error al actualizar "
+                             "dispositivo"});
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/device"));
+        QCOMPARE(form()->name(), QStringLiteral("Otro nombre"));
+        QCOMPARE(*store()->getDeviceById(id), before);
+    }
+
+    void theCategoriesAreOfferedInOrder() {
+        openForm(store()->devices().front().id);
+        QQuickItem* box = item("categoryBox");
+        QVERIFY(box);
+        QStringList names;
+        for (int i = 0; i < box->property("count").toInt(); ++i) {
+            QString text;
+            QMetaObject::invokeMethod(box, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            names << text;
+        }
+        QCOMPARE(names, (QStringList{"Animal",      "Bicicleta",   "Bote",    "Aotobus",
+                                     "Camper",      "Carro",       "Grúa",    "Predeterminado",
+                                     "Helicoptero", "Motocicleta", "Persona", "Avion",
+                                     "Scooter",     "Barco",       "Tractor", "Tráiler",
+                                     "Tren",        "Tranvia",     "Camión",  "Furgoneta"}));
+        // Choosing "Aotobus" chooses "bus", and the box shows it.
+        form()->setCategory(QStringLiteral("bus"));
+        QCOMPARE(box->property("currentIndex").toInt(), 3);
+        QCOMPARE(box->property("displayText").toString(), QStringLiteral("Aotobus"));
+        // A category outside the twenty shows no choice.
+        form()->setCategory(QStringLiteral("submarine"));
+        QCOMPARE(box->property("currentIndex").toInt(), -1);
+        QCOMPARE(box->property("displayText").toString(), QString());
+    }
+
+    void aFormWithoutSelectionSaysSo() {
+        store()->unselectDevice();
+        QVERIFY(h_->navigator->toNamed("/device"));
+        frame();
+        QVERIFY(!form()->hasDevice());
+        QVERIFY(item("noDeviceMessage")->isVisible());
+    }
+
+    // Last: with the home screen beneath the form.
+    void theHomeMarkerTakesTheNewName() {
+        h_->navigator->offAllNamed("/home");
+        frame();
+        auto* map = qobject_cast<MapView*>(item("homeMap"));
+        QTRY_VERIFY(map && map->isReady());
+        h_->advance(5ms);  // the first camera
+        frame();
+        auto home = h_->container.find<HomeMapController>();
+        // A parked device: no live position renames its marker meanwhile.
+        DeviceMarker target;
+        for (const DeviceMarker& marker : home->markerModel().markers())
+            if (marker.position.speed == 0.0 && !marker.position.attributes.ignition)
+                target = marker;
+        QVERIFY(target.key);
+        store()->selectDeviceById(target.key);
+        h_->advance(1100ms);
+        frame();
+        QTRY_COMPARE(store()->selectedDeviceId(), target.key);
+        QVERIFY(h_->navigator->toNamed("/device"));
+        frame();
+        form()->setName(QStringLiteral("Nuevo nombre"));
+        form()->submit();
+        QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/home"));
+        int found = 0;
+        for (const DeviceMarker& marker : home->markerModel().markers()) {
+            if (marker.key != target.key) continue;
+            ++found;
+            QCOMPARE(marker.device.name, QStringLiteral("Nuevo nombre"));
+        }
+        QCOMPARE(found, 1);
+    }
+};
+
+QTEST_MAIN(TestDeviceForm)
+#include "tst_device_form.moc"
