@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
+#include "core/services/toast_service.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/commands/bindings/commands_binding.h"
@@ -9,7 +10,10 @@
 #include "modules/devices/bindings/device_form_binding.h"
 #include "modules/devices/controllers/device_form_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/bindings/device_geofences_binding.h"
+#include "modules/geofences/bindings/geofences_binding.h"
 #include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/geofences/controller/geofences_map_controller.h"
 #include "modules/home/bindings/home_binding.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
@@ -164,8 +168,16 @@ std::vector<RouteDefinition> AppPages::routes() {
             {QStringLiteral("deviceFormController"), object<DeviceFormController>(c)}};
     };
     table.push_back(device);
-    table.push_back(
-        route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage")));
+    auto deviceGeofences =
+        route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage"),
+              screenUrl(QStringLiteral("Geofences"), QStringLiteral("DeviceGeofencesPage.qml")));
+    deviceGeofences.binding = bind<DeviceGeofencesBinding>();
+    deviceGeofences.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("devicesController"), object<DevicesController>(c)},
+            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)}};
+    };
+    table.push_back(deviceGeofences);
     auto notifications =
         route(QStringLiteral("/notifications"), QStringLiteral("NotificationsPage"),
               screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationsPage.qml")));
@@ -181,8 +193,27 @@ std::vector<RouteDefinition> AppPages::routes() {
               screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationPage.qml")));
     notification.finds = notifications.finds;
     table.push_back(notification);
-    table.push_back(route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage")));
-    table.push_back(route(QStringLiteral("/geofence"), QStringLiteral("GeofencePage")));
+    auto geofences =
+        route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage"),
+              screenUrl(QStringLiteral("Geofences"), QStringLiteral("GeofencesPage.qml")));
+    geofences.binding = bind<GeofencesBinding>();
+    geofences.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)}};
+    };
+    table.push_back(geofences);
+    // The editor has no binding: its map controller is the list route's registration.
+    auto geofence =
+        route(QStringLiteral("/geofence"), QStringLiteral("GeofencePage"),
+              screenUrl(QStringLiteral("Geofences"), QStringLiteral("GeofencePage.qml")));
+    geofence.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)},
+            {QStringLiteral("geofencesMapController"), object<GeofencesMapController>(c)},
+            {QStringLiteral("baseMapController"), object<BaseMapController>(c)},
+            {QStringLiteral("toastService"), object<ToastService>(c)}};
+    };
+    table.push_back(geofence);
     auto commands =
         route(QStringLiteral("/commands"), QStringLiteral("CommandsPage"),
               screenUrl(QStringLiteral("Commands"), QStringLiteral("CommandsPage.qml")));

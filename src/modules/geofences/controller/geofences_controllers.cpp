@@ -6,9 +6,18 @@
 #include "core/services/toast_service.h"
 #include "core/utils/geofence_area.h"
 #include "data/repositories/geofence_repository.h"
+#include "data/repositories/permision_repository.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofence_list_model.h"
 
 GeofencesControllers::GeofencesControllers(ServiceContainer& container)
-    : container_(container), repository_(container.find<GeofenceRepository>()) {}
+    : container_(container),
+      repository_(container.find<GeofenceRepository>()),
+      list_(new GeofenceListModel(*this, this)) {
+    connect(this, &GeofencesControllers::geofencesChanged, list_, &GeofenceListModel::reset);
+    connect(this, &GeofencesControllers::deviceGeofencesChanged, list_,
+            &GeofenceListModel::linksChanged);
+}
 
 GeofencesControllers::~GeofencesControllers() = default;
 
@@ -55,10 +64,108 @@ QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QStrin
     const QString area = convertPointsToStringArea(points);
     auto updated = co_await repository_->updateGeofence(id, name, area, description);
     if (!alive) co_return;
+    // An id no longer listed (the list was reloaded meanwhile) changes nothing.
     for (auto& g : geofences_) {
         if (g.id == updated.id) g = updated;
     }
     emit geofencesChanged();
+}
+
+QCoro::Task<void> GeofencesControllers::fetchDeviceGeofences() {
+    auto alive = guard();
+    setLoading(true);
+    try {
+        std::optional<qint64> deviceId;
+        if (container_.isRegistered<DevicesController>()) {
+            auto devices = container_.find<DevicesController>();
+            if (devices->hasSelection()) deviceId = devices->selectedDeviceId();
+        }
+        auto list = co_await repository_->getGeofences(deviceId, std::nullopt);
+        if (!alive) co_return;
+        deviceGeofences_ = std::move(list);
+        emit deviceGeofencesChanged();
+    } catch (const AppException&) {
+        if (!alive) co_return;
+        container_.find<ToastService>()->showError(
+            QStringLiteral("No se pudieron obtener las geocercas del dispositivo"));
+    }
+    setLoading(false);
+}
+
+QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
+                                                             GeofenceModel geofence) {
+    auto alive = guard();
+    bool done = false;
+    try {
+        auto permissions = container_.find<PermisionRepository>();
+        done = co_await permissions->createPermission(deviceId, geofence.id);
+    } catch (const AppException&) {
+    }
+    if (!alive) co_return;
+    if (!done) {
+        container_.find<ToastService>()->showError(
+            QStringLiteral("No se pudo ligar la geocerca al dispositivo"));
+        co_return;
+    }
+    deviceGeofences_.push_back(std::move(geofence));
+    emit deviceGeofencesChanged();
+}
+
+QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId,
+                                                                 GeofenceModel geofence) {
+    auto alive = guard();
+    bool done = false;
+    try {
+        auto permissions = container_.find<PermisionRepository>();
+        done = co_await permissions->deletePermission(deviceId, geofence.id);
+    } catch (const AppException&) {
+    }
+    if (!alive) co_return;
+    if (!done) {
+        container_.find<ToastService>()->showError(
+            QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
+        co_return;
+    }
+    std::erase_if(deviceGeofences_,
+                  [&geofence](const GeofenceModel& g) { return g.id == geofence.id; });
+    emit deviceGeofencesChanged();
+}
+
+void GeofencesControllers::setLinked(double geofenceId, bool linked) {
+    if (!container_.isRegistered<DevicesController>()) return;
+    auto devices = container_.find<DevicesController>();
+    if (!devices->hasSelection()) return;
+    const auto it = std::find_if(geofences_.begin(), geofences_.end(), [geofenceId](const auto& g) {
+        return double(g.id) == geofenceId;
+    });
+    if (it == geofences_.end()) return;
+    const qint64 deviceId = devices->selectedDeviceId();
+    QCoro::connect(
+        linked ? linkDeviceToGeofence(deviceId, *it) : unlinkDeviceFromGeofence(deviceId, *it),
+        scope(), [] {});
+}
+
+void GeofencesControllers::reload() {
+    QCoro::connect(fetchGeofences(), scope(), [](bool) {});
+}
+
+void GeofencesControllers::reloadDeviceGeofences() {
+    QCoro::connect(fetchDeviceGeofences(), scope(), [] {});
+}
+
+void GeofencesControllers::selectGeofence(double geofenceId) {
+    selectedGeofence.reset();
+    for (const auto& g : geofences_)
+        if (double(g.id) == geofenceId) selectedGeofence = g;
+}
+
+bool GeofencesControllers::isLinked(qint64 geofenceId) const {
+    return std::any_of(deviceGeofences_.begin(), deviceGeofences_.end(),
+                       [geofenceId](const GeofenceModel& g) { return g.id == geofenceId; });
+}
+
+bool GeofencesControllers::isEditableArea(const QString& area) {
+    return !parsePolygon(area).isEmpty();
 }
 
 QList<LatLng> GeofencesControllers::selectedGeofencePoints() const {

@@ -11,6 +11,7 @@
 #include "core/utils/lat_lng.h"
 #include "data/models/geofence_model.h"
 
+class GeofenceListModel;
 class GeofenceRepository;
 class ServiceContainer;
 
@@ -21,6 +22,7 @@ class GeofencesControllers : public Controller {
     QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(int count READ count NOTIFY geofencesChanged)
+    Q_PROPERTY(GeofenceListModel* list READ list CONSTANT)
 public:
     explicit GeofencesControllers(ServiceContainer& container);
     ~GeofencesControllers() override;
@@ -32,7 +34,30 @@ public:
     QCoro::Task<void> fetchUpdateGeofence(std::optional<QString> description, qint64 id,
                                           QString name, QList<LatLng> points);
 
+    // The selected device's links (the device store's selection; none: the query carries no
+    // device). A failure keeps the earlier links and shows a toast.
+    QCoro::Task<void> fetchDeviceGeofences();
+    // Link and unlink change `deviceGeofences` only once the server confirmed; a refusal
+    // shows a toast and changes nothing.
+    QCoro::Task<void> linkDeviceToGeofence(qint64 deviceId, GeofenceModel geofence);
+    QCoro::Task<void> unlinkDeviceFromGeofence(qint64 deviceId, GeofenceModel geofence);
+    // The check box of a card: links or unlinks the store's geofence `geofenceId` for the
+    // selected device, without waiting.
+    Q_INVOKABLE void setLinked(double geofenceId, bool linked);
+    // Starts a load of the list without waiting (the list screen, each time it is built).
+    Q_INVOKABLE void reload();
+    // Starts a load of the selected device's links without waiting.
+    Q_INVOKABLE void reloadDeviceGeofences();
+    // Sets `selectedGeofence` to the listed geofence `geofenceId` (none when not listed).
+    Q_INVOKABLE void selectGeofence(double geofenceId);
+
     const std::vector<GeofenceModel>& geofences() const { return geofences_; }
+    const std::vector<GeofenceModel>& deviceGeofences() const { return deviceGeofences_; }
+    bool isLinked(qint64 geofenceId) const;
+    GeofenceListModel* list() const { return list_; }
+    // Whether the editor can draw this area: a polygon it reads as points. A circle, another
+    // shape or text in another form cannot be edited here.
+    static bool isEditableArea(const QString& area);
     int count() const { return static_cast<int>(geofences_.size()); }
     bool isLoading() const { return isLoading_; }
     std::optional<GeofenceModel> selectedGeofence;
@@ -40,6 +65,7 @@ public:
 
 signals:
     void geofencesChanged();
+    void deviceGeofencesChanged();
     void isLoadingChanged();
 
 private:
@@ -48,5 +74,7 @@ private:
     ServiceContainer& container_;
     std::shared_ptr<GeofenceRepository> repository_;
     std::vector<GeofenceModel> geofences_;
+    std::vector<GeofenceModel> deviceGeofences_;
+    GeofenceListModel* list_;  // a child
     bool isLoading_ = true;
 };

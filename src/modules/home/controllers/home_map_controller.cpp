@@ -196,8 +196,11 @@ QVariantList HomeMapController::geofenceShapes() const {
     if (!container_.isRegistered<GeofencesControllers>()) return shapes;
     auto geofences = container_.find<GeofencesControllers>();
     for (const GeofenceModel& g : geofences->geofences()) {
+        // A circle or any other shape that is not read as a polygon is not drawn.
+        const QList<LatLng> points = parsePolygon(g.area);
+        if (points.size() < 3) continue;
         QVariantList path;
-        for (const LatLng& p : parsePolygon(g.area))
+        for (const LatLng& p : points)
             path.append(QVariant::fromValue(QGeoCoordinate(p.latitude, p.longitude)));
         shapes.append(
             QVariantMap{{QStringLiteral("name"), g.name}, {QStringLiteral("path"), path}});

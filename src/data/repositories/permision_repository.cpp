@@ -1,0 +1,41 @@
+#include "data/repositories/permision_repository.h"
+
+#include "core/errors/app_exception.h"
+#include "core/services/api_service.h"
+
+nlohmann::ordered_json PermisionRepository::Link::toJson() const {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    const auto put = [&body](const char* key, const std::optional<qint64>& value) {
+        if (value) body[key] = *value;
+    };
+    put("userId", userId);
+    put("deviceId", deviceId);
+    put("groupId", groupId);
+    put("geofenceId", geofenceId);
+    put("notificationId", notificationId);
+    put("calendarId", calendarId);
+    put("attributeId", attributeId);
+    put("driverId", driverId);
+    put("managedUserId", managedUserId);
+    put("commandId", commandId);
+    return body;
+}
+
+QCoro::Task<bool> PermisionRepository::createPermission(qint64 deviceId, qint64 geofenceId) {
+    return send(QByteArrayLiteral("POST"), deviceId, geofenceId);
+}
+
+QCoro::Task<bool> PermisionRepository::deletePermission(qint64 deviceId, qint64 geofenceId) {
+    return send(QByteArrayLiteral("DELETE"), deviceId, geofenceId);
+}
+
+QCoro::Task<bool> PermisionRepository::send(QByteArray method, qint64 deviceId, qint64 geofenceId) {
+    Link link;
+    link.deviceId = deviceId;
+    link.geofenceId = geofenceId;
+    const auto response =
+        co_await api_->request(QStringLiteral("/api/permissions"), method, link.toJson());
+    if (!response.hasStatus(204))
+        throw AppException(QStringLiteral("Error al obtener Geocercas!!!"));
+    co_return true;
+}

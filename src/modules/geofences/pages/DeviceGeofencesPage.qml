@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Devices
+import Velmo.Geofences
+
+// The selected device's geofence links: every geofence of the user with a check box that shows
+// the link as the server confirmed it. Ticking links, unticking unlinks; the box changes only
+// once the server answered.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property DevicesController devicesController
+    required property GeofencesControllers geofencesController
+
+    Component.onCompleted: page.geofencesController.reloadDeviceGeofences()
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
+            Label { text: "Geocercas ligadas"; font.pixelSize: 20; Layout.fillWidth: true }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "linksLoading"
+        anchors.centerIn: parent
+        running: page.geofencesController.isLoading
+        visible: running
+    }
+
+    Label {
+        objectName: "noGeofences"
+        anchors.centerIn: parent
+        visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
+        text: "No hay Geocercas"
+        font.pixelSize: 16
+    }
+
+    ListView {
+        objectName: "linkList"
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: !page.geofencesController.isLoading
+        spacing: 8
+        clip: true
+        model: page.geofencesController.list
+        delegate: GeofenceCard {
+            id: card
+            required property var model
+            width: ListView.view.width
+            objectName: "linkCard"
+            name: model.name
+            subtitle: model.subtitle
+            CheckBox {
+                objectName: "linkBox"
+                // Clicks ask the server; the box shows only what it confirmed.
+                checkable: false
+                checked: card.model.linked
+                onClicked: page.geofencesController.setLinked(card.model.geofenceId,
+                                                              !card.model.linked)
+            }
+        }
+    }
+}

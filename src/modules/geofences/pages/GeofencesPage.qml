@@ -1,0 +1,74 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Ui
+import Velmo.Geofences
+
+// The user's geofences: reloaded each time the screen is built; the add action opens the editor
+// for a new one, a card opens it on that geofence.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property GeofencesControllers geofencesController
+
+    Component.onCompleted: page.geofencesController.reload()
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
+            Label { text: "Geocercas"; font.pixelSize: 20; Layout.fillWidth: true }
+            ToolButton {
+                objectName: "addGeofence"
+                contentItem: MaterialIcon { name: "add"; size: 26; color: "white" }
+                onClicked: {
+                    page.geofencesController.selectGeofence(-1)
+                    page.navigator.toNamed("/geofence")
+                }
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "geofencesLoading"
+        anchors.centerIn: parent
+        running: page.geofencesController.isLoading
+        visible: running
+    }
+
+    Label {
+        objectName: "noGeofences"
+        anchors.centerIn: parent
+        visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
+        text: "No hay Geocercas"
+        font.pixelSize: 16
+    }
+
+    ListView {
+        objectName: "geofenceList"
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: !page.geofencesController.isLoading
+        spacing: 8
+        clip: true
+        model: page.geofencesController.list
+        delegate: GeofenceCard {
+            required property var model
+            width: ListView.view.width
+            objectName: "geofenceCard"
+            name: model.name
+            subtitle: model.subtitle
+            onClicked: {
+                page.geofencesController.selectGeofence(model.geofenceId)
+                page.navigator.toNamed("/geofence")
+            }
+            MaterialIcon { name: "chevron_right"; size: 26 }
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Ui
+
+// One geofence of a list: a round category symbol, the name above the description, and an
+// item at the end given by the screen (a chevron, a check box). A tap on the card is
+// `clicked`.
+Pane {
+    id: card
+
+    property string name
+    property string subtitle
+    default property alias trailing: end.data
+
+    signal clicked()
+
+    padding: 12
+    Material.elevation: 2
+    contentWidth: row.implicitWidth
+    contentHeight: row.implicitHeight
+
+    MouseArea {
+        anchors.fill: parent
+        anchors.margins: -card.padding
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.clicked()
+    }
+
+    RowLayout {
+        id: row
+        width: parent.width
+        spacing: 16
+        Rectangle {
+            Layout.preferredWidth: 44
+            Layout.preferredHeight: 44
+            radius: 22
+            color: Qt.rgba(card.Material.primary.r, card.Material.primary.g,
+                           card.Material.primary.b, 0.15)
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "category"
+                size: 24
+                color: card.Material.primary
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "geofenceName"
+                Layout.fillWidth: true
+                text: card.name
+                font.pixelSize: 16
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "geofenceSubtitle"
+                Layout.fillWidth: true
+                text: card.subtitle
+                opacity: 0.7
+                elide: Text.ElideRight
+            }
+        }
+        Item {
+            id: end
+            Layout.preferredWidth: childrenRect.width
+            Layout.preferredHeight: childrenRect.height
+        }
+    }
+}

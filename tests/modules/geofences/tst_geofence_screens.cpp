@@ -1,0 +1,507 @@
+// The geofence screens end to end against fleetsim: the list, the polygon editor driven by
+// real mouse events on its map, and the selected device's links. What the client sent is read
+// back from fleetsim's request log. Virtual time, real network, keyring and D-Bus.
+#include <qcoro/qcorotask.h>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
+#include <QtTest>
+
+#include "core/services/secure_store.h"
+#include "core/services/toast_service.h"
+#include "core/utils/geofence_area.h"
+#include "core/utils/palette.h"
+#include "fleetsim_process.h"
+#include "map/internal/polygon_handle.h"
+#include "map/map_view.h"
+#include "map/polygon_editor_layer.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofence_page_state.h"
+#include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/home/controllers/home_map_controller.h"
+#include "session_harness.h"
+#include "test_http_client.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+    if (!root) return nullptr;
+    if (root->objectName() == objectName && root->isVisible()) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
+    QList<QQuickItem*> out;
+    if (!root) return out;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) out << child;
+        out << findAll(child, objectName);
+    }
+    return out;
+}
+
+QPoint centreOf(QQuickItem* item) {
+    return item->mapToScene(item->boundingRect().center()).toPoint();
+}
+
+QColor toastColour(const QString& name) {
+    QColor c(name);
+    c.setAlphaF(0.8f);
+    return c;
+}
+
+}  // namespace
+
+class TestGeofenceScreens : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+    std::unique_ptr<SessionHarness> h_;
+    std::unique_ptr<TestHttpClient> control_;  // fleetsim's control endpoints
+    std::unique_ptr<TestHttpClient> api_;      // the same account, signed in on its own
+
+    std::shared_ptr<GeofencesControllers> store() {
+        return h_->container.find<GeofencesControllers>();
+    }
+    std::shared_ptr<ToastService> toasts() { return h_->container.find<ToastService>(); }
+    QQuickItem* root() { return h_->window->contentItem(); }
+    QQuickItem* item(const QString& name) { return findItem(root(), name); }
+    MapView* map() { return qobject_cast<MapView*>(item("geofenceMap")); }
+    GeofencePageState* state() {
+        QQuickItem* page = root()->childItems().isEmpty() ? nullptr : root()->childItems().last();
+        return page ? page->findChild<GeofencePageState*>("geofencePageState") : nullptr;
+    }
+    QList<QGeoCoordinate> points() { return state()->points(); }
+
+    void frame() {
+        h_->frame();
+        QCoreApplication::processEvents();
+    }
+    void click(QQuickItem* target) {
+        QVERIFY(target);
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(target));
+        frame();
+    }
+    // A tap on the editor's map at a window position: it counts once no double click can
+    // follow.
+    void tapMap(QPoint at) {
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, at);
+        h_->advance(std::chrono::milliseconds(
+            QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10));
+        frame();
+    }
+    void typeName(const QString& text) { item("nameField")->setProperty("text", text); }
+    // Every toast shown so far is put away, so that the next one is on screen at once.
+    void clearToasts() {
+        while (toasts()->visible()) toasts()->dismiss();
+        h_->toasts.clear();
+    }
+
+    // The requests fleetsim logged to this path, oldest first.
+    Json requests(const QString& path) {
+        const auto reply = control_->get(QStringLiteral("/fleetsim/requests"));
+        Json out = Json::array();
+        if (reply.status != 200) return out;
+        for (const auto& entry : reply.json())
+            if (entry.at("path").get<std::string>() == path.toStdString()) out.push_back(entry);
+        return out;
+    }
+    void forgetRequests() { control_->send("DELETE", QStringLiteral("/fleetsim/requests")); }
+    void fault(const QString& path, const QString& method, int status) {
+        control_->sendJson("POST", QStringLiteral("/fleetsim/faults"),
+                           {{"path", path.toStdString()},
+                            {"method", method.toStdString()},
+                            {"status", status},
+                            {"times", 1}});
+    }
+
+    // Opens the list from the home screen, as the settings menu does, and waits for its load.
+    void openList() {
+        h_->navigator->toNamed(QStringLiteral("/geofences"));
+        frame();
+        QTRY_VERIFY(!store()->isLoading());
+        frame();
+    }
+    // Opens the editor from the list: on the card named `name`, or from the add action.
+    void openEditor(const QString& name = {}) {
+        QQuickItem* target = nullptr;
+        if (name.isEmpty()) {
+            target = item("addGeofence");
+        } else {
+            for (QQuickItem* card : findAll(root(), "geofenceCard"))
+                if (card->property("name").toString() == name) target = card;
+        }
+        QVERIFY2(target, qPrintable(name));
+        click(target);
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
+        QTRY_VERIFY(map() && map()->isReady());
+        h_->advance(60ms);  // the fit to an edited geofence
+        frame();
+    }
+    // Three taps on the upper part of the map, a triangle.
+    void drawTriangle() {
+        for (QPoint at : {QPoint(400, 200), QPoint(800, 200), QPoint(600, 420)}) tapMap(at);
+        QCOMPARE(points().size(), 3);
+    }
+    void save() { click(item("saveGeofence")); }
+
+    // The area text of the last request's body, read as the server will read it.
+    static QString areaOf(const Json& request) {
+        const Json body = Json::parse(request.at("body").get<std::string>());
+        return QString::fromStdString(body.at("area").get<std::string>());
+    }
+    static int ringSize(const QString& area) { return int(area.count(QStringLiteral(", "))) + 1; }
+
+private slots:
+    void initTestCase() {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs scripts/test's D-Bus session");
+        server_ = std::make_unique<FleetsimProcess>(QStringList{"--devices", "12"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+        control_ = std::make_unique<TestHttpClient>(server_->baseUrl());
+        api_ = std::make_unique<TestHttpClient>(server_->baseUrl());
+        QCOMPARE(api_->signIn(server_->account().email, server_->account().password).status, 200);
+        h_ = std::make_unique<SessionHarness>(
+            server_->baseUrl().toString(QUrl::StripTrailingSlash),
+            QStringLiteral("velmo-geofences-%1").arg(QCoreApplication::applicationPid()), true);
+        QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
+        h_->start();
+        h_->navigator->offAllNamed("/login");
+        h_->frame();
+        h_->container.find<AuthController>()->startLogin(server_->account().email,
+                                                         server_->account().password);
+        QTRY_VERIFY_WITH_TIMEOUT(h_->navigator->stack() == QStringList{"/home"}, 15000);
+        frame();
+        // The home map's first camera, 2 ms after it is ready.
+        QTRY_VERIFY(qobject_cast<MapView*>(item("homeMap")) &&
+                    qobject_cast<MapView*>(item("homeMap"))->isReady());
+        h_->advance(5ms);
+        frame();
+    }
+
+    void cleanupTestCase() {
+        if (h_) await(h_->store->deleteAll());
+        h_.reset();
+    }
+
+    void init() {
+        if (h_) clearToasts();
+    }
+
+    // Runs first, while the account has fleetsim's seeded geofences: three polygons, each linked
+    // to one device, and a circle linked to none.
+    void theLinkScreenTicksTheServersLinksAndChangesOnlyOnItsAnswer() {
+        // A device with exactly one link.
+        qint64 deviceId = 0;
+        qint64 linkedId = 0;
+        auto devices = h_->container.find<DevicesController>();
+        for (const auto& device : api_->get("/api/devices").json()) {
+            if (!devices->getPosition(device.at("id").get<qint64>())) continue;
+            QUrlQuery q;
+            q.addQueryItem("deviceId", QString::number(device.at("id").get<qint64>()));
+            const Json links = api_->get("/api/geofences", q).json();
+            if (links.size() == 1) {
+                deviceId = device.at("id").get<qint64>();
+                linkedId = links.front().at("id").get<qint64>();
+                break;
+            }
+        }
+        QVERIFY(deviceId > 0);
+        devices->selectDeviceById(deviceId);
+        for (int i = 0; i < 12 && !devices->hasSelection(); ++i) {  // the camera's flight
+            h_->advance(100ms);
+            frame();
+        }
+        QVERIFY(devices->hasSelection());
+        h_->navigator->toNamed(QStringLiteral("/device/geofence"));
+        frame();
+        QTRY_VERIFY(!store()->isLoading());
+        frame();
+        const auto boxes = [this] { return findAll(root(), "linkBox"); };
+        // Every geofence of the user, one ticked: the one the server links.
+        QCOMPARE(boxes().size(), int(store()->geofences().size()));
+        QCOMPARE(boxes().size(), 4);
+        QQuickItem* linkedBox = nullptr;
+        QQuickItem* freeBox = nullptr;
+        qint64 freeId = 0;
+        int tickedCount = 0;
+        for (QQuickItem* card : findAll(root(), "linkCard")) {
+            QQuickItem* box = findItem(card, "linkBox");
+            const QString name = card->property("name").toString();
+            const auto it = std::find_if(store()->geofences().begin(), store()->geofences().end(),
+                                         [&](const auto& g) { return g.name == name; });
+            QVERIFY(it != store()->geofences().end());
+            if (box->property("checked").toBool()) {
+                ++tickedCount;
+                QCOMPARE(it->id, linkedId);
+                linkedBox = box;
+            } else if (!freeBox && GeofencesControllers::isEditableArea(it->area)) {
+                freeBox = box;
+                freeId = it->id;
+            }
+        }
+        QCOMPARE(tickedCount, 1);
+        QVERIFY(linkedBox && freeBox);
+        const std::string body = Json{{"deviceId", deviceId}, {"geofenceId", freeId}}.dump();
+        const auto linkedOnServer = [&](qint64 geofenceId) {
+            QUrlQuery q;
+            q.addQueryItem("deviceId", QString::number(deviceId));
+            for (const auto& g : api_->get("/api/geofences", q).json())
+                if (g.at("id").get<qint64>() == geofenceId) return true;
+            return false;
+        };
+
+        // Refused with 200 instead of 204: a toast, the box stays as it was.
+        forgetRequests();
+        fault("/api/permissions", "POST", 200);
+        click(freeBox);
+        QTRY_VERIFY(h_->allToasts().contains("Error: No se pudo ligar la geocerca al dispositivo"));
+        frame();
+        QVERIFY(!freeBox->property("checked").toBool());
+
+        // Ticking sends POST with the exact body; the box ticks once the server said 204.
+        forgetRequests();
+        click(freeBox);
+        QTRY_VERIFY(store()->isLinked(freeId));
+        frame();
+        QVERIFY(freeBox->property("checked").toBool());
+        Json sent = requests("/api/permissions");
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0].at("method").get<std::string>(), "POST");
+        QCOMPARE(sent[0].at("body").get<std::string>(), body);
+        QVERIFY(linkedOnServer(freeId));
+
+        // Unticking sends DELETE with the same body.
+        forgetRequests();
+        click(freeBox);
+        QTRY_VERIFY(!store()->isLinked(freeId));
+        frame();
+        QVERIFY(!freeBox->property("checked").toBool());
+        sent = requests("/api/permissions");
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0].at("method").get<std::string>(), "DELETE");
+        QCOMPARE(sent[0].at("body").get<std::string>(), body);
+        QVERIFY(!linkedOnServer(freeId));
+
+        // An unlink refused: the box stays ticked.
+        fault("/api/permissions", "DELETE", 500);
+        click(linkedBox);
+        QTRY_VERIFY(
+            h_->allToasts().contains("Error: No se pudo quitar la geocerca del dispositivo"));
+        frame();
+        QVERIFY(linkedBox->property("checked").toBool());
+        QVERIFY(linkedOnServer(linkedId));
+
+        h_->navigator->back();
+        frame();
+        devices->unselectDevice();
+        frame();
+    }
+
+    void theListShowsEveryGeofenceAndTheEditorTellsShapesItCannotDraw() {
+        openList();
+        const auto cards = findAll(root(), "geofenceCard");
+        QCOMPARE(cards.size(), int(store()->geofences().size()));
+        for (QQuickItem* card : cards) QVERIFY(card->height() >= 56);  // sized to their content
+        QStringList subtitles;
+        for (QQuickItem* card : cards) subtitles << card->property("subtitle").toString();
+        QVERIFY(subtitles.contains(QStringLiteral("Sin descripción")));  // a null description
+        // The circle is listed, skipped by the home map, and not offered as an empty drawing.
+        QVERIFY(subtitles.contains(QStringLiteral("Geocerca circular")));
+        const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
+        QCOMPARE(shapes.size(), cards.size() - 1);
+        for (const QVariant& s : shapes)
+            QVERIFY(s.toMap().value("name").toString() != QStringLiteral("Radio de entrega"));
+        openEditor(QStringLiteral("Radio de entrega"));
+        QVERIFY(item("notEditable"));
+        QVERIFY(!item("saveGeofence")->isEnabled());
+        auto* layer = qobject_cast<PolygonEditorLayer*>(map()->findChild<PolygonEditorLayer*>());
+        QVERIFY(layer && layer->handles().empty());
+        tapMap(QPoint(500, 250));
+        QVERIFY(points().isEmpty());
+        click(item("backButton"));
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofences"));
+        QVERIFY(!store()->selectedGeofence);
+    }
+
+    void threeTapsAndANameCreateAClosedRingOnce() {
+        const std::size_t before = store()->geofences().size();
+        openEditor();
+        QCOMPARE(item("editorTitle")->property("text").toString(),
+                 QStringLiteral("Nueva Geocerca"));
+        drawTriangle();
+        QVERIFY(item("geofencePolygon"));
+        typeName(QStringLiteral("Patio sur"));
+        forgetRequests();
+        // The reply waits, and a second press meanwhile starts nothing.
+        control_->sendJson("POST", "/fleetsim/delay", {{"ms", 300}, {"path", "/api/geofences"}});
+        save();
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        control_->send("DELETE", "/fleetsim/faults");
+        const Json sent = requests("/api/geofences");
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0].at("method").get<std::string>(), "POST");
+        const QString area = areaOf(sent[0]);
+        QCOMPARE(ringSize(area), 4);
+        const QList<LatLng> ring = parsePolygon(area);  // the closing point dropped
+        QCOMPARE(ring.size(), 3);
+        const QStringList texts = area.mid(10, area.size() - 12).split(QStringLiteral(", "));
+        QCOMPARE(texts.last(), texts.first());
+        QCOMPARE(Json::parse(sent[0].at("body").get<std::string>()).at("description"), "");
+        QVERIFY(h_->allToasts().contains("Éxito: Geocerca creada correctamente"));
+        // Appended to the store, listed and drawn on the home map at once.
+        QCOMPARE(store()->geofences().size(), before + 1);
+        QCOMPARE(store()->geofences().back().name, QStringLiteral("Patio sur"));
+        QVERIFY(!store()->selectedGeofence);
+        frame();
+        QCOMPARE(findAll(root(), "geofenceCard").last()->property("name").toString(),
+                 QStringLiteral("Patio sur"));
+        const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
+        QCOMPARE(shapes.last().toMap().value("name").toString(), QStringLiteral("Patio sur"));
+    }
+
+    void anEditedGeofenceStartsWithItsPointsFittedAndSavesAClosedRing() {
+        openEditor(QStringLiteral("Patio sur"));
+        QCOMPARE(item("editorTitle")->property("text").toString(),
+                 QStringLiteral("Editar: Patio sur"));
+        QCOMPARE(points().size(), 3);
+        QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Patio sur"));
+        // Fitted 50 ms after the map was ready, with 50 px around the points.
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const QGeoCoordinate& p : points()) {
+            const QPointF s = map()->coordinateToScreen(p);
+            left = std::min(left, s.x());
+            right = std::max(right, s.x());
+            top = std::min(top, s.y());
+            bottom = std::max(bottom, s.y());
+        }
+        const double margin =
+            std::min({left, top, map()->width() - right, map()->height() - bottom});
+        QVERIFY2(std::abs(margin - 50) < 1.5, qPrintable(QString::number(margin)));
+        // A long press on a vertex removes it; dragging an edge's middle inserts a point.
+        auto* layer = map()->findChild<PolygonEditorLayer*>();
+        QVERIFY(layer);
+        const auto handleOf = [&](PolygonHandle::Kind kind, int index) -> PolygonHandle* {
+            for (PolygonHandle* h : layer->handles())
+                if (h->kind() == kind && h->index() == index) return h;
+            return nullptr;
+        };
+        const QPoint edge = centreOf(handleOf(PolygonHandle::Kind::Edge, 0));
+        QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, edge);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(h_->window.get(), edge + QPoint(0, -8 * step));
+        QTest::mouseRelease(h_->window.get(), Qt::LeftButton, {}, edge + QPoint(0, -48));
+        frame();
+        QCOMPARE(points().size(), 4);
+        const QPoint vertex = centreOf(handleOf(PolygonHandle::Kind::Vertex, 1));
+        QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, vertex);
+        h_->advance(std::chrono::milliseconds(MapView::kLongPressMs + 50));
+        QTest::mouseRelease(h_->window.get(), Qt::LeftButton, {}, vertex);
+        frame();
+        QCOMPARE(points().size(), 3);
+
+        typeName(QStringLiteral("Patio sur ampliado"));
+        forgetRequests();
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        const Json sent =
+            requests(QStringLiteral("/api/geofences/%1").arg(store()->geofences().back().id));
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0].at("method").get<std::string>(), "PUT");
+        QCOMPARE(ringSize(areaOf(sent[0])), 4);
+        QVERIFY(h_->allToasts().contains("Éxito: Geocerca actualizada correctamente"));
+        // Replaced in place: the list and the home map show the new name.
+        QCOMPARE(store()->geofences().back().name, QStringLiteral("Patio sur ampliado"));
+        frame();
+        QCOMPARE(findAll(root(), "geofenceCard").last()->property("name").toString(),
+                 QStringLiteral("Patio sur ampliado"));
+        const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
+        QCOMPARE(shapes.last().toMap().value("name").toString(),
+                 QStringLiteral("Patio sur ampliado"));
+    }
+
+    void aBlankNameClosesTheRingAndTheNextSaveAddsNoFifthPoint() {
+        openEditor();
+        drawTriangle();
+        typeName(QStringLiteral("   "));
+        forgetRequests();
+        save();
+        QCOMPARE(toasts()->message(), QStringLiteral("El nombre es obligatorio"));
+        QCOMPARE(toasts()->background(), toastColour(palette::red()));
+        QCOMPARE(points().size(), 4);
+        QCOMPARE(points().last(), points().first());
+        QVERIFY(requests("/api/geofences").empty());
+        typeName(QStringLiteral("Anden"));
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        const Json sent = requests("/api/geofences");
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(ringSize(areaOf(sent[0])), 4);
+    }
+
+    void twoPointsToastInOrangeAndSendNothing() {
+        openEditor();
+        tapMap(QPoint(400, 200));
+        tapMap(QPoint(800, 200));
+        typeName(QStringLiteral("Dos puntos"));
+        forgetRequests();
+        save();
+        QCOMPARE(toasts()->title(), QStringLiteral("Error"));
+        QCOMPARE(toasts()->message(), QStringLiteral("Una geocerca debe tener al menos 3 puntos"));
+        QCOMPARE(toasts()->background(), toastColour(palette::orange()));
+        QCOMPARE(points().size(), 2);
+        QVERIFY(requests("/api/geofences").empty());
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
+    }
+
+    // Continues on the editor of the previous case.
+    void aRefusalKeepsTheScreenAndLeavingByBackClearsTheSelection() {
+        h_->navigator->back();
+        frame();
+        openEditor(QStringLiteral("Anden"));
+        fault("/api/geofences/" + QString::number(store()->selectedGeofence->id), "PUT", 500);
+        typeName(QStringLiteral("Anden 2"));
+        save();
+        QTRY_VERIFY(toasts()->visible());
+        QCOMPARE(toasts()->title(), QStringLiteral("Error"));
+        QCOMPARE(toasts()->message(),
+                 QStringLiteral("No se pudo guardar la geocerca: Exception: Error al obtener "
+                                "Geocercas!!!"));
+        QCOMPARE(toasts()->background(), toastColour(palette::red()));
+        frame();
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
+        QCOMPARE(points().size(), 4);  // the ring closed before the request
+        QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Anden 2"));
+        QCOMPARE(store()->geofences().back().name, QStringLiteral("Anden"));
+        // The back button: the selection goes, the add action opens a new geofence.
+        QVERIFY(store()->selectedGeofence);
+        click(item("backButton"));
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofences"));
+        frame();
+        QVERIFY(!store()->selectedGeofence);
+        openEditor();
+        QCOMPARE(item("editorTitle")->property("text").toString(),
+                 QStringLiteral("Nueva Geocerca"));
+        QVERIFY(points().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestGeofenceScreens)
+#include "tst_geofence_screens.moc"
