@@ -28,6 +28,7 @@ public:
     QSGTransformNode* labelAt = nullptr;
     QSGSimpleTextureNode* label = nullptr;
     QSizeF labelSize;
+    QPointF labelCentre;  // in the level's units
     int level = -1;
     double strokeScale = 0;
     quint64 pathRevision = 0;
@@ -109,12 +110,12 @@ QPolygonF MapShapeItem::screenPath() const {
 QSGNode* MapShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* root = static_cast<ShapeRootNode*>(old);
     MapView* view = map();
-    const Style s = style();
     if (geometryDirty_) {
-        geometry_.setPoints(points_, s.closed);
+        closed_ = style().closed;
+        geometry_.setPoints(points_, closed_);
         geometryDirty_ = false;
     }
-    if (!view || !window() || geometry_.size() < (s.closed ? 3 : 2)) {
+    if (!view || !window() || geometry_.size() < (closed_ ? 3 : 2)) {
         delete root;
         return nullptr;
     }
@@ -133,7 +134,22 @@ QSGNode* MapShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const bool newPoints = root->level != level || root->pathRevision != pathRevision_;
     const bool newStyle = root->styleRevision != styleRevision_;
     const bool newScale = root->strokeScale != k;
+    const auto placeLabel = [&] {
+        if (!root->labelAt) return;
+        const QPointF at = transform.map(root->labelCentre);
+        QMatrix4x4 m;
+        m.translate(float(std::round(at.x() - root->labelSize.width() / 2.0)),
+                    float(std::round(at.y() - root->labelSize.height() / 2.0)));
+        root->labelAt->setMatrix(m);
+    };
+    if (!newPoints && !newStyle && !newScale) {
+        // A pan: the transforms are all that changes.
+        placeLabel();
+        return root;
+    }
+    const Style s = style();
     const QPolygonF& points = geometry_.pointsAt(level);
+    if (newPoints) root->labelCentre = MapPolygon::centroid(points);
     const bool stroked = s.strokeWidth > 0 && s.stroke.alpha() > 0;
     const bool filled = s.closed && s.fill.alpha() > 0;
     const bool software =
@@ -146,7 +162,8 @@ QSGNode* MapShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
         if (newStyle || newScale) {
             root->painted->setStyle(stroked ? QPen(s.stroke, s.strokeWidth / k, Qt::SolidLine,
-                                                   Qt::RoundCap, Qt::RoundJoin)
+                                                   s.closed ? Qt::FlatCap : Qt::RoundCap,
+                                                   s.closed ? Qt::MiterJoin : Qt::RoundJoin)
                                             : QPen(Qt::NoPen),
                                     filled ? QBrush(s.fill) : QBrush(Qt::NoBrush));
         }
@@ -201,12 +218,8 @@ QSGNode* MapShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             root->labelSize = image.deviceIndependentSize();
             root->label->setRect(QRectF(QPointF(0, 0), root->labelSize));
         }
-        const QPointF at = transform.map(MapPolygon::centroid(points));
-        QMatrix4x4 m;
-        m.translate(float(std::round(at.x() - root->labelSize.width() / 2.0)),
-                    float(std::round(at.y() - root->labelSize.height() / 2.0)));
-        root->labelAt->setMatrix(m);
     }
+    placeLabel();
 
     root->level = level;
     root->strokeScale = k;

@@ -60,6 +60,7 @@ private:
     QList<QGeoCoordinate> points_;
     ShapeGeometry geometry_;
     bool geometryDirty_ = true;
+    bool closed_ = false;
     quint64 pathRevision_ = 1;
     quint64 styleRevision_ = 1;
     MapViewFollower follower_;

@@ -77,10 +77,16 @@ struct ShapeScene : MapScene {
             view->setSize({520, 380});
         }
         if (what == "turn") view->setBearing(30);
+        if (what == "large") {  // larger on screen than the shapes kept as pictures
+            window.resize(1000, 800);
+            view->setSize({1000, 800});
+            view->moveTo(view->center(), 14.2);
+        }
     }
 };
 
-const QStringList kChanges{"none", "pan", "zoom in", "zoom out", "two levels in", "resize", "turn"};
+const QStringList kChanges{"none",          "pan",    "zoom in", "zoom out",
+                           "two levels in", "resize", "turn",    "large"};
 
 }  // namespace
 

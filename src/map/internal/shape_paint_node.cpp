@@ -3,12 +3,14 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <cmath>
 
 void ShapePaintNode::setPath(const QPainterPath& path, const QRectF& bounds) {
     path_ = path;
     bounds_ = bounds;
     const double half = pen_.style() == Qt::NoPen ? 0.0 : pen_.widthF() / 2.0 + 1.0;
     rect_ = bounds_.adjusted(-half, -half, half, half);
+    picture_ = QImage();
     markDirty(DirtyMaterial);
 }
 
@@ -18,16 +20,47 @@ void ShapePaintNode::setStyle(const QPen& pen, const QBrush& brush) {
     setPath(path_, bounds_);
 }
 
+void ShapePaintNode::paintShape(QPainter* painter) const {
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(pen_);
+    painter->setBrush(brush_);
+    painter->drawPath(path_);
+}
+
 void ShapePaintNode::render(const RenderState* state) {
     auto* painter = static_cast<QPainter*>(
         window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
     if (!painter || path_.isEmpty()) return;
     const QRegion* clip = state->clipRegion();
     if (clip && !clip->isEmpty()) painter->setClipRegion(*clip, Qt::ReplaceClip);
-    painter->setTransform(matrix()->toTransform());
+    const QTransform m = matrix()->toTransform();
     painter->setOpacity(inheritedOpacity());
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(pen_);
-    painter->setBrush(brush_);
-    painter->drawPath(path_);
+
+    // Device pixels per unit of the path (the transform is a rotation and a uniform scale).
+    const double scale = std::sqrt(std::abs(m.determinant()));
+    const QSizeF shown = rect_.size() * scale;
+    if (scale <= 0 || shown.width() > kMaxPictureSide || shown.height() > kMaxPictureSide) {
+        painter->setTransform(m);
+        paintShape(painter);
+        return;
+    }
+    if (picture_.isNull() || pictureScale_ != scale) {
+        pictureScale_ = scale;
+        pictureOrigin_ = rect_.topLeft();
+        picture_ =
+            QImage(QSize(int(std::ceil(shown.width())) + 1, int(std::ceil(shown.height())) + 1),
+                   QImage::Format_ARGB32_Premultiplied);
+        picture_.fill(Qt::transparent);
+        QPainter p(&picture_);
+        p.scale(scale, scale);
+        p.translate(-pictureOrigin_);
+        paintShape(&p);
+    }
+    // The picture's pixels are device pixels: undo the scale, keep the rotation and the place.
+    QTransform t = QTransform::fromScale(1.0 / scale, 1.0 / scale) * m;
+    const bool turned = std::abs(t.m12()) > 1e-9 || std::abs(t.m21()) > 1e-9;
+    if (!turned) t = QTransform::fromTranslate(std::round(t.dx()), std::round(t.dy()));
+    painter->setTransform(t);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, turned);
+    painter->drawImage(pictureOrigin_ * scale, picture_);
 }

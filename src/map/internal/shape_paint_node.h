@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QImage>
 #include <QPainterPath>
 #include <QPen>
 #include <QSGRenderNode>
@@ -11,8 +12,15 @@ class QQuickWindow;
 // a path with the renderer's painter, through the node's matrix (the camera's transform of a
 // level's pixels, see ShapeGeometry). The pen's width is in the path's units, so that it comes
 // out right on screen after the transform.
+//
+// A shape that is small on screen (kMaxPictureSide) is painted once into a picture at the
+// scale it is shown at, and the picture is what later frames draw: a pan only moves it, so
+// many small shapes (geofences) cost a copy each instead of a fill and a stroke. A new scale,
+// path or look paints it again; a large shape is painted directly every frame.
 class ShapePaintNode : public QSGRenderNode {
 public:
+    static constexpr int kMaxPictureSide = 512;
+
     explicit ShapePaintNode(QQuickWindow* window) : window_(window) {}
 
     void setPath(const QPainterPath& path, const QRectF& bounds);
@@ -24,7 +32,12 @@ public:
     QRectF rect() const override { return rect_; }
 
 private:
+    void paintShape(QPainter* painter) const;
+
     QQuickWindow* window_;
+    QImage picture_;
+    double pictureScale_ = 0;
+    QPointF pictureOrigin_;  // the picture's top left, in the path's units
     QPainterPath path_;
     QRectF bounds_;
     QRectF rect_;
