@@ -194,14 +194,24 @@ QSGNode* MapShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
     }
 
-    // The label: one picture per text and look, centred on the centroid.
+    // The label: one picture per text and look, centred on the centroid; the software
+    // renderer's node draws it with the shape.
     const bool labelled = s.closed && !s.label.isEmpty();
-    if (!labelled && root->labelAt) {
+    if (software) {
+        if (newStyle)
+            root->painted->setLabel(labelled ? labelImage(s.label, s.labelFont, s.labelColor,
+                                                          window()->effectiveDevicePixelRatio())
+                                             : QImage(),
+                                    root->labelCentre, k);
+        else
+            root->painted->setLabel(root->painted->label(), root->labelCentre, k);
+    }
+    if ((!labelled || software) && root->labelAt) {
         delete root->labelAt;  // with its texture node
         root->labelAt = nullptr;
         root->label = nullptr;
     }
-    if (labelled) {
+    if (labelled && !software) {
         if (!root->labelAt) {
             root->labelAt = new QSGTransformNode;
             root->label = new QSGSimpleTextureNode;

@@ -8,9 +8,27 @@
 void ShapePaintNode::setPath(const QPainterPath& path, const QRectF& bounds) {
     path_ = path;
     bounds_ = bounds;
+    picture_ = QImage();
+    updateRect();
+}
+
+void ShapePaintNode::setLabel(const QImage& label, QPointF centre, double scale) {
+    if (label.cacheKey() == label_.cacheKey() && centre == labelCentre_ && scale == labelScale_)
+        return;
+    label_ = label;
+    labelCentre_ = centre;
+    labelScale_ = scale > 0 ? scale : 1;
+    updateRect();
+}
+
+void ShapePaintNode::updateRect() {
     const double half = pen_.style() == Qt::NoPen ? 0.0 : pen_.widthF() / 2.0 + 1.0;
     rect_ = bounds_.adjusted(-half, -half, half, half);
-    picture_ = QImage();
+    if (!label_.isNull()) {
+        const QSizeF size = label_.deviceIndependentSize() / labelScale_;
+        rect_ |= QRectF(labelCentre_ - QPointF(size.width(), size.height()) / 2.0, size)
+                     .adjusted(-2, -2, 2, 2);
+    }
     markDirty(DirtyMaterial);
 }
 
@@ -38,15 +56,18 @@ void ShapePaintNode::render(const RenderState* state) {
 
     // Device pixels per unit of the path (the transform is a rotation and a uniform scale).
     const double scale = std::sqrt(std::abs(m.determinant()));
-    const QSizeF shown = rect_.size() * scale;
+    const double half = pen_.style() == Qt::NoPen ? 0.0 : pen_.widthF() / 2.0 + 1.0;
+    const QRectF shape = bounds_.adjusted(-half, -half, half, half);
+    const QSizeF shown = shape.size() * scale;
     if (scale <= 0 || shown.width() > kMaxPictureSide || shown.height() > kMaxPictureSide) {
         painter->setTransform(m);
         paintShape(painter);
+        paintLabel(painter, m);
         return;
     }
     if (picture_.isNull() || pictureScale_ != scale) {
         pictureScale_ = scale;
-        pictureOrigin_ = rect_.topLeft();
+        pictureOrigin_ = shape.topLeft();
         picture_ =
             QImage(QSize(int(std::ceil(shown.width())) + 1, int(std::ceil(shown.height())) + 1),
                    QImage::Format_ARGB32_Premultiplied);
@@ -63,4 +84,15 @@ void ShapePaintNode::render(const RenderState* state) {
     painter->setTransform(t);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, turned);
     painter->drawImage(pictureOrigin_ * scale, picture_);
+    paintLabel(painter, m);
+}
+
+void ShapePaintNode::paintLabel(QPainter* painter, const QTransform& m) const {
+    if (label_.isNull()) return;
+    const QPointF at = m.map(labelCentre_);
+    const QSizeF size = label_.deviceIndependentSize();
+    painter->setTransform(QTransform());
+    painter->drawImage(
+        QPointF(std::round(at.x() - size.width() / 2.0), std::round(at.y() - size.height() / 2.0)),
+        label_);
 }

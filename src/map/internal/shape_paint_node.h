@@ -15,7 +15,8 @@ class QQuickWindow;
 //
 // A shape that is small on screen (kMaxPictureSide) is painted once into a picture at the
 // scale it is shown at, and the picture is what later frames draw: a pan only moves it, so
-// many small shapes (geofences) cost a copy each instead of a fill and a stroke. A new scale,
+// many small shapes (geofences) cost a copy each instead of a fill and a stroke. The label
+// is drawn by the same node, so that a labelled shape is one node for the renderer. A new scale,
 // path or look paints it again; a large shape is painted directly every frame.
 class ShapePaintNode : public QSGRenderNode {
 public:
@@ -25,6 +26,10 @@ public:
 
     void setPath(const QPainterPath& path, const QRectF& bounds);
     void setStyle(const QPen& pen, const QBrush& brush);
+    // A picture drawn upright and unscaled, centred on `centre` (in the path's units), with
+    // `scale` the view's pixels per unit (for the node's bounds).
+    void setLabel(const QImage& label, QPointF centre, double scale);
+    const QImage& label() const { return label_; }
 
     void render(const RenderState* state) override;
     StateFlags changedStates() const override { return {}; }
@@ -33,6 +38,8 @@ public:
 
 private:
     void paintShape(QPainter* painter) const;
+    void updateRect();
+    void paintLabel(QPainter* painter, const QTransform& m) const;
 
     QQuickWindow* window_;
     QImage picture_;
@@ -41,6 +48,9 @@ private:
     QPainterPath path_;
     QRectF bounds_;
     QRectF rect_;
+    QImage label_;
+    QPointF labelCentre_;
+    double labelScale_ = 1;
     QPen pen_ = Qt::NoPen;
     QBrush brush_;
 };
