@@ -286,8 +286,11 @@ private slots:
     }
 };
 
+// The software renderer by default; VELMO_TEST_RHI=1 keeps the platform's own (OpenGL on a
+// display, e.g. under xvfb-run with QT_QPA_PLATFORM=xcb), to check the triangles' path.
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (qEnvironmentVariableIntValue("VELMO_TEST_RHI") == 0)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     TestMapShapes t;
     return QTest::qExec(&t, argc, argv);
