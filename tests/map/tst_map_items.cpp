@@ -134,7 +134,7 @@ private slots:
         const P at = f.view->screenToCoordinate({300, 200});
         popup->setCoordinate(at);
         QVERIFY(popup->z() > 0);
-        for (const QString& change : {"none", "pan", "zoom", "turn"}) {
+        for (const QString& change : QStringList{"none", "pan", "zoom", "turn"}) {
             if (change == "pan") f.view->setCenter(f.view->screenToCoordinate({520, 220}));
             if (change == "zoom") f.view->setZoom(12.5);
             if (change == "turn") f.view->setBearing(40);

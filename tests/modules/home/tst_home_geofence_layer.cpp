@@ -60,15 +60,17 @@ class TestHomeGeofenceLayer : public QObject {
         h_->frame();
         QCoreApplication::processEvents();
         const auto tiles = itemsOf<TileLayer>(map());
-        // Tiles that cannot load (no network here) fail soon enough; the frames compared
-        // are taken the same way.
-        QTest::qWaitFor(
+        // Tiles that cannot load (no network here) may still be pending after the wait; the
+        // frames compared
+        // are all taken the same way.
+        const bool loaded = QTest::qWaitFor(
             [&] {
                 for (TileLayer* t : tiles)
                     if (t->pendingTileCount() > 0) return false;
                 return true;
             },
             10000);
+        if (!loaded) qInfo("some tiles are still loading");
         h_->advance(500ms);
         return h_->window->grabWindow();
     }
