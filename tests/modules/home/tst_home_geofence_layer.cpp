@@ -61,8 +61,7 @@ class TestHomeGeofenceLayer : public QObject {
         QCoreApplication::processEvents();
         const auto tiles = itemsOf<TileLayer>(map());
         // Tiles that cannot load (no network here) may still be pending after the wait; the
-        // frames compared
-        // are all taken the same way.
+        // frames compared are all taken the same way.
         const bool loaded = QTest::qWaitFor(
             [&] {
                 for (TileLayer* t : tiles)
