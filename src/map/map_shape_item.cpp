@@ -172,6 +172,7 @@ QSGNode* MapShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             path.addPolygon(points);
             if (s.closed) path.closeSubpath();
             root->painted->setPath(path, geometry_.boundsAt(level));
+            root->painted->setOpenLine(s.closed ? QPolygonF() : points);
         }
     } else {
         if (filled && (newPoints || newStyle || !root->fill)) {

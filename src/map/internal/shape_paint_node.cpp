@@ -45,6 +45,25 @@ void ShapePaintNode::paintShape(QPainter* painter) const {
     painter->drawPath(path_);
 }
 
+QPainterPath ShapePaintNode::visiblePart(const QRectF& visible) const {
+    const double margin = pen_.widthF() + 1.0;
+    const QRectF near = visible.adjusted(-margin, -margin, margin, margin);
+    QPainterPath out;
+    bool drawing = false;
+    for (qsizetype i = 0; i + 1 < line_.size(); ++i) {
+        const QPointF a = line_[i], b = line_[i + 1];
+        const QRectF box = QRectF(a, b).normalized();
+        if (!box.intersects(near) && !(box.width() == 0 && near.contains(a))) {
+            drawing = false;
+            continue;
+        }
+        if (!drawing) out.moveTo(a);
+        out.lineTo(b);
+        drawing = true;
+    }
+    return out;
+}
+
 void ShapePaintNode::render(const RenderState* state) {
     auto* painter = static_cast<QPainter*>(
         window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
@@ -61,7 +80,20 @@ void ShapePaintNode::render(const RenderState* state) {
     const QSizeF shown = shape.size() * scale;
     if (scale <= 0 || shown.width() > kMaxPictureSide || shown.height() > kMaxPictureSide) {
         painter->setTransform(m);
-        paintShape(painter);
+        bool invertible = false;
+        const QTransform inverse = m.inverted(&invertible);
+        const QPaintDevice* target = painter->device();
+        const QRectF device(0, 0, target->width() / target->devicePixelRatio(),
+                            target->height() / target->devicePixelRatio());
+        const QRectF visible = invertible ? inverse.mapRect(device) : QRectF();
+        if (!line_.isEmpty() && invertible && !visible.contains(bounds_)) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(pen_);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(visiblePart(visible));
+        } else {
+            paintShape(painter);
+        }
         paintLabel(painter, m);
         return;
     }
