@@ -136,7 +136,8 @@ private slots:
     void aPolylineFollowsTheCamera() {
         QFETCH(QString, change);
         ShapeScene scene;
-        const QList<P> line = scene.coordinates({{120, 200}, {200, 100}, {290, 190}});
+        // It comes from far beyond the left edge, so that only its part on screen is drawn.
+        const QList<P> line = scene.coordinates({{-3000, 200}, {120, 200}, {200, 100}, {290, 190}});
         auto* polyline = new MapPolyline(scene.view);
         polyline->setCoordinates(line);
         polyline->setProperty("color", kLine);
@@ -146,7 +147,7 @@ private slots:
 
         const QImage image = scene.window.grabWindow();
         const auto colour = [&](QPointF p) { return image.pixelColor(p.toPoint()); };
-        const QPointF a = scene.at(line[0]), b = scene.at(line[1]), c = scene.at(line[2]);
+        const QPointF a = scene.at(line[1]), b = scene.at(line[2]), c = scene.at(line[3]);
         for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}}) {
             const QPointF mid = (from + to) / 2;
             const QPointF d = unit(to - from);
