@@ -8,6 +8,9 @@
 // picture per count and colour); "shapes" as the fourth argument draws each one as a
 // Rectangle with a Text instead, the way they were drawn before, for comparison.
 //
+// fleetsim's tiles are under the markers (bench_map_scene.h; VELMO_BENCH_NO_TILES=1 leaves them
+// out); the frames start once the first view's tiles are all there.
+//
 // Usage: QT_QPA_PLATFORM=offscreen bench_pan_frames [frames] [markers] [zoom] [images|shapes]
 
 #include <QAbstractListModel>
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_map_scene.h"
 #include "bench_points.h"
 #include "map/map_view.h"
 #include "map/marker_layer.h"
@@ -112,6 +116,14 @@ int main(int argc, char** argv) {
                                "source: 'image://cluster/' + cluster.count + '/#e53935' }")));
     layer->setModel(&model);
     view->moveTo(QGeoCoordinate(kViewLat, kViewLon), zoom);
+    std::unique_ptr<BenchTileServer> tileServer;
+    TileLayer* tiles = nullptr;
+    if (benchWithTiles()) {
+        tileServer = std::make_unique<BenchTileServer>();
+        tiles = withTiles(view, *tileServer);
+    }
+    window.show();
+    if (tiles) waitForTiles(tiles);
 
     // Pans along a slow circle so that markers and clusters keep entering and leaving.
     QElapsedTimer clock;
@@ -155,21 +167,21 @@ int main(int argc, char** argv) {
         // After this frame has been delivered, not inside it.
         QTimer::singleShot(0, &app, pan);
     });
-    window.show();
-    clock.start();
+    pan();  // the first move starts the frames
     app.exec();
 
     if (times.empty()) return 1;
     double sum = 0;
     for (double t : times) sum += t;
     std::printf(
-        "pan clusters_as=%s frames=%zu markers=%d zoom=%.1f p50_ms=%.2f p99_ms=%.2f mean_ms=%.2f "
+        "pan tiles=%s clusters_as=%s frames=%zu markers=%d zoom=%.1f p50_ms=%.2f p99_ms=%.2f "
+        "mean_ms=%.2f "
         "max_ms=%.2f on_screen_markers<=%d clusters<=%d delegates_created=%d\n"
         "pan p50 of the parts: layout_ms=%.2f sync_ms=%.2f draw_ms=%.2f\n",
-        shapes ? "shapes" : "images", times.size(), markers, zoom, percentile(times, 0.5),
-        percentile(times, 0.99), sum / double(times.size()), percentile(times, 1.0), maxMarkers,
-        maxClusters, layer->markerCreations(), percentile(polish, 0.5), percentile(sync, 0.5),
-        percentile(render, 0.5));
+        tiles ? "fleetsim" : "none", shapes ? "shapes" : "images", times.size(), markers, zoom,
+        percentile(times, 0.5), percentile(times, 0.99), sum / double(times.size()),
+        percentile(times, 1.0), maxMarkers, maxClusters, layer->markerCreations(),
+        percentile(polish, 0.5), percentile(sync, 0.5), percentile(render, 0.5));
     // The delegates go while their engine is still there.
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

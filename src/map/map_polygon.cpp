@@ -1,6 +1,5 @@
 #include "map/map_polygon.h"
 
-#include <QPainter>
 #include <cmath>
 
 QPointF MapPolygon::centroid(const QPolygonF& p) {
@@ -22,19 +21,14 @@ QPointF MapPolygon::centroid(const QPolygonF& p) {
     return {cx / (3.0 * a), cy / (3.0 * a)};
 }
 
-void MapPolygon::paint(QPainter* painter) {
-    const QPolygonF pts = screenPath();
-    if (pts.size() < 3) return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(borderWidth_ > 0
-                        ? QPen(border_, borderWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)
-                        : QPen(Qt::NoPen));
-    painter->setBrush(fill_);
-    painter->drawPolygon(pts);
-    if (label_.isEmpty()) return;
-    painter->setFont(labelFont_);
-    painter->setPen(labelColor_);
-    const QPointF c = centroid(pts);
-    const QRectF box(c.x() - 200, c.y() - 50, 400, 100);
-    painter->drawText(box, Qt::AlignCenter, label_);
+MapShapeItem::Style MapPolygon::style() const {
+    Style s;
+    s.closed = true;
+    s.fill = fill_;
+    s.stroke = border_;
+    s.strokeWidth = borderWidth_;
+    s.label = label_;
+    s.labelColor = labelColor_;
+    s.labelFont = labelFont_;
+    return s;
 }

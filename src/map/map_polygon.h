@@ -4,7 +4,8 @@
 
 #include "map/map_shape_item.h"
 
-// A filled polygon with a border and an optional label drawn at its centroid.
+// A filled polygon with a border (round joins) and an optional label drawn upright at its
+// centroid.
 class MapPolygon : public MapShapeItem {
     Q_OBJECT
     QML_ELEMENT
@@ -16,10 +17,12 @@ class MapPolygon : public MapShapeItem {
     Q_PROPERTY(QFont labelFont MEMBER labelFont_ NOTIFY shapeChanged)
 public:
     using MapShapeItem::MapShapeItem;
-    void paint(QPainter* painter) override;
 
     // The area centroid of a polygon (the mean of its points when its area is zero).
     static QPointF centroid(const QPolygonF& polygon);
+
+protected:
+    Style style() const override;
 
 private:
     QColor fill_ = QColor(0, 0, 255, 77);

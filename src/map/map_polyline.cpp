@@ -1,11 +1,8 @@
 #include "map/map_polyline.h"
 
-#include <QPainter>
-
-void MapPolyline::paint(QPainter* painter) {
-    const QPolygonF pts = screenPath();
-    if (pts.size() < 2) return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(color_, strokeWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->drawPolyline(pts);
+MapShapeItem::Style MapPolyline::style() const {
+    Style s;
+    s.stroke = color_;
+    s.strokeWidth = strokeWidth_;
+    return s;
 }

@@ -10,7 +10,9 @@ class MapPolyline : public MapShapeItem {
     Q_PROPERTY(qreal strokeWidth MEMBER strokeWidth_ NOTIFY shapeChanged)
 public:
     using MapShapeItem::MapShapeItem;
-    void paint(QPainter* painter) override;
+
+protected:
+    Style style() const override;
 
 private:
     QColor color_ = Qt::blue;

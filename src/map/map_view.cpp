@@ -409,6 +409,49 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
         case QEvent::MouseButtonRelease:
             childPressed_ = false;
             return false;
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel: {
+            // One finger on an item: as with the mouse, moving it far enough pans the map.
+            auto* e = static_cast<QTouchEvent*>(event);
+            if (e->points().size() != 1 || item->keepMouseGrab()) {
+                childTouched_ = false;
+                return false;
+            }
+            const QEventPoint& point = e->points().first();
+            const QPointF pos = mapFromScene(point.scenePosition());
+            if (event->type() == QEvent::TouchBegin) {
+                childTouched_ = true;
+                childPressPos_ = pos;
+                interruptMotion();
+                return false;
+            }
+            if (event->type() != QEvent::TouchUpdate || !childTouched_ || !dragEnabled_ ||
+                QLineF(pos, childPressPos_).length() <= kTapSlop) {
+                if (event->type() != QEvent::TouchUpdate) childTouched_ = false;
+                return false;
+            }
+            childTouched_ = false;
+            touchDragging_ = true;
+            e->setExclusiveGrabber(point, this);
+            beginPress(childPressPos_, e->timestamp());
+            dragTo(pos, e->timestamp());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick: {
+            // A double click on a marker zooms as it does on the map; the item's own clicks
+            // stay its own.
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() != Qt::LeftButton || !doubleClickZoomEnabled_ || item->keepMouseGrab())
+                return false;
+            MapCamera target = camera_;
+            target.zoomAround(mapFromScene(e->scenePosition()), std::round(camera_.zoom()) + 1,
+                              minZoom_, maxZoom_);
+            animateTo(target.centerWorld(), target.zoom(), 250,
+                      QEasingCurve(QEasingCurve::OutCubic));
+            return true;
+        }
         default:
             return false;
     }
@@ -433,6 +476,21 @@ void MapView::touchEvent(QTouchEvent* e) {
         return;
     }
     const auto& points = e->points();
+    if (touchDragging_) {
+        // The drag of a finger that began on an item (childMouseEventFilter).
+        if (points.size() == 1 && e->type() == QEvent::TouchUpdate) {
+            dragTo(points.first().position(), e->timestamp());
+            e->accept();
+            return;
+        }
+        touchDragging_ = false;
+        pressed_ = dragging_ = false;
+        cancelLongPress();
+        if (points.size() == 1) {
+            e->accept();
+            return;
+        }
+    }
     if (points.size() < 2) {
         // One finger: the synthesized mouse events do the drag.
         pinching_ = false;

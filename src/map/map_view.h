@@ -189,6 +189,9 @@ private:
     std::unique_ptr<SchedulerTimer> longPressTimer_;
     // A press that an item on the map took, until it moves far enough to become a pan.
     bool childPressed_ = false;
+    bool childTouched_ = false;
+    // A finger that began on an item and became the map's drag.
+    bool touchDragging_ = false;
     QPointF childPressPos_;
     // The tap that waits for the double-click interval to pass.
     std::unique_ptr<SchedulerTimer> tapTimer_;

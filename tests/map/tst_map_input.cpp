@@ -150,6 +150,35 @@ private slots:
         QVERIFY(QLineF(f.view->coordinateToScreen(under), cursor).length() < 0.5);
     }
 
+    void aDoubleClickOnAMarkerZoomsTheMap() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QSignalSpy taps(f.view, &MapView::tapped);
+        const QPointF cursor(205, 305);
+        const QGeoCoordinate under = f.view->screenToCoordinate(cursor);
+        QTest::mouseDClick(&f.window, Qt::LeftButton, {}, cursor.toPoint());
+        f.scheduler.advance(5s);
+        QCOMPARE(f.view->zoom(), 11.0);
+        QVERIFY(QLineF(f.view->coordinateToScreen(under), cursor).length() < 0.5);
+        QCOMPARE(taps.count(), 0);
+    }
+
+    void aTouchDragThatStartsOnAMarkerPansTheMap() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        static QPointingDevice* const finger = QTest::createTouchDevice();
+        const QPoint from(200, 300), to(80, 390);
+        const QGeoCoordinate under = f.view->screenToCoordinate(from);
+        QTest::touchEvent(&f.window, finger).press(0, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::touchEvent(&f.window, finger).move(0, from + (to - from) * step / 8);
+        QTest::touchEvent(&f.window, finger).release(0, to);
+        QVERIFY2(
+            QLineF(f.view->coordinateToScreen(under), to).length() < 0.5,
+            qPrintable(QString::number(QLineF(f.view->coordinateToScreen(under), to).length())));
+        QCOMPARE(f.markerClicks(), 0);
+    }
+
     void aDragThatStartsOnAnItemPansTheMap_data() {
         QTest::addColumn<QPoint>("from");
         QTest::newRow("marker") << QPoint(200, 300);

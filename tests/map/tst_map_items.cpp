@@ -7,6 +7,7 @@
 
 #include "map/map_camera_controller.h"
 #include "map/map_point_item.h"
+#include "map/map_popup_item.h"
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
 #include "map_scene.h"
@@ -76,6 +77,74 @@ private slots:
                                 .arg(expected.x())
                                 .arg(expected.y())));
         QCOMPARE(item->rotation(), rotation);
+    }
+
+    // A course given as the item's rotation points along that course on the map when the item
+    // follows the bearing; otherwise it stays turned on screen. The anchor stays put either way.
+    void aPointItemTurnsWithTheMapWhenAsked_data() {
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<double>("course");
+        QTest::addColumn<double>("bearing");
+        for (bool follows : {true, false})
+            for (const auto& [course, bearing] :
+                 {std::pair{0.0, 30.0}, std::pair{90.0, -90.0}, std::pair{45.0, 0.0}})
+                QTest::addRow("%s, course %g, bearing %g", follows ? "follows" : "on screen",
+                              course, bearing)
+                    << follows << course << bearing;
+    }
+    void aPointItemTurnsWithTheMapWhenAsked() {
+        QFETCH(bool, follows);
+        QFETCH(double, course);
+        QFETCH(double, bearing);
+        Fixture f;
+        auto* item = new MapPointItem(f.view);
+        item->setSize({20, 40});
+        item->setAnchorPoint({0.5, 1.0});  // turned about its foot
+        item->setFollowsMapBearing(follows);
+        item->setRotation(course);
+        const P at = f.view->screenToCoordinate({300, 200});
+        item->setCoordinate(at);
+        f.view->setBearing(bearing);
+
+        const QPointF foot = item->mapToItem(f.view, QPointF(10, 40));
+        const QPointF head = item->mapToItem(f.view, QPointF(10, 0));
+        QVERIFY(near(foot, f.view->coordinateToScreen(at)));
+        const QPointF up = (head - foot) / QLineF(foot, head).length();
+        QPointF expected;
+        if (follows) {
+            const QPointF ahead = f.view->coordinateToScreen(at.atDistanceAndAzimuth(500, course));
+            expected = (ahead - foot) / QLineF(foot, ahead).length();
+        } else {
+            const double r = qDegreesToRadians(course);
+            expected = QPointF(std::sin(r), -std::cos(r));
+        }
+        QVERIFY2(near(up, expected, 1e-3), qPrintable(QStringLiteral("up %1,%2 expected %3,%4")
+                                                          .arg(up.x())
+                                                          .arg(up.y())
+                                                          .arg(expected.x())
+                                                          .arg(expected.y())));
+        QCOMPARE(item->rotation(), course);
+    }
+
+    void aPopupStandsUprightAboveItsPoint() {
+        Fixture f;
+        auto* popup = new MapPopupItem(f.view);
+        popup->setSize({120, 60});
+        popup->setMargin(30);
+        const P at = f.view->screenToCoordinate({300, 200});
+        popup->setCoordinate(at);
+        QVERIFY(popup->z() > 0);
+        for (const QString& change : QStringList{"none", "pan", "zoom", "turn"}) {
+            if (change == "pan") f.view->setCenter(f.view->screenToCoordinate({520, 220}));
+            if (change == "zoom") f.view->setZoom(12.5);
+            if (change == "turn") f.view->setBearing(40);
+            const QPointF point = f.view->coordinateToScreen(at);
+            const QPointF bottomLeft = popup->mapToItem(f.view, QPointF(0, 60));
+            const QPointF bottomRight = popup->mapToItem(f.view, QPointF(120, 60));
+            QVERIFY2(near((bottomLeft + bottomRight) / 2, point - QPointF(0, 30)),
+                     qPrintable(change));
+            QVERIFY(near(bottomRight - bottomLeft, QPointF(120, 0)));  // upright
+        }
     }
 
     // The controller keeps the last move or fit asked for before a view attaches; the view

@@ -1,0 +1,159 @@
+// The home map's geofences against fleetsim: signed in on the real home page, drawn by the
+// software renderer, the settings switch shows the account's geofences as polygons on the map
+// and hides them again, and the polygons follow the camera.
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "core/utils/geofence_area.h"
+#include "fleetsim_process.h"
+#include "map/map_polygon.h"
+#include "map/map_view.h"
+#include "map/tile_layer.h"
+#include "modules/auth/controllers/auth_controller.h"
+#include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/home/controllers/home_ui_controller.h"
+#include "session_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class T>
+QList<T*> itemsOf(QQuickItem* root) {
+    QList<T*> out;
+    for (QQuickItem* child : root->childItems()) {
+        if (auto* t = qobject_cast<T*>(child)) out << t;
+        out << itemsOf<T>(child);
+    }
+    return out;
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+int difference(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+class TestHomeGeofenceLayer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FleetsimProcess> server_;
+    std::unique_ptr<SessionHarness> h_;
+
+    QQuickItem* root() { return h_->window->contentItem(); }
+    MapView* map() { return qobject_cast<MapView*>(findItem(root(), "homeMap")); }
+    QList<MapPolygon*> polygons() {
+        return map() ? itemsOf<MapPolygon>(map()) : QList<MapPolygon*>{};
+    }
+
+    // A frame with every tile of the view in and faded in.
+    QImage settledFrame() {
+        h_->frame();
+        QCoreApplication::processEvents();
+        const auto tiles = itemsOf<TileLayer>(map());
+        // Tiles that cannot load (no network here) may still be pending after the wait; the
+        // frames compared are all taken the same way.
+        const bool loaded = QTest::qWaitFor(
+            [&] {
+                for (TileLayer* t : tiles)
+                    if (t->pendingTileCount() > 0) return false;
+                return true;
+            },
+            10000);
+        if (!loaded) qInfo("some tiles are still loading");
+        h_->advance(500ms);
+        return h_->window->grabWindow();
+    }
+
+private slots:
+    void initTestCase() {
+        // Few devices and no live movement: what is drawn stays put between the frames compared.
+        server_ = std::make_unique<FleetsimProcess>(QStringList{"--devices", "3", "--rate", "0"});
+        QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+        h_ = std::make_unique<SessionHarness>(
+            server_->baseUrl().toString(QUrl::StripTrailingSlash),
+            QStringLiteral("velmo-geofences-%1").arg(QCoreApplication::applicationPid()), true);
+        QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
+        h_->start();
+        h_->navigator->offAllNamed("/login");
+        h_->frame();
+        h_->container.find<AuthController>()->startLogin(server_->account().email,
+                                                         server_->account().password);
+        QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
+        QTRY_VERIFY(map()->isReady());
+        h_->advance(5ms);
+        auto geofences = h_->container.find<GeofencesControllers>();
+        QTRY_VERIFY_WITH_TIMEOUT(geofences->count() > 0, 10000);
+    }
+
+    void cleanupTestCase() { h_.reset(); }
+
+    void theSwitchShowsAndHidesTheGeofences() {
+        auto ui = h_->container.find<HomeUiController>();
+        const auto& geofences = h_->container.find<GeofencesControllers>()->geofences();
+        QVERIFY(!ui->showGeofences());
+        QCOMPARE(polygons().size(), 0);
+
+        // The camera on the first geofence; a point inside it between its centroid (where the
+        // label is) and its first vertex.
+        QVariantList path;
+        for (const LatLng& p : parsePolygon(geofences.front().area))
+            path << QVariant::fromValue(QGeoCoordinate(p.latitude, p.longitude));
+        QVERIFY(path.size() >= 3);
+        map()->fitCoordinates(path, 200);
+        const QImage off = settledFrame();
+
+        ui->setShowGeofences(true);
+        const QImage on = settledFrame();
+        const QList<MapPolygon*> shown = polygons();
+        QCOMPARE(shown.size(), int(geofences.size()));
+        MapPolygon* first = nullptr;
+        for (MapPolygon* p : shown)
+            if (p->property("label").toString() == geofences.front().name) first = p;
+        QVERIFY(first);
+        const QPolygonF outline = first->screenPath();
+        const QPointF centre = MapPolygon::centroid(outline);
+        const QPoint inside = (centre + (outline.first() - centre) * 0.6).toPoint();
+        const QPoint outside = (centre + (outline.first() - centre) * 1.8).toPoint();
+        QVERIFY(outline.containsPoint(inside, Qt::OddEvenFill));
+        QVERIFY(!outline.containsPoint(outside, Qt::OddEvenFill));
+        QVERIFY(QRect(QPoint(), on.size()).contains(outside));
+        // The fill tints the map inside, and leaves it alone outside.
+        QVERIFY2(difference(on.pixelColor(inside), off.pixelColor(inside)) > 30,
+                 qPrintable(on.pixelColor(inside).name() + " " + off.pixelColor(inside).name()));
+        QVERIFY(difference(on.pixelColor(outside), off.pixelColor(outside)) < 10);
+
+        // A pan: the tint moves with the geofence.
+        map()->moveTo(
+            map()->screenToCoordinate(QPointF(map()->width() / 2 + 80, map()->height() / 2)),
+            map()->zoom());
+        const QImage panned = settledFrame();
+        const QPoint movedInside = inside - QPoint(80, 0);
+        ui->setShowGeofences(false);
+        const QImage pannedOff = settledFrame();
+        QVERIFY(difference(panned.pixelColor(movedInside), pannedOff.pixelColor(movedInside)) > 30);
+
+        // Off again: no polygon, the map as it was.
+        QCOMPARE(polygons().size(), 0);
+        map()->fitCoordinates(path, 200);
+        const QImage offAgain = settledFrame();
+        QVERIFY(difference(offAgain.pixelColor(inside), off.pixelColor(inside)) < 10);
+    }
+};
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    TestHomeGeofenceLayer t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_home_geofence_layer.moc"
