@@ -161,7 +161,9 @@ private slots:
         QCOMPARE(form()->selectedCategory(), std::optional<QString>());
         QCOMPARE(form()->selectedCategoryIndex(), -1);
         form()->submit();
-        QTRY_COMPARE(updates(id).size(), 1);
+        // The save is over when the form has closed (its toast shown, not left for the next case).
+        QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+        QCOMPARE(updates(id).size(), 1);
         QVERIFY(Json::parse(updates(id).first().toStdString())["category"].is_null());
     }
 
@@ -173,7 +175,8 @@ private slots:
         openForm(id);
         QCOMPARE(form()->selectedCategory(), std::optional<QString>(QStringLiteral("default")));
         form()->submit();
-        QTRY_COMPARE(updates(id).size(), 1);
+        QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+        QCOMPARE(updates(id).size(), 1);
         QCOMPARE(Json::parse(updates(id).first().toStdString())["category"], "default");
     }
 
