@@ -1,9 +1,11 @@
 #include "app/my_app.h"
 
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/window_placement.h"
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
@@ -16,6 +18,8 @@ MyApp::MyApp(ServiceContainer& container, QObject* parent)
     : QObject(parent), container_(container) {}
 
 MyApp::~MyApp() {
+    if (placement_) placement_->save();
+    placement_.reset();
     navigator_.reset();
     host_.reset();
 }
@@ -35,6 +39,10 @@ bool MyApp::start() {
     if (!window_) return false;
     auto* pages = window_->findChild<QQuickItem*>(QStringLiteral("pages"));
     if (!pages) return false;
+
+    placement_ = std::make_unique<WindowPlacement>(window_, settings_);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { placement_->save(); });
+    placement_->restoreAndShow();
 
     host_ = std::make_unique<QmlScreenHost>(&engine_, pages);
     navigator_ = std::make_unique<Navigator>(container_, AppPages::routes(), host_.get());
@@ -57,4 +65,8 @@ bool MyApp::start() {
     connect(&container_, &ServiceContainer::frameRequested, window_, &QQuickWindow::update);
 
     return navigator_->offAllNamed(QStringLiteral("/"));
+}
+
+void MyApp::bringToFront() {
+    WindowPlacement::bringToFront(window_);
 }

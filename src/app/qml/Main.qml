@@ -13,7 +13,6 @@ ApplicationWindow {
     height: 800
     minimumWidth: 720
     minimumHeight: 520
-    visible: true
     title: appTitle
 
     Material.theme: Material.System
