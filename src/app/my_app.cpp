@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "app/window_placement.h"
+#include "app/window_shortcuts.h"
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
@@ -43,6 +44,9 @@ bool MyApp::start() {
     placement_ = std::make_unique<WindowPlacement>(window_, settings_);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { placement_->save(); });
     placement_->restoreAndShow();
+    auto* keys = new WindowShortcuts(window_);
+    connect(keys, &WindowShortcuts::quitRequested, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
 
     host_ = std::make_unique<QmlScreenHost>(&engine_, pages);
     navigator_ = std::make_unique<Navigator>(container_, AppPages::routes(), host_.get());
