@@ -166,7 +166,11 @@ Page {
     }
     Component {
         id: settingsMenu
-        MenuSettingsWidget { homeUiController: page.homeUiController; navigator: page.navigator }
+        MenuSettingsWidget {
+            homeUiController: page.homeUiController
+            navigator: page.navigator
+            onShortcutsRequested: shortcutsDialog.open()
+        }
     }
     Component {
         id: optionsMenu
@@ -188,5 +192,25 @@ Page {
     DrawerWidget {
         id: drawer
         devicesController: page.devicesController
+    }
+
+    KeyboardShortcutsDialog {
+        id: shortcutsDialog
+        shortcuts: page.homeUiController.keyboardShortcuts
+    }
+
+    // 7. The keyboard. The drawer and the dialog close on Esc themselves while open.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: drawer.open()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: !drawer.opened && !shortcutsDialog.opened
+        onActivated: page.homeUiController.escape()
+    }
+    Connections {
+        target: page.homeUiController
+        function onDeselectRequested() { page.devicesController.unselectDevice() }
     }
 }
