@@ -14,6 +14,7 @@
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
+#include "core/services/color_scheme_service.h"
 #include "core/services/qt_location_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
@@ -63,6 +64,10 @@ int main(int argc, char* argv[]) {
                                            true);
     container.putInstance<ToastService>(
         [&] { return std::make_shared<ToastService>(*container.find<Scheduler>()); }, true);
+    container
+        .putInstance<ColorSchemeService>([] { return std::make_shared<ColorSchemeService>(); },
+                                         true)
+        ->start();
 
     // 5. The push messaging service joins here.
 

@@ -11,6 +11,7 @@
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/routing/qml_screen_host.h"
+#include "core/services/color_scheme_service.h"
 #include "core/services/toast_service.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
@@ -33,6 +34,10 @@ bool MyApp::start() {
          config->value(QStringLiteral("APP_NAME"), QStringLiteral("Norvex"))},
         {QStringLiteral("toasts"),
          QVariant::fromValue<QObject*>(container_.find<ToastService>().get())},
+        {QStringLiteral("colorScheme"),
+         QVariant::fromValue<QObject*>(container_.isRegistered<ColorSchemeService>()
+                                           ? container_.find<ColorSchemeService>().get()
+                                           : nullptr)},
     });
     engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmo/App/Main.qml")));
     if (engine_.rootObjects().isEmpty()) return false;
