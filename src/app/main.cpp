@@ -15,6 +15,8 @@
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/color_scheme_service.h"
+#include "core/services/desktop_messaging_client.h"
+#include "core/services/push_notification_service.h"
 #include "core/services/qt_location_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
@@ -69,7 +71,16 @@ int main(int argc, char* argv[]) {
                                          true)
         ->start();
 
-    // 5. The push messaging service joins here.
+    // 5. Push messages, for the whole run. The desktop offers no push messaging: the service
+    // says so in one console line and start-up goes on at once.
+    auto push = container.putInstance<PushNotificationService>(
+        [&] {
+            return std::make_shared<PushNotificationService>(
+                container, *container.find<Scheduler>(),
+                std::make_unique<DesktopMessagingClient>());
+        },
+        true);
+    QCoro::waitFor(push->init());
 
     // 6. Desktop notifications.
     auto notifications = container.putInstance<LocalNotifications>(

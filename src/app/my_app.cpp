@@ -8,6 +8,7 @@
 #include "app/window_placement.h"
 #include "app/window_shortcuts.h"
 #include "core/config/app_config.h"
+#include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/routing/qml_screen_host.h"
@@ -24,6 +25,17 @@ MyApp::~MyApp() {
     placement_.reset();
     navigator_.reset();
     host_.reset();
+}
+
+void MyApp::showHomeMap() {
+    const QString home = QStringLiteral("/home");
+    if (navigator_->stack().contains(home)) {
+        while (navigator_->currentRoute() != home && navigator_->back()) {
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
 }
 
 bool MyApp::start() {
@@ -72,6 +84,13 @@ bool MyApp::start() {
         },
         Qt::QueuedConnection);
     connect(&container_, &ServiceContainer::frameRequested, window_, &QQuickWindow::update);
+
+    // A click on an event's desktop notification brings the window up on the home map; the
+    // device store selects the device.
+    if (container_.isRegistered<LocalNotifications>()) {
+        connect(container_.find<LocalNotifications>().get(), &LocalNotifications::deviceActivated,
+                this, [this] { showHomeMap(); });
+    }
 
     return navigator_->offAllNamed(QStringLiteral("/"));
 }

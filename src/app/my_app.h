@@ -33,6 +33,9 @@ signals:
     void firstFrameDrawn();
 
 private:
+    // Back to the home map (when it is on the route stack) and the window to the front.
+    void showHomeMap();
+
     ServiceContainer& container_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;

@@ -10,6 +10,8 @@
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/maps/controller/base_map_controller.h"
+#include "modules/notifications/bindings/notifications_binding.h"
+#include "modules/notifications/controllers/notifications_controllers.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 
@@ -100,8 +102,21 @@ std::vector<RouteDefinition> AppPages::routes() {
     table.push_back(route(QStringLiteral("/device"), QStringLiteral("DevicePage")));
     table.push_back(
         route(QStringLiteral("/device/geofence"), QStringLiteral("DeviceGeofencesPage")));
-    table.push_back(route(QStringLiteral("/notifications"), QStringLiteral("NotificationsPage")));
-    table.push_back(route(QStringLiteral("/notification"), QStringLiteral("NotificationPage")));
+    auto notifications =
+        route(QStringLiteral("/notifications"), QStringLiteral("NotificationsPage"),
+              screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationsPage.qml")));
+    notifications.binding = bind<NotificationsBinding>();
+    notifications.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("notificationsController"), object<NotificationsControllers>(c)}};
+    };
+    table.push_back(notifications);
+    // The form has no binding: it uses the controller of "/notifications".
+    auto notification =
+        route(QStringLiteral("/notification"), QStringLiteral("NotificationPage"),
+              screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationPage.qml")));
+    notification.finds = notifications.finds;
+    table.push_back(notification);
     table.push_back(route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage")));
     table.push_back(route(QStringLiteral("/geofence"), QStringLiteral("GeofencePage")));
     table.push_back(route(QStringLiteral("/commands"), QStringLiteral("CommandsPage")));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config/app_config.h"
+#include "core/config/local_notifications.h"
 #include "core/services/api_service.h"
 #include "core/utils/date_text.h"
 #include "data/models/socket_model.h"
@@ -18,7 +19,7 @@ std::string utf8(const QString& text) {
 }
 }  // namespace
 
-StoreFixture::StoreFixture() : scheduler_(std::make_shared<ManualScheduler>()) {
+StoreFixture::StoreFixture(bool notifications) : scheduler_(std::make_shared<ManualScheduler>()) {
     container_.putInstance<AppConfig>([] { return std::make_shared<AppConfig>(); }, true);
     container_.putInstance<Scheduler>([s = scheduler_] { return s; }, true);
     container_.lazyPut<ApiService>([this] {
@@ -27,6 +28,12 @@ StoreFixture::StoreFixture() : scheduler_(std::make_shared<ManualScheduler>()) {
     });
     container_.lazyPut<DevicesRepository>(
         [this] { return std::make_shared<DevicesRepository>(container_.find<ApiService>()); });
+    if (notifications) {
+        container_
+            .putInstance<LocalNotifications>([] { return std::make_shared<LocalNotifications>(); },
+                                             true)
+            ->initializeLocalNotificaitons(QStringLiteral("Velmo"));
+    }
     store_ = std::make_unique<DevicesController>(container_);
     store_->deviceList()->setClock([s = scheduler_] { return s->now(); });
     for (QAbstractItemModel* model :

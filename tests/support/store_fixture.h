@@ -20,11 +20,14 @@ class QAbstractItemModelTester;
 
 class StoreFixture {
 public:
-    StoreFixture();
+    // With `notifications`, the container also holds the desktop notifications of the session
+    // bus, as the application's does, before the store is made.
+    explicit StoreFixture(bool notifications = false);
     ~StoreFixture();
 
     DevicesController& store() { return *store_; }
     ManualScheduler& scheduler() { return *scheduler_; }
+    ServiceContainer& container() { return container_; }
 
     // Merges a socket message's devices, then its positions.
     void merge(const QByteArray& message);

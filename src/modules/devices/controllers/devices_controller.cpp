@@ -20,6 +20,14 @@ DevicesController::DevicesController(ServiceContainer& container)
     filtered_.setSourceModel(&list_);
     filtered_.setFilterRole(DeviceListModel::NameRole);
     filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    // A click on an event's desktop notification selects its device (a device that is gone
+    // selects nothing).
+    if (container.isRegistered<LocalNotifications>()) {
+        connect(container.find<LocalNotifications>().get(), &LocalNotifications::deviceActivated,
+                this, [this](qint64 deviceId) {
+                    if (!isClosed()) selectDeviceById(deviceId);
+                });
+    }
 }
 
 DevicesController::~DevicesController() = default;
@@ -222,10 +230,15 @@ void DevicesController::updateEvents(std::vector<EventModel> list) {
         notifications = container_.find<LocalNotifications>();
     }
     for (const auto& event : list) {
+        const DeviceModel* device = getDeviceById(event.deviceId);
+        recentEvents_.add(
+            event, device ? device->name : QStringLiteral("Dispositivo %1").arg(event.deviceId));
         if (map) map->onEventPopupShow(event);
         if (notifications) {
+            // The device travels with the notification: a click on it leads to the device.
             notifications->showLocalNotification(event.id, eventNotificationTitle(event),
-                                                 eventNotificationBody(event));
+                                                 eventNotificationBody(event), std::nullopt,
+                                                 event.deviceId);
         }
     }
 }

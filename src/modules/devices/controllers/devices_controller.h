@@ -15,6 +15,7 @@
 #include "data/models/event_model.h"
 #include "data/models/position_model.h"
 #include "modules/devices/controllers/device_list_model.h"
+#include "modules/devices/controllers/recent_events_model.h"
 
 class DevicesRepository;
 class ServiceContainer;
@@ -33,6 +34,7 @@ class DevicesController : public Controller {
     // A number for the views (QML numbers are doubles, exact for every id below 2^53).
     Q_PROPERTY(double selectedDeviceId READ selectedDeviceNumber NOTIFY selectedDeviceChanged)
     Q_PROPERTY(QString selectedDeviceName READ selectedDeviceName NOTIFY selectedDeviceChanged)
+    Q_PROPERTY(RecentEventsModel* recentEvents READ recentEvents CONSTANT)
 public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
@@ -74,6 +76,8 @@ public:
 
     DeviceListModel* deviceList() { return &list_; }
     QAbstractItemModel* filteredDeviceList() { return &filtered_; }
+    // The live events of the session, newest first.
+    RecentEventsModel* recentEvents() { return &recentEvents_; }
 
     // The title of an event's desktop notification: the device's name and the event's
     // Spanish text; for a device not in the store, "Dispositivo <id>" stands for the name.
@@ -101,4 +105,5 @@ private:
     QString searchQuery_;
     DeviceListModel list_;
     QSortFilterProxyModel filtered_;
+    RecentEventsModel recentEvents_;
 };

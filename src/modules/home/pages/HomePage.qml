@@ -189,6 +189,31 @@ Page {
         SettingsButton { onPressed: page.homeUiController.changeStatusSettingsMenu(true) }
     }
 
+    // 7. The recent events: the bell below the drawer's button opens the list (all seen then).
+    RecentEventsButton {
+        objectName: "recentEventsArea"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: 20
+        anchors.topMargin: 100
+        unseenCount: page.devicesController.recentEvents.unseenCount
+        onPressed: {
+            page.devicesController.recentEvents.markSeen()
+            recentEvents.open()
+        }
+        RecentEventsPanel {
+            id: recentEvents
+            objectName: "recentEventsPanel"
+            x: 60
+            y: 0
+            events: page.devicesController.recentEvents
+            onDeviceChosen: deviceId => {
+                recentEvents.close()
+                page.devicesController.selectDeviceById(deviceId)
+            }
+        }
+    }
+
     DrawerWidget {
         id: drawer
         devicesController: page.devicesController
@@ -199,14 +224,15 @@ Page {
         shortcuts: page.homeUiController.keyboardShortcuts
     }
 
-    // 7. The keyboard. The drawer and the dialog close on Esc themselves while open.
+    // 8. The keyboard. The drawer, the events panel and the dialog close on Esc themselves
+    // while open.
     Shortcut {
         sequences: [StandardKey.Find]
         onActivated: drawer.open()
     }
     Shortcut {
         sequences: [StandardKey.Cancel]
-        enabled: !drawer.opened && !shortcutsDialog.opened
+        enabled: !drawer.opened && !shortcutsDialog.opened && !recentEvents.opened
         onActivated: page.homeUiController.escape()
     }
     Connections {

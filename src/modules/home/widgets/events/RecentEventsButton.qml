@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmo.Ui
+
+// The bell of the recent events, with the count of events not seen yet.
+ShadowCard {
+    id: root
+
+    property int unseenCount: 0
+    signal pressed()
+
+    width: 48
+    height: 48
+    radius: 12
+    elevation: 3
+
+    MaterialIcon {
+        anchors.centerIn: parent
+        name: root.unseenCount > 0 ? "notifications_active" : "notifications"
+        size: 28
+        color: Material.foreground
+    }
+    Rectangle {
+        objectName: "unseenBadge"
+        visible: root.unseenCount > 0
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: -4
+        height: 20
+        width: Math.max(20, badgeText.implicitWidth + 10)
+        radius: 10
+        color: Theme.red
+        Label {
+            id: badgeText
+            objectName: "unseenCount"
+            anchors.centerIn: parent
+            text: root.unseenCount > 99 ? "99+" : root.unseenCount
+            color: "white"
+            font.pixelSize: 11
+            font.bold: true
+        }
+    }
+    MouseArea {
+        objectName: "recentEventsButton"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.pressed()
+    }
+}

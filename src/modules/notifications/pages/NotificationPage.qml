@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Ui
+import Velmo.Notifications
+
+// The rule form: a new rule, or the rule chosen on the list. Its state is the page's own
+// NotificationForm, made afresh each time the form opens.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property NotificationsControllers notificationsController
+
+    NotificationForm {
+        id: form
+        controller: page.notificationsController
+        navigator: page.navigator
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            Label { text: form.title; font.pixelSize: 20; Layout.fillWidth: true }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: card.implicitHeight + 48
+        clip: true
+
+        Pane {
+            id: card
+            width: Math.min(page.width - 48, 560)
+            x: (page.width - width) / 2
+            y: 24
+            Material.elevation: 4
+            padding: 24
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 16
+
+                Label { text: "Tipo"; font.weight: Font.Medium }
+                ComboBox {
+                    objectName: "typeBox"
+                    Layout.fillWidth: true
+                    model: form.typeLabels
+                    currentIndex: form.typeIndex
+                    onActivated: index => form.pickType(index)
+                }
+
+                Label { visible: form.showAlarm; text: "Tipo de alarma"; font.weight: Font.Medium }
+                ComboBox {
+                    objectName: "alarmBox"
+                    visible: form.showAlarm
+                    Layout.fillWidth: true
+                    model: form.alarmLabels
+                    currentIndex: form.alarmIndex
+                    onActivated: index => form.pickAlarm(index)
+                }
+
+                Label { text: "Descripción"; font.weight: Font.Medium }
+                TextField {
+                    objectName: "descriptionField"
+                    Layout.fillWidth: true
+                    text: form.description
+                    onTextEdited: form.description = text
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Aplicar a todos los dispositivos"
+                        wrapMode: Text.WordWrap
+                    }
+                    Switch {
+                        objectName: "alwaysSwitch"
+                        checked: form.always
+                        onToggled: form.always = checked
+                    }
+                }
+
+                Button {
+                    id: saveButton
+                    objectName: "saveButton"
+                    Layout.fillWidth: true
+                    text: form.isEditing ? "Actualizar" : "Guardar"
+                    highlighted: true
+                    enabled: !form.saving
+                    font.pixelSize: 16
+                    topPadding: 14
+                    bottomPadding: 14
+                    contentItem: IconLabel {
+                        icon: form.isEditing ? "save" : "add"
+                        text: saveButton.text
+                        font: saveButton.font
+                        color: "white"
+                    }
+                    onClicked: form.save()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,130 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Ui
+import Velmo.Notifications
+
+// The signed-in user's notification rules; a card opens the rule in the form, the add action
+// opens an empty form. Both loads start each time the screen is built.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property NotificationsControllers notificationsController
+
+    Component.onCompleted: notificationsController.loadAll()
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            Label { text: "Notificaciones"; font.pixelSize: 20; Layout.fillWidth: true }
+            ToolButton {
+                objectName: "addNotification"
+                contentItem: MaterialIcon { name: "add"; size: 26; color: Material.foreground }
+                onClicked: {
+                    page.notificationsController.clearSelectedNotification()
+                    page.navigator.toNamed("/notification")
+                }
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "loading"
+        anchors.centerIn: parent
+        visible: page.notificationsController.isLoading
+        running: visible
+    }
+
+    ColumnLayout {
+        objectName: "emptyMessage"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        visible: !page.notificationsController.isLoading && page.notificationsController.count === 0
+        spacing: 12
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "notifications_none"
+            size: 56
+            color: Theme.grey
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Todavía no tienes reglas de notificación."
+            font.pixelSize: 18
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Usa el botón + para elegir qué eventos quieres recibir."
+            color: Theme.grey
+        }
+    }
+
+    ListView {
+        objectName: "notificationList"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 16
+        width: Math.min(parent.width - 32, 760)
+        visible: !page.notificationsController.isLoading && page.notificationsController.count > 0
+        clip: true
+        spacing: 8
+        model: page.notificationsController.cards
+        delegate: ItemDelegate {
+            id: card
+            required property int index
+            required property var modelData
+            objectName: "notificationCard" + index
+            width: ListView.view.width
+            height: 72
+            background: ShadowCard { radius: 12; elevation: 2 }
+            onClicked: {
+                page.notificationsController.selectNotification(index)
+                page.navigator.toNamed("/notification")
+            }
+            contentItem: RowLayout {
+                spacing: 16
+                Rectangle {
+                    Layout.preferredWidth: 44
+                    Layout.preferredHeight: 44
+                    radius: 22
+                    color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.15)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "notifications_active"
+                        color: Material.primary
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: card.modelData.title
+                        font.pixelSize: 16
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: card.modelData.subtitle
+                        color: Theme.grey
+                        elide: Text.ElideRight
+                    }
+                }
+                MaterialIcon { name: "chevron_right"; color: Theme.grey }
+            }
+        }
+    }
+}

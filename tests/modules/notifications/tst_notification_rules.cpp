@@ -1,0 +1,361 @@
+#include <qcoro/qcorotask.h>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QtTest>
+
+#include "base/manual_scheduler.h"
+#include "core/container/service_container.h"
+#include "core/services/api_service.h"
+#include "core/services/secure_store.h"
+#include "core/services/session_user.h"
+#include "core/services/storage_service.h"
+#include "core/services/toast_service.h"
+#include "modules/notifications/bindings/notifications_binding.h"
+#include "modules/notifications/controllers/notification_form.h"
+#include "modules/notifications/controllers/notifications_controllers.h"
+#include "modules/notifications/repositories/notifications_repository.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+struct FixedUser : SessionUser {
+    qint64 userId() const override { return 7; }
+};
+
+Json rule(qint64 id, const std::string& type, Json description, const std::string& notificators,
+          Json alarms = nullptr) {
+    return Json{{"id", id},
+                {"attributes", {{"alarms", alarms}}},
+                {"description", description},
+                {"calendarId", 0},
+                {"always", false},
+                {"type", type},
+                {"commandId", 0},
+                {"notificators", notificators}};
+}
+
+}  // namespace
+
+// The rules' controller, repository and form against a small server on 127.0.0.1 that keeps
+// every request's text and answers a create or update with the rule it was sent.
+class TestNotificationRules : public QObject {
+    Q_OBJECT
+
+    QHttpServer server_;
+    quint16 port_ = 0;
+    ServiceContainer container_;
+    ManualScheduler* scheduler_ = nullptr;
+    std::shared_ptr<SecureStore> store_;
+    std::shared_ptr<NotificationsControllers> controller_;
+    QStringList requests_;  // "METHOD /path?query body"
+    QStringList toasts_;    // "Title: message", in the order shown
+    Json rules_;
+    Json types_;
+    int refuseStatus_ = 0;  // answer create and update with this status when set
+
+    void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        const QString path = request.url().path();
+        QString method;
+        switch (request.method()) {
+            case QHttpServerRequest::Method::Get:
+                method = "GET";
+                break;
+            case QHttpServerRequest::Method::Post:
+                method = "POST";
+                break;
+            case QHttpServerRequest::Method::Put:
+                method = "PUT";
+                break;
+            default:
+                method = "OTHER";
+        }
+        QString line = method + ' ' + path;
+        if (!request.url().query().isEmpty()) line += '?' + request.url().query();
+        if (!request.body().isEmpty()) line += ' ' + QString::fromUtf8(request.body());
+        requests_ << line;
+        const auto reply = [&](const Json& json, int status = 200) {
+            responder.write(QByteArray::fromStdString(json.dump()), "application/json",
+                            QHttpServerResponder::StatusCode(status));
+        };
+        if (method == "GET" && path == "/api/notifications/types") return reply(types_);
+        if (method == "GET" && path == "/api/notifications") return reply(rules_);
+        if (method == "POST" || method == "PUT") {
+            if (refuseStatus_ != 0) return reply(Json{{"error", "refused"}}, refuseStatus_);
+            const Json body = Json::parse(request.body().toStdString());
+            Json answer =
+                rule(body.value("id", 99), body["type"], body["description"], body["notificators"]);
+            answer["always"] = body["always"];
+            if (body.contains("attributes")) answer["attributes"] = body["attributes"];
+            return reply(answer);
+        }
+        reply(Json{{"error", "not found"}}, 404);
+    }
+
+    // Shows every queued toast in turn.
+    QStringList shownToasts() {
+        for (int i = 0; i < 10; ++i) scheduler_->advance(ToastService::kDisplayTime);
+        return toasts_;
+    }
+
+    std::unique_ptr<NotificationForm> openForm() {
+        auto form = std::make_unique<NotificationForm>();
+        form->setController(controller_.get());
+        return form;
+    }
+
+    void loadTypes() { await(controller_->fetchNotificationsTypes()); }
+
+private slots:
+    void initTestCase() {
+        server_.setMissingHandler(
+            [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                handle(request, std::move(responder));
+            });
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port_ != 0);
+        container_.putInstance<Scheduler>([] { return std::make_shared<ManualScheduler>(); }, true);
+        scheduler_ = static_cast<ManualScheduler*>(container_.find<Scheduler>().get());
+        auto toasts = container_.putInstance<ToastService>(
+            [this] { return std::make_shared<ToastService>(*scheduler_); }, true);
+        connect(toasts.get(), &ToastService::shown, this,
+                [this](const QString& title, const QString& message) {
+                    toasts_ << title + ": " + message;
+                });
+        store_ = container_.putInstance<SecureStore>(
+            [] {
+                return std::make_shared<SecureStore>(
+                    QStringLiteral("velmo-test-rules-%1").arg(QCoreApplication::applicationPid()));
+            },
+            true);
+        container_.lazyPut<StorageService>(
+            [this] { return std::make_shared<StorageService>(store_); }, true);
+        container_.putInstance<SessionUser>([] { return std::make_shared<FixedUser>(); }, true);
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port_);
+        container_.lazyPut<ApiService>(
+            [this, base] { return std::make_shared<ApiService>(container_, *scheduler_, base); },
+            true);
+    }
+
+    void init() {
+        rules_ = Json::array({rule(5, "alarm", nullptr, "web", "sos,overspeed"),
+                              rule(6, "geofenceEnter", "Entradas", " firebase , web ")});
+        types_ = Json::array(
+            {{{"type", "geofenceEnter"}}, {{"type", "alarm"}}, {{"type", "geofenceExit"}}});
+        refuseStatus_ = 0;
+        NotificationsBinding().dependencies(container_);
+        controller_ = container_.find<NotificationsControllers>();
+        shownToasts();
+        requests_.clear();
+        toasts_.clear();
+    }
+
+    void cleanup() {
+        controller_.reset();
+        container_.remove<NotificationsControllers>(true);
+        container_.remove<NotificationsRepository>(true);
+    }
+
+    void cleanupTestCase() {
+        if (store_) await(store_->deleteAll());
+    }
+
+    void theListLoadsTheUsersRulesAndTheirCards() {
+        QVERIFY(controller_->isLoading());
+        await(controller_->fetchNotifications());
+        QVERIFY(!controller_->isLoading());
+        QCOMPARE(requests_, QStringList{"GET /api/notifications?userId=7"});
+        QCOMPARE(controller_->count(), 2);
+        const QVariantList cards = controller_->cards();
+        QCOMPARE(cards[0].toMap()["title"].toString(), QStringLiteral("Alarma"));
+        QCOMPARE(cards[0].toMap()["subtitle"].toString(), QStringLiteral("Sin descripción"));
+        QCOMPARE(cards[1].toMap()["title"].toString(), QStringLiteral("Entrada a geocerca"));
+        QCOMPARE(cards[1].toMap()["subtitle"].toString(), QStringLiteral("Entradas"));
+    }
+
+    void aRuleWithNullCommandIdFailsTheWholeLoad() {
+        await(controller_->fetchNotifications());
+        QCOMPARE(controller_->count(), 2);
+        Json broken = rule(8, "ignitionOn", "ok", "firebase");
+        broken["commandId"] = nullptr;
+        rules_ = Json::array({rule(7, "ignitionOff", "ok", "web"), broken});
+        await(controller_->fetchNotifications());
+        QCOMPARE(shownToasts(), QStringList{"Error: No se pudieron obtener las notificaciones"});
+        QCOMPARE(controller_->count(), 2);  // the old list
+        QCOMPARE(controller_->notifications()[0].id, 5);
+        QVERIFY(!controller_->isLoading());
+    }
+
+    void createBodies_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("sos alarm, trimmed description, all devices")
+            << QStringList{"type alarm", "alarm sos", "description   Pánico en ruta  ", "always"}
+            << R"({"type":"alarm","description":"Pánico en ruta","always":true,)"
+               R"("notificators":"firebase","attributes":{"alarms":"sos"}})";
+        QTest::newRow("alarm without a kind")
+            << QStringList{"type alarm"}
+            << R"({"type":"alarm","description":"","always":false,"notificators":"firebase",)"
+               R"("attributes":{"alarms":""}})";
+        QTest::newRow("alarm, then geofenceEnter: no kind, no attributes")
+            << QStringList{"type alarm", "alarm sos", "type geofenceEnter", "description x"}
+            << R"({"type":"geofenceEnter","description":"x","always":false,)"
+               R"("notificators":"firebase"})";
+    }
+
+    void createBodies() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, body);
+        loadTypes();
+        controller_->clearSelectedNotification();
+        auto form = openForm();
+        QVERIFY(!form->isEditing());
+        QCOMPARE(form->title(), QStringLiteral("Nueva Notificación"));
+        for (const QString& step : steps) {
+            const QString what = step.section(' ', 0, 0);
+            const QString value = step.section(' ', 1);
+            if (what == "type") form->pickType(value);
+            if (what == "alarm") form->pickAlarm(value);
+            if (what == "description") form->setDescription(value);
+            if (what == "always") form->setAlways(true);
+        }
+        QCOMPARE(form->showAlarm(), form->selectedType() == "alarm");
+        requests_.clear();
+        QVERIFY(await(form->submit()));
+        QCOMPARE(requests_, QStringList{"POST /api/notifications " + body});
+        QCOMPARE(shownToasts(), QStringList{"Éxito: Notificación creada"});
+        QCOMPARE(controller_->count(), 1);  // appended to the (unloaded) list
+    }
+
+    void aSecondSaveWhileOneWaitsIsIgnored() {
+        loadTypes();
+        auto form = openForm();
+        auto first = form->submit();
+        QVERIFY(form->saving());
+        QVERIFY(!await(form->submit()));
+        QVERIFY(await(std::move(first)));
+        QVERIFY(!form->saving());
+        QCOMPARE(requests_.size(), 2);  // the types, then one create
+        QCOMPARE(controller_->count(), 1);
+    }
+
+    void editingSendsTheMergedChannelsAndAnUnknownKindUnchanged() {
+        await(controller_->fetchNotifications());
+        loadTypes();
+        controller_->selectNotification(0);
+        auto form = openForm();
+        QVERIFY(form->isEditing());
+        QCOMPARE(form->title(), QStringLiteral("Editar Notificación"));
+        QCOMPARE(form->selectedType(), QStringLiteral("alarm"));
+        QCOMPARE(form->typeIndex(), 1);
+        QVERIFY(form->showAlarm());
+        // "sos,overspeed" is no single entry: nothing shown, sent back as it is.
+        QCOMPARE(form->selectedAlarm(), QStringLiteral("sos,overspeed"));
+        QCOMPARE(form->alarmIndex(), -1);
+        QCOMPARE(form->description(), QString());
+        requests_.clear();
+        QVERIFY(await(form->submit()));
+        const QString body = R"({"id":5,"type":"alarm","description":"","always":false,)"
+                             R"("notificators":"web,firebase",)"
+                             R"("attributes":{"alarms":"sos,overspeed"}})";
+        QCOMPARE(requests_, QStringList{"PUT /api/notifications/5 " + body});
+        QCOMPARE(shownToasts(), QStringList{"Éxito: Notificación actualizada"});
+        QCOMPARE(controller_->notifications()[0].notificators, QStringLiteral("web,firebase"));
+        QCOMPARE(controller_->notifications()[1].id, 6);
+    }
+
+    void channelsMerge_data() {
+        QTest::addColumn<std::optional<QString>>("channels");
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("web") << std::optional<QString>("web") << "web,firebase";
+        QTest::newRow("web and mail") << std::optional<QString>("web,mail") << "web,mail,firebase";
+        QTest::newRow("spaces around firebase and web")
+            << std::optional<QString>(" firebase , web ") << "firebase,web";
+        QTest::newRow("empty") << std::optional<QString>("") << "firebase";
+        QTest::newRow("only commas") << std::optional<QString>(" , ,") << "firebase";
+        QTest::newRow("absent") << std::optional<QString>() << "firebase";
+    }
+
+    void channelsMerge() {
+        QFETCH(std::optional<QString>, channels);
+        QFETCH(QString, merged);
+        QCOMPARE(NotificationsRepository::mergeNotificators(channels), merged);
+    }
+
+    void aRefusedSaveShowsBothToastsInTurn_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("create") << false << "Error: No se pudo crear la notificaicion";
+        QTest::newRow("update") << true << "Error: No se pudo actualizar la notificaicion";
+    }
+
+    void aRefusedSaveShowsBothToastsInTurn() {
+        QFETCH(bool, editing);
+        QFETCH(QString, first);
+        await(controller_->fetchNotifications());
+        loadTypes();
+        if (editing) controller_->selectNotification(1);
+        auto form = openForm();
+        form->setDescription("Nueva");
+        refuseStatus_ = 400;
+        QVERIFY(!await(form->submit()));
+        QCOMPARE(shownToasts(), (QStringList{first, "Error: No se pudo guardar la notificación"}));
+        // Nothing changed: the form keeps its input, the list its rules.
+        QCOMPARE(form->description(), QStringLiteral("Nueva"));
+        QCOMPARE(controller_->count(), 2);
+        QCOMPARE(controller_->notifications()[1].description, std::optional<QString>("Entradas"));
+    }
+
+    void typesArrivingLaterStartAnUntouchedFormOnly() {
+        // Creating, types not there yet: no type until they arrive, then the first.
+        auto waiting = openForm();
+        QCOMPARE(waiting->selectedType(), QString());
+        QCOMPARE(waiting->typeIndex(), -1);
+        QSignalSpy typesShown(waiting.get(), &NotificationForm::typesChanged);
+        loadTypes();
+        QCOMPARE(typesShown.count(), 1);
+        QCOMPARE(waiting->selectedType(), QStringLiteral("geofenceEnter"));
+        QCOMPARE(waiting->typeLabels(),
+                 (QStringList{"Entrada a geocerca", "Alarma", "Salida de geocerca"}));
+        // A choice of the user survives the types loading again.
+        waiting->pickType(2);
+        waiting->setAlways(true);
+        types_ = Json::array({{{"type", "alarm"}}, {{"type", "geofenceExit"}}});
+        loadTypes();
+        QCOMPARE(waiting->selectedType(), QStringLiteral("geofenceExit"));
+        QCOMPARE(waiting->typeIndex(), 1);
+        QVERIFY(waiting->always());
+
+        // Editing: the rule's values, whatever the types say later.
+        await(controller_->fetchNotifications());
+        controller_->selectNotification(1);
+        auto editing = openForm();
+        QCOMPARE(editing->selectedType(), QStringLiteral("geofenceEnter"));
+        QCOMPARE(editing->typeIndex(), -1);  // not among the server's types now
+        QCOMPARE(editing->description(), QStringLiteral("Entradas"));
+        QVERIFY(!editing->showAlarm());
+        types_ = Json::array({{{"type", "geofenceEnter"}}});
+        loadTypes();
+        QCOMPARE(editing->selectedType(), QStringLiteral("geofenceEnter"));
+        QCOMPARE(editing->typeIndex(), 0);
+    }
+
+    void typesThatCannotBeLoadedKeepTheOldOnes() {
+        loadTypes();
+        types_ = Json::object({{"type", "alarm"}});  // not a list
+        loadTypes();
+        QCOMPARE(shownToasts(),
+                 QStringList{"Error: No se pudieron obtener los tipos de notificacion"});
+        QCOMPARE(controller_->notificationTypes().size(), std::size_t(3));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotificationRules)
+#include "tst_notification_rules.moc"
