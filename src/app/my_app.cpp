@@ -33,9 +33,7 @@ void MyApp::showHomeMap() {
         while (navigator_->currentRoute() != home && navigator_->back()) {
         }
     }
-    window_->show();
-    window_->raise();
-    window_->requestActivate();
+    WindowPlacement::bringToFront(window_);
 }
 
 bool MyApp::start() {
