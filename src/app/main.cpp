@@ -8,11 +8,13 @@
 
 #include "app/frame_stats_recorder.h"
 #include "app/my_app.h"
+#include "app/single_instance.h"
 #include "base/qt_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
+#include "core/services/color_scheme_service.h"
 #include "core/services/desktop_messaging_client.h"
 #include "core/services/push_notification_service.h"
 #include "core/services/qt_location_service.h"
@@ -35,12 +37,19 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName(QStringLiteral("Velmo"));
     QGuiApplication::setApplicationName(QStringLiteral("velmo"));
 
+    // One program per user: a second start brings the running window to the front and leaves.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (!instance.claim()) {
+        std::fprintf(stderr, "velmo: already running; its window was brought to the front\n");
+        return 0;
+    }
+
     ServiceContainer container;
 
-    // 2. The environment file among the application's assets.
+    // 2. The environment file: the user's own, else the one among the application's assets.
     AppConfig config;
     try {
-        config = AppConfig::load(AppConfig::assetsDirectory() + QStringLiteral("/.env"));
+        config = AppConfig::loadFirst(AppConfig::searchPaths());
     } catch (const AppException& e) {
         return startupFailure(QStringLiteral("the configuration"), e.message());
     }
@@ -57,6 +66,10 @@ int main(int argc, char* argv[]) {
                                            true);
     container.putInstance<ToastService>(
         [&] { return std::make_shared<ToastService>(*container.find<Scheduler>()); }, true);
+    container
+        .putInstance<ColorSchemeService>([] { return std::make_shared<ColorSchemeService>(); },
+                                         true)
+        ->start();
 
     // 5. Push messages, for the whole run. The desktop offers no push messaging: the service
     // says so in one console line and start-up goes on at once.
@@ -84,6 +97,7 @@ int main(int argc, char* argv[]) {
     if (!root.start())
         return startupFailure(QStringLiteral("the window"),
                               QStringLiteral("the first screen could not be built"));
+    QObject::connect(&instance, &SingleInstance::activationRequested, &root, &MyApp::bringToFront);
     std::unique_ptr<FrameStatsRecorder> frameStats;
     if (const QString path = qEnvironmentVariable("VELMO_FRAME_STATS"); !path.isEmpty()) {
         // Frame-time measurement for the benchmarks.

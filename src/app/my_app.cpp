@@ -1,14 +1,18 @@
 #include "app/my_app.h"
 
+#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/window_placement.h"
+#include "app/window_shortcuts.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/routing/qml_screen_host.h"
+#include "core/services/color_scheme_service.h"
 #include "core/services/toast_service.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
@@ -17,6 +21,8 @@ MyApp::MyApp(ServiceContainer& container, QObject* parent)
     : QObject(parent), container_(container) {}
 
 MyApp::~MyApp() {
+    if (placement_) placement_->save();
+    placement_.reset();
     navigator_.reset();
     host_.reset();
 }
@@ -27,9 +33,7 @@ void MyApp::showHomeMap() {
         while (navigator_->currentRoute() != home && navigator_->back()) {
         }
     }
-    window_->show();
-    window_->raise();
-    window_->requestActivate();
+    WindowPlacement::bringToFront(window_);
 }
 
 bool MyApp::start() {
@@ -40,6 +44,10 @@ bool MyApp::start() {
          config->value(QStringLiteral("APP_NAME"), QStringLiteral("Norvex"))},
         {QStringLiteral("toasts"),
          QVariant::fromValue<QObject*>(container_.find<ToastService>().get())},
+        {QStringLiteral("colorScheme"),
+         QVariant::fromValue<QObject*>(container_.isRegistered<ColorSchemeService>()
+                                           ? container_.find<ColorSchemeService>().get()
+                                           : nullptr)},
     });
     engine_.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmo/App/Main.qml")));
     if (engine_.rootObjects().isEmpty()) return false;
@@ -47,6 +55,13 @@ bool MyApp::start() {
     if (!window_) return false;
     auto* pages = window_->findChild<QQuickItem*>(QStringLiteral("pages"));
     if (!pages) return false;
+
+    placement_ = std::make_unique<WindowPlacement>(window_, settings_);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { placement_->save(); });
+    placement_->restoreAndShow();
+    auto* keys = new WindowShortcuts(window_);
+    connect(keys, &WindowShortcuts::quitRequested, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
 
     host_ = std::make_unique<QmlScreenHost>(&engine_, pages);
     navigator_ = std::make_unique<Navigator>(container_, AppPages::routes(), host_.get());
@@ -76,4 +91,8 @@ bool MyApp::start() {
     }
 
     return navigator_->offAllNamed(QStringLiteral("/"));
+}
+
+void MyApp::bringToFront() {
+    WindowPlacement::bringToFront(window_);
 }

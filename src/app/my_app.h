@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QQmlApplicationEngine>
+#include <QSettings>
 #include <memory>
 
 class Navigator;
 class QmlScreenHost;
 class ServiceContainer;
 class QQuickWindow;
+class WindowPlacement;
 
 // The root of the user interface: the window with its theme and title, the page area where
 // the navigator stacks screens, and the toast overlay. It opens the first route, "/".
@@ -17,8 +19,12 @@ public:
     explicit MyApp(ServiceContainer& container, QObject* parent = nullptr);
     ~MyApp() override;
 
-    // Loads the window and opens "/". Returns false when the window cannot be built.
+    // Loads the window, shows it where it was last left and opens "/". Returns false when the
+    // window cannot be built.
     bool start();
+
+    // Brings the window to the front (another start of the program asked for it).
+    void bringToFront();
 
     QQuickWindow* window() const { return window_; }
     Navigator* navigator() const { return navigator_.get(); }
@@ -35,5 +41,7 @@ private:
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<QmlScreenHost> host_;
     std::unique_ptr<Navigator> navigator_;
+    QSettings settings_;
+    std::unique_ptr<WindowPlacement> placement_;
     bool firstFrame_ = true;
 };

@@ -5,6 +5,7 @@
 #include <QQmlPropertyMap>
 #include <cmath>
 
+#include "base/scheduler.h"
 #include "map/internal/fan_out_layout.h"
 #include "map/map_cluster.h"
 #include "map/map_popup_controller.h"
@@ -14,6 +15,14 @@ namespace {
 
 QString keyText(const QVariant& key) {
     return key.toString();
+}
+
+// Frames of a glide: the layer is laid out again this often while a marker glides.
+constexpr std::chrono::milliseconds kGlideFrame{16};
+
+double normalisedCourse(double c) {
+    c = std::fmod(c, 360.0);
+    return c < 0 ? c + 360.0 : c;
 }
 
 }  // namespace
@@ -94,6 +103,7 @@ void MarkerLayer::clearItems() {
 
 void MarkerLayer::rebuild() {
     clearItems();
+    glideTimer_.reset();
     entries_.clear();
     pointRow_.clear();
     spread_.reset();
@@ -110,6 +120,7 @@ void MarkerLayer::rebuild() {
             e.key = keyRole >= 0 ? model_->data(idx, keyRole) : QVariant(r);
             e.coordinate = model_->data(idx, coordRole).value<QGeoCoordinate>();
             if (!e.coordinate.isValid()) continue;
+            if (glide_ && map()) e.updatedMs = map()->scheduler()->nowMSecsSinceEpoch();
             const QPointF w = MapCamera::toWorld(e.coordinate);
             e.point = int(points.size());
             points.push_back({w.x(), w.y()});
@@ -126,7 +137,18 @@ void MarkerLayer::updateRow(int row) {
     const auto roles = model_->roleNames();
     const QModelIndex idx = model_->index(row, 0);
     const int coordRole = roles.key(coordinateRole_.toUtf8(), -1);
+    const QGeoCoordinate previous = e.coordinate;
     e.coordinate = model_->data(idx, coordRole).value<QGeoCoordinate>();
+    const bool moved = e.coordinate != previous;
+    const qint64 now = glide_ && moved ? nowMs() : 0;
+    // A new glide starts where the marker is drawn, mid-way through an earlier one, and
+    // turns from the course it shows.
+    QPointF drawnWorld;
+    QVariant drawnCourse;
+    if (moved && e.item && previous.isValid()) {
+        drawnWorld = e.glide ? glidePosition(e, now) : MapCamera::toWorld(previous);
+        if (e.data && !courseRole_.isEmpty()) drawnCourse = e.data->value(courseRole_);
+    }
     if (e.coordinate.isValid()) {
         const QPointF w = MapCamera::toWorld(e.coordinate);
         if (e.point >= 0) {
@@ -141,6 +163,68 @@ void MarkerLayer::updateRow(int row) {
         e.point = -1;
     }
     fillData(e, row);
+    if (!moved) return;
+    e.glide.reset();
+    if (glide_ && e.item && previous.isValid() && e.coordinate.isValid())
+        startGlide(e, drawnWorld, drawnCourse, now);
+    if (glide_) e.updatedMs = now;
+}
+
+qint64 MarkerLayer::nowMs() {
+    MapView* view = map();
+    return view ? view->scheduler()->nowMSecsSinceEpoch() : 0;
+}
+
+double MarkerLayer::courseTurn(double from, double to) {
+    double d = std::fmod(to - from, 360.0);
+    if (d > 180.0) d -= 360.0;
+    if (d <= -180.0) d += 360.0;
+    return d;
+}
+
+void MarkerLayer::startGlide(Entry& e, QPointF fromWorld, const QVariant& fromCourse, qint64 now) {
+    if (!map()) return;
+    // The first change seen of a row glides for the longest time allowed.
+    const qint64 since = e.updatedMs >= 0 ? now - e.updatedMs : maxGlideMs_;
+    const qint64 duration = std::clamp<qint64>(since, 0, maxGlideMs_);
+    if (duration <= 0) return;
+    Glide g;
+    g.fromWorld = fromWorld;
+    g.toWorld = MapCamera::toWorld(e.coordinate);
+    g.startMs = now;
+    g.durationMs = duration;
+    if (e.data && !courseRole_.isEmpty() && fromCourse.isValid()) {
+        const QVariant to = e.data->value(courseRole_);
+        bool fromOk = false, toOk = false;
+        g.fromCourse = fromCourse.toDouble(&fromOk);
+        g.toCourse = to.toDouble(&toOk);
+        g.turns = fromOk && toOk && to.isValid();
+        // The delegate shows the course it had; the glide turns it.
+        if (g.turns) e.data->insert(courseRole_, g.fromCourse);
+    }
+    e.glide = g;
+    if (!glideTimer_) {
+        if (MapView* view = map())
+            glideTimer_ = view->scheduler()->periodic(kGlideFrame, [this] { polish(); });
+    }
+}
+
+QPointF MarkerLayer::glidePosition(Entry& e, qint64 now) {
+    Glide& g = *e.glide;
+    const double t =
+        std::clamp(double(now - g.startMs) / double(std::max<qint64>(1, g.durationMs)), 0.0, 1.0);
+    const QPointF at = g.fromWorld + (g.toWorld - g.fromWorld) * t;
+    if (g.turns && e.data)
+        e.data->insert(courseRole_,
+                       normalisedCourse(g.fromCourse + courseTurn(g.fromCourse, g.toCourse) * t));
+    if (t >= 1.0) e.glide.reset();
+    return at;
+}
+
+int MarkerLayer::glidingCount() const {
+    int n = 0;
+    for (const auto& e : entries_) n += e.glide ? 1 : 0;
+    return n;
 }
 
 QQuickItem* MarkerLayer::create(QQmlComponent* component, QQmlContext* context,
@@ -197,10 +281,17 @@ void MarkerLayer::updatePolish() {
     QQmlContext* parentContext = qmlContext(this);
     if (!parentContext) parentContext = delegate_->creationContext();
     QHash<int, QRectF> rowRects, clusterRects;
+    const qint64 now = glideTimer_ ? nowMs() : 0;
 
-    const auto showRow = [&](int row, QPointF screen) {
+    const auto showRow = [&](int row, QPointF screen, bool alone) {
         Entry& e = entries_[std::size_t(row)];
         e.seen = pass_;
+        if (e.glide) {
+            if (alone && e.item)
+                screen = cam.worldToScreen(glidePosition(e, now));
+            else
+                e.glide.reset();
+        }
         if (!e.item) {
             e.context = new QQmlContext(parentContext);
             e.data = new QQmlPropertyMap(e.context);
@@ -225,7 +316,7 @@ void MarkerLayer::updatePolish() {
         const auto& c = result_.clusters[i];
         if (c.count == 1 || !clustering) {
             if (c.point >= 0 && c.point < int(pointRow_.size()))
-                showRow(pointRow_[std::size_t(c.point)], cam.worldToScreen({c.x, c.y}));
+                showRow(pointRow_[std::size_t(c.point)], cam.worldToScreen({c.x, c.y}), true);
             continue;
         }
         const QPointF centre = cam.worldToScreen({c.x, c.y});
@@ -235,7 +326,7 @@ void MarkerLayer::updatePolish() {
             index_.contains(result_, c, entries_[std::size_t(spread_->rows.front())].point)) {
             const auto offsets = FanOutLayout::offsets(int(spread_->rows.size()));
             for (std::size_t k = 0; k < spread_->rows.size(); ++k)
-                showRow(spread_->rows[k], centre + offsets[qsizetype(k)]);
+                showRow(spread_->rows[k], centre + offsets[qsizetype(k)], false);
             continue;
         }
         if (slot >= clusters_.size()) clusters_.push_back({});
@@ -263,12 +354,17 @@ void MarkerLayer::updatePolish() {
         if (clusters_[k].object) clusters_[k].object->refresh();
         if (clusters_[k].item) clusters_[k].item->setVisible(false);
     }
-    // Markers that left the screen (or went into a cluster) go.
-    for (auto& e : entries_)
+    // Markers that left the screen (or went into a cluster) go, and stop gliding.
+    bool gliding = false;
+    for (auto& e : entries_) {
         if (e.item && e.seen != pass_) {
             destroyItem(e.item, e.context);
             e.data = nullptr;
         }
+        if (e.glide && !e.item) e.glide.reset();
+        gliding = gliding || e.glide.has_value();
+    }
+    if (!gliding) glideTimer_.reset();
     layoutPopups(rowRects, clusterRects);
     emit laidOut();
 }

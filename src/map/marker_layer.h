@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/scheduler_timer.h"
 #include "map/cluster_index.h"
 #include "map/map_layer.h"
 
@@ -37,6 +39,13 @@ class QQmlPropertyMap;
 //
 // With a popupController and a popupDelegate, each open key shows a pop-up whose bottom
 // touches the top of its marker (or of the cluster that holds it).
+//
+// With `glide` on, a marker on screen on its own whose row gets a new coordinate glides from
+// where it is drawn to the new place over the time since the row's previous coordinate (at
+// most `maxGlideMs`), on the map's Scheduler; the value of `courseRole` its delegate reads
+// turns along the shorter way round. A marker off screen or inside a cluster moves at once.
+// Clustering and hit-testing use the new coordinate from the start; the pop-up follows the
+// drawn marker.
 class MarkerLayer : public MapLayer {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +59,9 @@ class MarkerLayer : public MapLayer {
     Q_PROPERTY(QString keyRole MEMBER keyRole_ NOTIFY modelChanged)
     Q_PROPERTY(qreal markerWidth MEMBER markerWidth_ NOTIFY delegatesChanged)
     Q_PROPERTY(qreal markerHeight MEMBER markerHeight_ NOTIFY delegatesChanged)
+    Q_PROPERTY(bool glide MEMBER glide_ NOTIFY glideChanged)
+    Q_PROPERTY(int maxGlideMs MEMBER maxGlideMs_ NOTIFY glideChanged)
+    Q_PROPERTY(QString courseRole MEMBER courseRole_ NOTIFY glideChanged)
     Q_PROPERTY(int markerItemCount READ markerItemCount NOTIFY laidOut)
     Q_PROPERTY(int clusterItemCount READ clusterItemCount NOTIFY laidOut)
 
@@ -81,21 +93,36 @@ public:
 
     // Lays out now instead of at the next polish (tests, benchmarks).
     void layoutNow() { updatePolish(); }
+    // Markers gliding now (tests, benchmarks).
+    int glidingCount() const;
+
+    // The shorter turn from one course to another, in degrees in (-180, 180].
+    static double courseTurn(double from, double to);
 
 signals:
     void modelChanged();
     void delegatesChanged();
     void laidOut();
+    void glideChanged();
 
 protected:
     void cameraChanged() override { polish(); }
     void updatePolish() override;
 
 private:
+    struct Glide {
+        QPointF fromWorld, toWorld;
+        qint64 startMs = 0;
+        qint64 durationMs = 0;
+        double fromCourse = 0, toCourse = 0;
+        bool turns = false;
+    };
     struct Entry {
         QVariant key;
         QGeoCoordinate coordinate;
-        int point = -1;  // in the index
+        std::optional<Glide> glide;
+        qint64 updatedMs = -1;  // when the coordinate last changed, on the Scheduler
+        int point = -1;         // in the index
         QQuickItem* item = nullptr;
         QQmlContext* context = nullptr;
         QQmlPropertyMap* data = nullptr;
@@ -125,6 +152,10 @@ private:
     void destroyItem(QQuickItem*& item, QQmlContext*& context);
     void clearItems();
     void placeMarker(Entry& e, QPointF screen);
+    void startGlide(Entry& e, QPointF fromWorld, const QVariant& fromCourse, qint64 now);
+    // Where the marker is drawn now, in world pixels, and its course, advancing its glide.
+    QPointF glidePosition(Entry& e, qint64 now);
+    qint64 nowMs();
     void layoutPopups(const QHash<int, QRectF>& rowRects, const QHash<int, QRectF>& clusterRects);
 
     QPointer<QAbstractItemModel> model_;
@@ -145,4 +176,8 @@ private:
     std::optional<Spread> spread_;
     quint64 pass_ = 0;
     int creations_ = 0;
+    bool glide_ = false;
+    int maxGlideMs_ = 1000;
+    QString courseRole_ = QStringLiteral("course");
+    std::unique_ptr<SchedulerTimer> glideTimer_;
 };

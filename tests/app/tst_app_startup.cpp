@@ -1,5 +1,8 @@
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include "app/single_instance.h"
 
 // Runs the real program from a copy beside its own assets directory, as it is installed.
 class TestAppStartup : public QObject {
@@ -17,6 +20,9 @@ class TestAppStartup : public QObject {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VELMO_EXIT_AFTER_FIRST_FRAME", "1");
+        // The user's configuration and runtime directories of this test only.
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
         env.insert(extra);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QDir::tempPath());
@@ -28,8 +34,8 @@ class TestAppStartup : public QObject {
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
                 QString::fromUtf8(p.readAllStandardError())};
     }
-    void writeEnv(const QByteArray& content) {
-        QFile f(dir_.filePath("assets/.env"));
+    void writeEnv(const QByteArray& content, const QString& relative = "assets/.env") {
+        QFile f(dir_.filePath(relative));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
@@ -40,13 +46,50 @@ private slots:
         program_ = dir_.filePath("velmo");
         QVERIFY(QFile::copy(VELMO_APP_BINARY, program_));
         QVERIFY(QDir(dir_.path()).mkpath("assets"));
+        QVERIFY(QDir(dir_.path()).mkpath("config/velmo"));
+        QVERIFY(QDir(dir_.path()).mkpath("runtime"));
+        QVERIFY(QFile::setPermissions(dir_.filePath("runtime"), QFileDevice::ReadOwner |
+                                                                    QFileDevice::WriteOwner |
+                                                                    QFileDevice::ExeOwner));
     }
+    void init() { QFile::remove(dir_.filePath("config/velmo/.env")); }
 
     void withoutConfigurationItStopsWithAMessage() {
         QFile::remove(dir_.filePath("assets/.env"));
         const auto result = run();
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.stderrText.contains("not found"), qPrintable(result.stderrText));
+        // Both places a user can put the file are named.
+        QVERIFY2(result.stderrText.contains(dir_.filePath("config/velmo/.env")),
+                 qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains(dir_.filePath("assets/.env")),
+                 qPrintable(result.stderrText));
+    }
+
+    void theUsersConfigurationWinsOverTheAssets() {
+        writeEnv("API_URL=http://127.0.0.1:1\nAPP_NAME=Velmo\n");
+        writeEnv("# nothing here\n", "config/velmo/.env");
+        auto result = run();
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.stderrText.contains(dir_.filePath("config/velmo/.env")),
+                 qPrintable(result.stderrText));
+
+        QFile::remove(dir_.filePath("assets/.env"));
+        writeEnv("API_URL=http://127.0.0.1:1\nAPP_NAME=Velmo\n", "config/velmo/.env");
+        result = run();
+        QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
+    }
+
+    void aSecondStartBringsTheFirstForwardAndLeaves() {
+        // This test stands in for the running program on the child's socket.
+        SingleInstance running(dir_.filePath("runtime/velmo.sock"));
+        QVERIFY(running.claim());
+        QSignalSpy activated(&running, &SingleInstance::activationRequested);
+        QFile::remove(dir_.filePath("assets/.env"));  // it must leave before reading it
+        const auto result = run();
+        QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains("already running"), qPrintable(result.stderrText));
+        QVERIFY(activated.count() == 1 || activated.wait());
     }
 
     void anEmptyConfigurationStopsLikeAMissingOne() {

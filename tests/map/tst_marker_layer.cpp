@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kCoordinateRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
+constexpr int kCourseRole = Qt::UserRole + 3;
 
 // A map of 800 x 600 at zoom 10 with a marker layer over a list model. Markers are 20 x 20,
 // clusters 30 x 30 (with a chip while they hold the watched key), pop-ups 100 x 40; each
@@ -42,10 +43,12 @@ struct Fixture {
         layer = new MarkerLayer(view);
         layer->setSize({800, 600});
         QQmlEngine::setContextForObject(layer, engine.rootContext());
-        model.setItemRoleNames({{kCoordinateRole, "coordinate"}, {kKeyRole, "key"}});
-        layer->setProperty("delegate", QVariant::fromValue(component(
-                                           "Item { width: 20; height: 20; "
-                                           "property string tag: 'marker ' + markerKey }")));
+        model.setItemRoleNames(
+            {{kCoordinateRole, "coordinate"}, {kKeyRole, "key"}, {kCourseRole, "course"}});
+        layer->setProperty(
+            "delegate", QVariant::fromValue(component("Item { width: 20; height: 20; "
+                                                      "property string tag: 'marker ' + markerKey;"
+                                                      "property var shownCourse: model.course }")));
         // Cluster delegates watch the key named by the context property `watched`.
         engine.rootContext()->setContextProperty(QStringLiteral("watched"), QVariant());
         if (clustering)
@@ -86,6 +89,17 @@ struct Fixture {
         model.item(row)->setData(QVariant::fromValue(view->screenToCoordinate(screen)),
                                  kCoordinateRole);
     }
+    // A new position with a course: one change of the row, as a live update is.
+    void moveRow(int row, QPointF screen, double course) {
+        QStandardItem* item = model.item(row);
+        {
+            const QSignalBlocker quiet(&model);
+            item->setData(course, kCourseRole);
+            item->setData(QVariant::fromValue(view->screenToCoordinate(screen)), kCoordinateRole);
+        }
+        emit model.dataChanged(item->index(), item->index());
+    }
+    double shownCourse(int key) const { return marker(key)->property("shownCourse").toDouble(); }
     void panBy(QPointF delta) {
         view->setCenter(view->screenToCoordinate(QPointF(400, 300) + delta));
     }
@@ -363,6 +377,123 @@ private slots:
         f.popups.hideAllPopups();
         f.layer->layoutNow();
         QVERIFY(!f.items().contains("popup 2"));
+    }
+
+    // Live markers glide: from where they are drawn to the new place over the time since the
+    // row's previous position (at most a second), turning the shorter way round.
+    void aMarkerGlidesOverTheTimeSinceItsPreviousPosition() {
+        Fixture f(false);
+        f.layer->setProperty("glide", true);
+        f.add(QPointF(100, 300));  // at t
+        f.model.item(0)->setData(350.0, kCourseRole);
+        f.layer->layoutNow();
+        QQuickItem* marker = f.marker(0);
+        QVERIFY(marker);
+
+        f.scheduler.advance(500ms);  // t + 0.5 s: a 500 ms glide, turning 350 -> 10 by +20
+        f.moveRow(0, QPointF(300, 300), 10.0);
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(marker), QPointF(100, 300), 0.5));
+        QCOMPARE(f.layer->glidingCount(), 1);
+        f.scheduler.advance(250ms);
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(marker), QPointF(200, 300), 0.5));
+        QCOMPARE(f.shownCourse(0), 0.0);  // half of +20 from 350
+        f.scheduler.advance(250ms);       // t + 1 s: there
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(marker), QPointF(300, 300), 0.5));
+        QCOMPARE(f.shownCourse(0), 10.0);
+        QCOMPARE(f.layer->glidingCount(), 0);
+        QCOMPARE(f.marker(0), marker);  // the same delegate, moved
+
+        f.scheduler.advance(4s);  // t + 5 s: four seconds since, so the glide takes one
+        f.moveRow(0, QPointF(500, 300), 10.0);
+        f.scheduler.advance(500ms);
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(marker), QPointF(400, 300), 0.5));
+        f.scheduler.advance(500ms);
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(marker), QPointF(500, 300), 0.5));
+    }
+
+    void aNewPositionMidGlideStartsFromWhereTheMarkerIsDrawn() {
+        Fixture f(false);
+        f.layer->setProperty("glide", true);
+        f.add(QPointF(100, 300));
+        f.layer->layoutNow();
+        f.scheduler.advance(1s);
+        f.moveRow(0, QPointF(300, 300), 90.0);
+        f.scheduler.advance(500ms);
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(f.marker(0)), QPointF(200, 300), 0.5));
+        f.moveRow(0, QPointF(200, 500), 180.0);  // 500 ms since the last one
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(f.marker(0)), QPointF(200, 300), 0.5));
+        f.scheduler.advance(250ms);
+        f.layer->layoutNow();
+        QVERIFY(near(Fixture::centre(f.marker(0)), QPointF(200, 400), 0.5));
+    }
+
+    void markersInAClusterOrOffScreenMoveAtOnce() {
+        Fixture f(true);
+        f.layer->setProperty("glide", true);
+        f.add(QPointF(300, 300));
+        f.add(QPointF(305, 305));   // clustered with 0
+        f.add(QPointF(-300, 300));  // off screen
+        f.layer->layoutNow();
+        QVERIFY(!f.marker(0) && !f.marker(2));
+        f.scheduler.advance(1s);
+        f.moveRow(0, QPointF(600, 300), 0.0);
+        f.moveRow(2, QPointF(100, 100), 0.0);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->glidingCount(), 0);
+        QVERIFY(f.marker(0) && f.marker(2));
+        QVERIFY(near(Fixture::centre(f.marker(0)), QPointF(600, 300), 0.5));
+        QVERIFY(near(Fixture::centre(f.marker(2)), QPointF(100, 100), 0.5));
+    }
+
+    void withoutGlideAMarkerJumps() {
+        Fixture f(false);
+        f.add(QPointF(100, 300));
+        f.layer->layoutNow();
+        f.scheduler.advance(500ms);
+        f.moveRow(0, QPointF(300, 300), 0.0);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->glidingCount(), 0);
+        QVERIFY(near(Fixture::centre(f.marker(0)), QPointF(300, 300), 0.5));
+    }
+
+    void thePopUpStaysOnTheGlidingMarker() {
+        Fixture f(false);
+        f.layer->setProperty("glide", true);
+        f.add(QPointF(100, 300));
+        f.popups.showPopupsOnlyFor({0});
+        f.layer->layoutNow();
+        f.scheduler.advance(1s);
+        f.moveRow(0, QPointF(500, 300), 0.0);
+        f.scheduler.advance(300ms);
+        f.layer->layoutNow();
+        QQuickItem* popup = f.items().value("popup 0");
+        QVERIFY(popup);
+        QVERIFY(!near(Fixture::centre(f.marker(0)), QPointF(500, 300), 1));
+        QCOMPARE(Fixture::centre(popup).x(), Fixture::centre(f.marker(0)).x());
+    }
+
+    void turnsTakeTheShorterWay_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("turn");
+        QTest::newRow("350 to 10") << 350.0 << 10.0 << 20.0;
+        QTest::newRow("10 to 350") << 10.0 << 350.0 << -20.0;
+        QTest::newRow("half round") << 0.0 << 180.0 << 180.0;
+        QTest::newRow("none") << 90.0 << 90.0 << 0.0;
+        QTest::newRow("past a full turn") << 720.0 << 45.0 << 45.0;
+    }
+    void turnsTakeTheShorterWay() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, turn);
+        QCOMPARE(MarkerLayer::courseTurn(from, to), turn);
     }
 };
 

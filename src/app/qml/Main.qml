@@ -8,15 +8,16 @@ ApplicationWindow {
 
     required property string appTitle
     required property ToastService toasts
+    // Whether the desktop prefers dark; null follows Material's own default.
+    required property ColorSchemeService colorScheme
 
     width: 1280
     height: 800
     minimumWidth: 720
     minimumHeight: 520
-    visible: true
     title: appTitle
 
-    Material.theme: Material.System
+    Material.theme: colorScheme && colorScheme.dark ? Material.Dark : Material.Light
     Material.primary: Material.theme === Material.Dark
                       ? Material.color(Material.Indigo, Material.Shade200) : Material.Indigo
     Material.accent: Material.primary

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "core/errors/app_exception.h"
 
@@ -82,8 +84,32 @@ AppConfig AppConfig::load(const QString& path) {
     return config;
 }
 
+AppConfig AppConfig::loadFirst(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (QFile::exists(path)) return load(path);
+    }
+    QStringList shown;
+    for (const QString& path : paths) shown << QDir::toNativeSeparators(path);
+    throw AppException(QStringLiteral("configuration file .env not found; looked in %1")
+                           .arg(shown.join(QStringLiteral(" and "))));
+}
+
+QStringList AppConfig::searchPaths() {
+    QStringList paths;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty()) paths << QDir(config).filePath(QStringLiteral("velmo/.env"));
+    paths << QDir(assetsDirectory()).filePath(QStringLiteral(".env"));
+    return paths;
+}
+
 QString AppConfig::assetsDirectory() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(QStringLiteral("assets"));
+    if (QFileInfo(beside).isDir()) return beside;
+    const QString shared =
+        QDir::cleanPath(programDir.filePath(QStringLiteral("../share/velmo/assets")));
+    if (QFileInfo(shared).isDir()) return shared;
+    return beside;
 }
 
 std::optional<QString> AppConfig::value(const QString& key) const {

@@ -17,6 +17,7 @@
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
+#include "modules/home/controllers/home_ui_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "session_harness.h"
 #include "test_http_client.h"
@@ -230,6 +231,67 @@ private slots:
         frame();
         QVERIFY(findItem(root(), "settingsAccount"));
         QVERIFY(!findItem(root(), "settingsButton"));
+    }
+
+    // The keyboard on the real page: Ctrl+F opens the drawer with the search box taking the
+    // keys, the arrows and Enter choose a result; Esc closes the open menu, then drops the
+    // selection; the settings menu's shortcuts entry lists them.
+    void theKeyboardDrivesTheHomeScreen() {
+        QQuickWindow* window = h_->window.get();
+        QQuickItem* page = root()->childItems().value(0);
+        QVERIFY(page);
+        home()->onMapTap();
+        store()->unselectDevice();
+        frame();
+        QObject* drawer = nullptr;
+        for (QObject* o : page->findChildren<QObject*>())
+            if (o->inherits("QQuickDrawer")) drawer = o;
+        QVERIFY(drawer);
+
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem* content = drawer->property("contentItem").value<QQuickItem*>();
+        QQuickItem* search = findItem(content, "searchField");
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        // Narrow the list to one name by typing, then take the second row of a wider list.
+        const auto devices = store()->filteredDevices();
+        QVERIFY(devices.size() > 2);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        h_->advance(1100ms);
+        QTRY_VERIFY(store()->hasSelection());
+        QCOMPARE(store()->selectedDevice()->id, devices[1].id);
+        frame();
+
+        // The device options menu, then Esc twice: the menu goes, then the selection.
+        auto ui = h_->container.find<HomeUiController>();
+        ui->changeStatusDeviceOptionsMenu();
+        QCOMPARE(ui->currentMenu(), QStringLiteral("deviceOptions"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(ui->currentMenu(), QStringLiteral("buttonMore"));
+        QVERIFY(store()->hasSelection());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!store()->hasSelection());
+
+        // The settings menu's shortcuts entry; Esc closes the list, then the menu.
+        ui->changeStatusSettingsMenu(true);
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY((entry = findItem(root(), "settingsShortcuts")));
+        h_->advance(1s);
+        frame();
+        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QObject* dialog = nullptr;
+        for (QObject* o : page->findChildren<QObject*>())
+            if (o->objectName() == QLatin1String("shortcutsDialog")) dialog = o;
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(ui->settingsMenu());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!ui->settingsMenu());
     }
 
     // Runs last: it signs out. The home screen goes before the controllers it shows, so none

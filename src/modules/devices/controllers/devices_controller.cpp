@@ -150,6 +150,14 @@ void DevicesController::selectDeviceById(qint64 id) {
     if (const DeviceModel* device = getDeviceById(id)) selectDevice(*device);
 }
 
+bool DevicesController::selectFilteredRow(int row) {
+    if (row < 0 || row >= filtered_.rowCount()) return false;
+    const QVariant id = filtered_.data(filtered_.index(row, 0), DeviceListModel::IdRole);
+    if (!id.isValid()) return false;
+    selectDeviceById(id.toLongLong());
+    return true;
+}
+
 void DevicesController::unselectDevice() {
     selectedDevice_.reset();
     emit selectedDeviceChanged();

@@ -51,6 +51,9 @@ public:
 
     QCoro::Task<void> selectDevice(DeviceModel device);
     Q_INVOKABLE void selectDeviceById(qint64 id);
+    // Selects the device shown at this row of the filtered list (the keyboard's choice in
+    // the drawer). False when there is no such row.
+    Q_INVOKABLE bool selectFilteredRow(int row);
     Q_INVOKABLE void unselectDevice();
     void updateDeviceInList(DeviceModel device);
 

@@ -40,6 +40,32 @@ void HomeUiController::closeMenus() {
     setSettingsMenu(false);
 }
 
+void HomeUiController::escape() {
+    if (changeMapMenu_)
+        setChangeMapMenu(false);
+    else if (settingsMenu_)
+        setSettingsMenu(false);
+    else if (deviceOptionsMenu_)
+        setDeviceOptionsMenu(false);
+    else if (deviceSelected_)
+        emit deselectRequested();
+}
+
+QVariantList HomeUiController::keyboardShortcuts() {
+    const auto entry = [](const QString& keys, const QString& action) {
+        return QVariantMap{{QStringLiteral("keys"), keys}, {QStringLiteral("action"), action}};
+    };
+    return {
+        entry(QStringLiteral("Ctrl+F"), QStringLiteral("Buscar un dispositivo")),
+        entry(QStringLiteral("↑ ↓"), QStringLiteral("Recorrer los resultados")),
+        entry(QStringLiteral("Intro"), QStringLiteral("Seleccionar el resultado marcado")),
+        entry(QStringLiteral("Esc"), QStringLiteral("Cerrar el menú, panel o lista abiertos")),
+        entry(QStringLiteral("F11"), QStringLiteral("Pantalla completa")),
+        entry(QStringLiteral("Ctrl+Q"), QStringLiteral("Salir")),
+        entry(QStringLiteral("← → ↑ ↓  + −"), QStringLiteral("Mover y acercar el mapa")),
+    };
+}
+
 HomeUiController::HomeMenuState HomeUiController::getMenuState(bool deviceSelected) const {
     if (settingsMenu_) return HomeMenuState::settings;
     if (deviceSelected && deviceOptionsMenu_) return HomeMenuState::deviceOptions;

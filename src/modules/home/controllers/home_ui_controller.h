@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QString>
+#include <QVariantList>
 
 #include "core/container/controller.h"
 
@@ -23,6 +24,8 @@ class HomeUiController : public Controller {
                    deviceSelectedChanged)
     // menuState(deviceSelected), following every flag it reads.
     Q_PROPERTY(QString currentMenu READ currentMenu NOTIFY currentMenuChanged)
+    // The keys of the home screen, as [{keys, action}] for the shortcuts list.
+    Q_PROPERTY(QVariantList keyboardShortcuts READ keyboardShortcuts CONSTANT)
 public:
     enum class HomeMenuState { settings, deviceOptions, buttonMore, buttonSettings };
     Q_ENUM(HomeMenuState)
@@ -47,6 +50,12 @@ public:
     Q_INVOKABLE void toggleShowGeofences() { setShowGeofences(!showGeofences_); }
     // A tap on the map closes every menu.
     void closeMenus();
+    // Esc: closes the one open overlay, the provider panel first, then the settings menu,
+    // then the device options; with none open it asks for the selection to be dropped
+    // (the position panel closes with it).
+    Q_INVOKABLE void escape();
+
+    static QVariantList keyboardShortcuts();
 
     // First match wins: the settings menu while open; the device options while a device is
     // selected and they are open; the "Más" button while a device is selected; else the
@@ -66,6 +75,7 @@ signals:
     void changeMapMenuChanged();
     void deviceSelectedChanged();
     void currentMenuChanged();
+    void deselectRequested();
 
 private:
     bool settingsMenu_ = false;

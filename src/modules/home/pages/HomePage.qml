@@ -166,7 +166,11 @@ Page {
     }
     Component {
         id: settingsMenu
-        MenuSettingsWidget { homeUiController: page.homeUiController; navigator: page.navigator }
+        MenuSettingsWidget {
+            homeUiController: page.homeUiController
+            navigator: page.navigator
+            onShortcutsRequested: shortcutsDialog.open()
+        }
     }
     Component {
         id: optionsMenu
@@ -213,5 +217,26 @@ Page {
     DrawerWidget {
         id: drawer
         devicesController: page.devicesController
+    }
+
+    KeyboardShortcutsDialog {
+        id: shortcutsDialog
+        shortcuts: page.homeUiController.keyboardShortcuts
+    }
+
+    // 8. The keyboard. The drawer, the events panel and the dialog close on Esc themselves
+    // while open.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: drawer.open()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: !drawer.opened && !shortcutsDialog.opened && !recentEvents.opened
+        onActivated: page.homeUiController.escape()
+    }
+    Connections {
+        target: page.homeUiController
+        function onDeselectRequested() { page.devicesController.unselectDevice() }
     }
 }

@@ -8,7 +8,8 @@ import Velmo.Devices
 import Velmo.Ui
 
 // The device list at the left edge: a search box over the store's filtered devices. Tapping a
-// row closes the drawer and selects the device.
+// row closes the drawer and selects the device. The search box has the keyboard when the
+// drawer opens: the arrows move the marked row, Enter selects it.
 Drawer {
     id: drawer
 
@@ -16,6 +17,7 @@ Drawer {
     required property DevicesController devicesController
 
     edge: Qt.LeftEdge
+    focus: true
     width: Math.min(320, parent ? parent.width * 0.85 : 320)
     height: parent ? parent.height : 0
 
@@ -39,8 +41,15 @@ Drawer {
             Layout.fillWidth: true
             placeholderText: "Buscar dispositivo..."
             leftPadding: 40
+            focus: true
             text: drawer.devicesController.searchQuery
             onTextChanged: drawer.devicesController.searchQuery = text
+            Keys.onDownPressed: list.incrementCurrentIndex()
+            Keys.onUpPressed: list.decrementCurrentIndex()
+            onAccepted: {
+                if (drawer.devicesController.selectFilteredRow(list.currentIndex))
+                    drawer.close()
+            }
 
             background: Rectangle {
                 implicitHeight: 48
@@ -69,6 +78,8 @@ Drawer {
             clip: true
             model: drawer.devicesController.filteredDeviceList
             ScrollBar.vertical: ScrollBar {}
+            keyNavigationWraps: false
+            highlightMoveDuration: 0
 
             delegate: ItemDelegate {
                 id: row
@@ -87,6 +98,7 @@ Drawer {
                 required property string lastUpdateText
 
                 width: ListView.view.width
+                highlighted: ListView.isCurrentItem
                 leftPadding: 4
                 rightPadding: 4
 

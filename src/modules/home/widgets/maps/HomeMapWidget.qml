@@ -68,6 +68,7 @@ BaseMapWidget {
         model: map.homeMapController.markers
         markerWidth: Theme.markerSize
         markerHeight: Theme.markerSize
+        glide: true
         popupController: map.homeMapController.popupController
         delegate: DeviceMarkerWidget {
             required property var model

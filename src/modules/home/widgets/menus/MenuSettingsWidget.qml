@@ -11,6 +11,9 @@ EntrySlide {
     required property HomeUiController homeUiController
     required property Navigator navigator
 
+    // The "?" entry: the page shows the keyboard's shortcuts.
+    signal shortcutsRequested()
+
     fromX: 100
     fade: true
     duration: 800
@@ -41,6 +44,12 @@ EntrySlide {
             Layout.alignment: Qt.AlignRight
             label: "Notificaciones"; icon: "notifications_active"
             onActivated: root.navigator.toNamed("/notifications")
+        }
+        MenuGlassButton {
+            objectName: "settingsShortcuts"
+            Layout.alignment: Qt.AlignRight
+            label: "Atajos de teclado"; icon: "help"
+            onActivated: root.shortcutsRequested()
         }
         MenuGlassButton {
             objectName: "settingsClose"

@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The list of the keyboard's shortcuts, from the settings menu's "?" entry.
+Dialog {
+    id: dialog
+
+    // [{keys, action}]
+    required property var shortcuts
+
+    objectName: "shortcutsDialog"
+    title: "Atajos de teclado"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(460, (parent ? parent.width : 460) - 32)
+    standardButtons: Dialog.Close
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 10
+        Repeater {
+            model: dialog.shortcuts
+            delegate: RowLayout {
+                id: entry
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 16
+                Label {
+                    Layout.preferredWidth: 130
+                    text: entry.modelData.keys
+                    font.family: "monospace"
+                    font.bold: true
+                    color: dialog.Material.accentColor
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: entry.modelData.action
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+}
