@@ -25,6 +25,10 @@ TestCase {
         ClusterIconWidget { x: 150; y: 150; count: 7; chipText: "Camión 3" }
     }
     Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+    Component {
         id: settingsComponent
         MenuSettingsWidget {
             homeUiController: HomeUiControllerProbe {}
@@ -102,6 +106,24 @@ TestCase {
         cluster.count = 12
         tryCompare(disc, "status", Image.Ready)
         compare(disc.source.toString(), "image://cluster/12/" + Material.primary)
+    }
+
+    function test_cluster_takes_clicks_on_its_disc_only_data() {
+        return [
+            { tag: "centre", x: 20, y: 20, taps: 1 },
+            { tag: "near the rim", x: 20, y: 2, taps: 1 },
+            { tag: "box corner", x: 3, y: 3, taps: 0 },
+            { tag: "other corner", x: 38, y: 37, taps: 0 },
+        ]
+    }
+
+    function test_cluster_takes_clicks_on_its_disc_only(data) {
+        const cluster = createTemporaryObject(clusterComponent, test.Window.contentItem)
+        const disc = findChild(cluster, "clusterDisc")
+        const spy = createTemporaryObject(spyComponent, test,
+                                          { target: cluster, signalName: "tapped" })
+        mouseClick(disc, data.x, data.y)
+        compare(spy.count, data.taps)
     }
 
     function test_geofence_switch_changes_its_eye_each_press() {

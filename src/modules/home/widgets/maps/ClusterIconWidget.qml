@@ -27,8 +27,12 @@ Item {
         sourceSize.width: 40
         sourceSize.height: 40
         MouseArea {
+            id: discArea
+            objectName: "clusterDiscArea"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
+            // Only the disc takes the click: its box's corners are the map's.
+            containmentMask: DiscMask { width: discArea.width; height: discArea.height }
             onClicked: root.tapped()
         }
     }
