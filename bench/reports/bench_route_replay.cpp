@@ -2,12 +2,12 @@
 // memory it adds, and the frame time of one replay step, with the software renderer.
 //
 // The reply body is read from a file (bench/reports/run fetches it from fleetsim). Timed from
-// the decoding of the body (what the HTTP client does when a reply ends) through the position
-// readers and ReportsController::setPositions (route totals, the line thinned for the zoom) to
-// the frameSwapped of a 1280 x 800 window showing the route line and the replay arrow. Then each
-// replay step (ReplayController::next) is timed to its frameSwapped; p50 and p99 are printed.
-// Memory: resident size after the first frame minus before decoding (the body itself excluded),
-// and the peak.
+// the reading of the body's bytes (what the route repository does when the reply ends) through
+// the streaming position reader and ReportsController::setPositions (route totals, the line thinned
+// for the zoom) to the frameSwapped of a 1280 x 800 window showing the route line and the replay
+// arrow. Then each replay step (ReplayController::next) is timed to its frameSwapped; p50 and p99
+// are printed. Memory: resident size after the first frame minus before decoding (the body itself
+// excluded), and the peak.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_route_replay route.json [steps]
 
@@ -25,11 +25,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "base/qt_scheduler.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
+#include "data/models/position_list_reader.h"
 #include "data/repositories/positions_repository.h"
 #include "data/repositories/reports_repository.h"
 #include "modules/reports/controllers/replay_controller.h"
@@ -120,15 +120,9 @@ int main(int argc, char** argv) {
     const long rssBefore = statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    // What the HTTP client and the route reader do with the reply.
-    auto json = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
-    const double parsedAt = double(timer.nsecsElapsed()) / 1e6;
-    std::vector<PositionModel> positions;
-    positions.reserve(json.size());
-    for (const auto& item : json) positions.push_back(PositionModel::fromJson(item));
-    json = nullptr;  // the decoded body goes once the records are read, as in the client
+    // What the route repository does with the reply's bytes.
+    std::vector<PositionModel> positions = PositionListReader::read(body);
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
-    const double decodeMs = parsedAt;
     reports->setPositions(std::move(positions));
     const double controllerMs = double(timer.nsecsElapsed()) / 1e6;
     // The route screen's body is built once the positions are in.
@@ -164,11 +158,8 @@ int main(int argc, char** argv) {
     }
     std::printf("positions=%d drawn_points=%d body_mb=%.1f\n", reports->positionCount(),
                 int(reports->routeLine()->path().size()), double(body.size()) / 1e6);
-    std::printf(
-        "reply_to_first_frame_ms=%.1f (JSON decode %.1f, records %.1f, controller %.1f, "
-        "view %.1f)\n",
-        firstFrameMs, decodeMs, readMs - decodeMs, controllerMs - readMs,
-        firstFrameMs - controllerMs);
+    std::printf("reply_to_first_frame_ms=%.1f (positions read %.1f, controller %.1f, view %.1f)\n",
+                firstFrameMs, readMs, controllerMs - readMs, firstFrameMs - controllerMs);
     std::printf("memory_added_mb=%.1f retained_after_trim_mb=%.1f peak_rss_mb=%.1f\n",
                 double(rssAfter - rssBefore) / 1024.0, double(rssTrimmed - rssBefore) / 1024.0,
                 double(statusKb("VmHWM:")) / 1024.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -15,8 +16,16 @@ struct ApiResponse {
     // The body decoded as JSON when the content type says "application/json" and it parses;
     // otherwise the body text as a JSON string.
     nlohmann::ordered_json body;
+    // A reply asked for as bytes (ApiService::getBytes) keeps its body here, and bodyText and
+    // body stay empty: large replies are read once, by the caller's own reader.
+    QByteArray bodyBytes;
     QString statusText;
 
     bool hasStatus(int code) const { return statusCode && *statusCode == code; }
     QString header(const QString& lowerCaseName) const { return headers.value(lowerCaseName); }
+    // Whether the content type says the body is JSON.
+    bool hasJsonContentType() const {
+        return header(QStringLiteral("content-type"))
+            .contains(QLatin1String("application/json"), Qt::CaseInsensitive);
+    }
 };

@@ -133,6 +133,11 @@ QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<Query> quer
                 std::nullopt);
 }
 
+QCoro::Task<ApiResponse> ApiService::getBytes(QString path, std::optional<Query> query) {
+    return send(std::move(path), "GET", std::move(query), nullptr, {}, std::nullopt,
+                BodyForm::Bytes);
+}
+
 QCoro::Task<ApiResponse> ApiService::post(QString path, nlohmann::ordered_json body,
                                           Headers headers, std::optional<QByteArray> contentType) {
     return send(std::move(path), "POST", std::nullopt, std::move(body), std::move(headers),
@@ -151,7 +156,8 @@ QCoro::Task<ApiResponse> ApiService::request(QString path, QByteArray method,
 
 QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
                                           std::optional<Query> query, nlohmann::ordered_json body,
-                                          Headers headers, std::optional<QByteArray> contentType) {
+                                          Headers headers, std::optional<QByteArray> contentType,
+                                          BodyForm form) {
     // The service stays alive until its replies are in, whoever drops it meanwhile.
     auto self = shared_from_this();
     if (!network_) onInit();
@@ -228,9 +234,12 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
             *it += u',' + text;
     }
     const QByteArray bytes = reply->readAll();
+    if (form == BodyForm::Bytes) {
+        response.bodyBytes = bytes;
+        co_return response;
+    }
     response.bodyText = QString::fromUtf8(bytes);
-    const bool json = response.headers.value(QStringLiteral("content-type"))
-                          .contains(QLatin1String("application/json"), Qt::CaseInsensitive);
+    const bool json = response.hasJsonContentType();
     response.body = response.bodyText.toStdString();
     if (json) {
         // The strict parser refuses what could hurt (nesting too deep, invalid UTF-8); such a

@@ -47,6 +47,9 @@ public:
 
     QCoro::Task<ApiResponse> get(QString path, std::optional<Query> query = std::nullopt,
                                  Headers headers = {});
+    // A GET whose body is handed over as it came, in bodyBytes, for replies too large to
+    // decode twice (a day's route report).
+    QCoro::Task<ApiResponse> getBytes(QString path, std::optional<Query> query = std::nullopt);
     QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body, Headers headers = {},
                                   std::optional<QByteArray> contentType = std::nullopt);
     QCoro::Task<ApiResponse> put(QString path, nlohmann::ordered_json body);
@@ -77,9 +80,11 @@ private:
         QString name;
         RequestStep run;
     };
+    enum class BodyForm { Decoded, Bytes };
     QCoro::Task<ApiResponse> send(QString path, QByteArray method, std::optional<Query> query,
                                   nlohmann::ordered_json body, Headers headers,
-                                  std::optional<QByteArray> contentType);
+                                  std::optional<QByteArray> contentType,
+                                  BodyForm form = BodyForm::Decoded);
     QCoro::Task<void> cookieStep(QNetworkRequest& request);
 
     ServiceContainer& container_;

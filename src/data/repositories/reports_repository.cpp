@@ -1,15 +1,27 @@
 #include "data/repositories/reports_repository.h"
 
+#include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/models/position_list_reader.h"
+
+namespace {
+
+ApiService::Query periodQuery(qint64 deviceId, const QString& from, const QString& to) {
+    return {{QStringLiteral("deviceId"), QString::number(deviceId)},
+            {QStringLiteral("from"), from},
+            {QStringLiteral("to"), to}};
+}
+
+}  // namespace
 
 template <class Record>
 QCoro::Task<std::vector<Record>> ReportsRepository::fetch(QString path, QString error,
                                                           qint64 deviceId, QString from,
                                                           QString to) {
-    const ApiService::Query query{{QStringLiteral("deviceId"), QString::number(deviceId)},
-                                  {QStringLiteral("from"), from},
-                                  {QStringLiteral("to"), to}};
+    const ApiService::Query query = periodQuery(deviceId, from, to);
     // Keeps the client alive across the wait even if the repository goes meanwhile.
     const auto api = api_;
     const auto response = co_await api->get(path, query);
@@ -29,9 +41,26 @@ QCoro::Task<std::vector<Record>> ReportsRepository::fetch(QString path, QString 
 
 QCoro::Task<std::vector<PositionModel>> ReportsRepository::getRoute(qint64 deviceId, QString from,
                                                                     QString to) {
-    return fetch<PositionModel>(QStringLiteral("/api/reports/route"),
-                                QStringLiteral("Error al obtener posiciones!!!"), deviceId,
-                                std::move(from), std::move(to));
+    // A day of positions a second is tens of megabytes: the body is read once, as it came,
+    // by the streaming position reader (the same records and rules as the others).
+    const QString error = QStringLiteral("Error al obtener posiciones!!!");
+    const auto api = api_;
+    const auto response = co_await api->getBytes(QStringLiteral("/api/reports/route"),
+                                                 periodQuery(deviceId, from, to));
+    if (!response.hasStatus(200) || !response.hasJsonContentType()) throw AppException(error);
+    // Reading takes a few hundred milliseconds for such a day: it runs on a worker thread, so
+    // the window keeps drawing meanwhile. The list comes back by pointer (a future's result is
+    // copied) and nothing but the bytes crosses over.
+    using Positions = std::shared_ptr<std::vector<PositionModel>>;
+    const Positions read = co_await QtConcurrent::run([bytes = response.bodyBytes]() -> Positions {
+        try {
+            return std::make_shared<std::vector<PositionModel>>(PositionListReader::read(bytes));
+        } catch (const AppException&) {
+            return nullptr;
+        }
+    });
+    if (!read) throw AppException(error);
+    co_return std::move(*read);
 }
 
 QCoro::Task<std::vector<EventModel>> ReportsRepository::getEvents(qint64 deviceId, QString from,

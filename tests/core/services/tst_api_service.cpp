@@ -273,6 +273,22 @@ private slots:
         QCOMPARE(QString::fromStdString(bad.body.get<std::string>()), QStringLiteral("{not json"));
     }
 
+    // A reply asked for as bytes is handed over as it came, undecoded, with its headers.
+    void bytesRepliesKeepTheBodyAsItCame() {
+        auto api = makeApi(base());
+        auto json = await(api->getBytes("/json", ApiService::Query{{"a", "1"}}));
+        QCOMPARE(json.statusCode, std::optional<int>(200));
+        QVERIFY(json.hasJsonContentType());
+        QVERIFY(json.bodyBytes.contains("\"id\":7"));
+        QVERIFY(json.body.is_null());
+        QVERIFY(json.bodyText.isEmpty());
+        QCOMPARE(seen_.back().header("Accept"), QByteArray("application/json"));
+
+        auto text = await(api->getBytes("/text"));
+        QVERIFY(!text.hasJsonContentType());
+        QCOMPARE(text.bodyBytes, QByteArray("[1,2]"));
+    }
+
     void repeatedSetCookieHeadersAreJoinedWithAComma() {
         auto api = makeApi(base());
         auto response = await(api->post("/cookies", Json::object()));

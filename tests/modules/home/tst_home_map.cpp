@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "core/config/app_config.h"
 #include "home_fixture.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
@@ -217,6 +218,27 @@ private slots:
         f.addEvent(1, 501, QStringLiteral("geofenceEnter"));
         QCOMPARE(home->popupCard(1).value("description").toString(),
                  QStringLiteral("Descripción: Sin descripción"));
+    }
+
+    void markersGlideUnlessTheConfigurationSaysOff_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("glide");
+        QTest::newRow("not set") << QString() << true;
+        QTest::newRow("off") << QStringLiteral("off") << false;
+        QTest::newRow("Off with blanks") << QStringLiteral(" Off ") << false;
+        QTest::newRow("on") << QStringLiteral("on") << true;
+        QTest::newRow("anything else") << QStringLiteral("0") << true;
+    }
+    void markersGlideUnlessTheConfigurationSaysOff() {
+        QFETCH(QString, setting);
+        QFETCH(bool, glide);
+        HomeFixture f;
+        QHash<QString, QString> values;
+        if (!setting.isNull()) values.insert(QStringLiteral("MARKER_GLIDE"), setting);
+        f.container.remove<AppConfig>(true);
+        f.container.putInstance<AppConfig>([values] { return std::make_shared<AppConfig>(values); },
+                                           true);
+        QCOMPARE(f.container.find<HomeMapController>()->markerGlide(), glide);
     }
 
     void noTimerRunsAfterTheControllerCloses() {

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "base/scheduler.h"
+#include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
 #include "core/utils/date_text.h"
@@ -18,7 +19,16 @@ HomeMapController::HomeMapController(ServiceContainer& container)
       devices_(container.find<DevicesController>()),
       scheduler_(container.find<Scheduler>()),
       popups_(std::make_unique<MapPopupController>()),
-      markers_(std::make_unique<HomeMarkerModel>()) {}
+      markers_(std::make_unique<HomeMarkerModel>()) {
+    // MARKER_GLIDE=off makes live markers jump to each new position (slow machines, and the
+    // benchmark's figures without the glide).
+    if (container.isRegistered<AppConfig>()) {
+        markerGlide_ = container.find<AppConfig>()
+                           ->value(QStringLiteral("MARKER_GLIDE"), QStringLiteral("on"))
+                           .trimmed()
+                           .compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
+    }
+}
 
 HomeMapController::~HomeMapController() = default;
 

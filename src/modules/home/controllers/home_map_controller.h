@@ -33,6 +33,9 @@ class HomeMapController : public Controller, public HomeMapLink {
     Q_PROPERTY(MapCameraController* mapController READ mapController CONSTANT)
     Q_PROPERTY(MapPopupController* popupController READ popupController CONSTANT)
     Q_PROPERTY(QAbstractItemModel* markers READ markers CONSTANT)
+    // Whether live markers glide to a new position (on unless the configuration says
+    // MARKER_GLIDE=off).
+    Q_PROPERTY(bool markerGlide READ markerGlide CONSTANT)
     Q_PROPERTY(bool hasUserLocation READ hasUserLocation NOTIFY userLocationChanged)
     Q_PROPERTY(QGeoCoordinate userLocation READ userLocationCoordinate NOTIFY userLocationChanged)
     Q_PROPERTY(QVariantList geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
@@ -79,6 +82,7 @@ public:
     MapCameraController* mapController() const { return mapController_.get(); }
     MapPopupController* popupController() const { return popups_.get(); }
     HomeMarkerModel* markers() const { return markers_.get(); }
+    bool markerGlide() const { return markerGlide_; }
     const HomeMarkerModel& markerModel() const { return *markers_; }
     bool hasUserLocation() const { return userLocation_.has_value(); }
     std::optional<LatLng> userLocation() const { return userLocation_; }
@@ -95,6 +99,7 @@ private:
     ServiceContainer& container_;
     std::shared_ptr<DevicesController> devices_;
     std::shared_ptr<Scheduler> scheduler_;
+    bool markerGlide_ = true;
     std::unique_ptr<MapCameraController> mapController_;
     std::unique_ptr<MapPopupController> popups_;
     std::unique_ptr<HomeMarkerModel> markers_;

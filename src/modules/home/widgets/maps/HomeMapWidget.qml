@@ -68,7 +68,7 @@ BaseMapWidget {
         model: map.homeMapController.markers
         markerWidth: Theme.markerSize
         markerHeight: Theme.markerSize
-        glide: true
+        glide: map.homeMapController.markerGlide
         popupController: map.homeMapController.popupController
         delegate: DeviceMarkerWidget {
             required property var model

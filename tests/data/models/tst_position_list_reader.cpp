@@ -1,0 +1,208 @@
+#include <QFile>
+#include <QtTest>
+
+#include "core/errors/json_read_error.h"
+#include "core/utils/json_readers.h"
+#include "data/models/position_list_reader.h"
+
+using json_read::Json;
+
+namespace {
+
+QByteArray fixtureText(const QString& name) {
+    QFile file(QStringLiteral(VELMO_SOURCE_DIR "/tests/support/fixtures/records/") + name);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// JSON written with single quotes, which read better in C++ literals.
+QByteArray j(const char* text) {
+    return QByteArray(text).replace('\'', '"');
+}
+
+// The full position of the fixture, and the least a position can be.
+const QByteArray kFull = fixtureText(QStringLiteral("position.json")).trimmed();
+const QByteArray kBare =
+    j("{'id':1,'attributes':{},'deviceId':2,'protocol':'osmand',"
+      "'serverTime':'2024-05-01T10:00:00Z','deviceTime':'2024-05-01T10:00:00Z',"
+      "'fixTime':'2024-05-01T10:00:00Z','valid':true,'latitude':1,'longitude':2,"
+      "'altitude':0.0,'speed':0,'course':180,'accuracy':0.0}");
+
+// `position` with the text `from` replaced by `to` (which must be there).
+QByteArray with(QByteArray position, const QByteArray& from, const QByteArray& to) {
+    if (!position.contains(from)) qFatal("fixture lacks %s", from.constData());
+    return position.replace(from, to);
+}
+
+// `position` with one more key at its end.
+QByteArray withKey(QByteArray position, const QByteArray& keyAndValue) {
+    position.chop(1);
+    return position + ',' + keyAndValue + '}';
+}
+
+QByteArray listOf(std::initializer_list<QByteArray> positions) {
+    QByteArrayList items(positions);
+    return '[' + items.join(',') + ']';
+}
+
+// What reading the whole document with the record readers gives, as the reader must.
+std::optional<std::vector<PositionModel>> documentReading(const QByteArray& text) {
+    try {
+        return recordListFromText<PositionModel>(text);
+    } catch (const JsonReadError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+class TestPositionListReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every text reads as the document reader reads it: the same positions or an error. The
+    // `streams` column says whether the fast pass takes it or hands it to the document reader.
+    void everyTextReadsAsTheDocumentReaderReadsIt_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("streams");
+        const QByteArray deep60 = QByteArray(58, '[') + QByteArray(58, ']');
+        const QByteArray deep70 = QByteArray(68, '[') + QByteArray(68, ']');
+
+        // What a server sends.
+        QTest::newRow("empty list") << QByteArray("[]") << true << true;
+        QTest::newRow("full and bare positions")
+            << listOf({kFull, kBare, kFull, kBare}) << true << true;
+        QTest::newRow("keys in another order")
+            << listOf({with(kBare, j("'id':1,'attributes':{},"), "")
+                           .replace(j("'accuracy':0.0}"),
+                                    j("'accuracy':0.0,'attributes':{},'id':1}"))})
+            << true << true;
+        QTest::newRow("every optional value null")
+            << listOf(
+                   {with(kFull, j("'alarm1Status':0"), j("'alarm1Status':null"))
+                        .replace(j("'distance':1234.5"), j("'distance':null"))
+                        .replace(j("'motion':true"), j("'motion':null"))
+                        .replace(j("'ignition':true"), j("'ignition':null"))
+                        .replace(j("'adc1':'3.30V'"), j("'adc1':null"))
+                        .replace(j("'result':'Cut off fuel supply: Success!'"), j("'result':null"))
+                        .replace(j("'outdated':false"), j("'outdated':null"))
+                        .replace(j("'address':'Av. Reforma 1, CDMX'"), j("'address':null"))
+                        .replace(j("'geofenceIds':[3,7]"), j("'geofenceIds':null"))})
+            << true << true;
+        QTest::newRow("network null")
+            << listOf({withKey(kBare, j("'network':null"))}) << true << true;
+        QTest::newRow("adc values of every kind")
+            << listOf({with(kBare, j("'attributes':{}"),
+                            j("'attributes':{'adc1':true,'adc2':-3,'adc3':[1,{'a':[null,1.5]}]}"))})
+            << true << true;
+        QTest::newRow("unknown keys hold anything")
+            << listOf({with(kBare, j("'attributes':{}"),
+                            j("'x':[{'y':[1,2,{'z':'w'}]}],'attributes':{'io':{'a':[[]]}}"))})
+            << true << true;
+        QTest::newRow("integers written as unsigned, degrees as integers")
+            << listOf({with(kBare, j("'id':1"), j("'id':9223372036854775807"))}) << true << true;
+        QTest::newRow("a key's name inside a text")
+            << listOf({with(kBare, j("'osmand'"), j("'\\'deviceId\\', ñandú'"))}) << true << true;
+        QTest::newRow("nesting of 60 levels")
+            << listOf({withKey(kBare, "\"x\":" + deep60)}) << true << true;
+
+        // Readable, but only the slow way.
+        QTest::newRow("a key repeated, the last value readable")
+            << listOf({with(kBare, j("'id':1"), j("'id':'one','id':1"))}) << true << false;
+        QTest::newRow("attributes repeated")
+            << listOf({with(kBare, j("'attributes':{}"),
+                            j("'attributes':{'hours':'x'},'attributes':{'hours':5}"))})
+            << true << false;
+
+        // Refused.
+        const auto refused = [](const char* name, const QByteArray& text) {
+            QTest::newRow(name) << text << false << false;
+        };
+        refused("not JSON", "nope");
+        refused("truncated", kFull.left(kFull.size() / 2).prepend('['));
+        refused("trailing text", "[] x");
+        refused("an object at the root", kBare);
+        refused("a list of numbers", "[1,2]");
+        refused("a list inside the list", listOf({"[" + kBare + "]"}));
+        refused("a required key missing", listOf({with(kBare, j("'valid':true,"), "")}));
+        refused("a required key null", listOf({with(kBare, j("'valid':true"), j("'valid':null"))}));
+        refused("attributes null",
+                listOf({with(kBare, j("'attributes':{}"), j("'attributes':null"))}));
+        refused("attributes a list",
+                listOf({with(kBare, j("'attributes':{}"), j("'attributes':[]"))}));
+        refused("an integer written with a fraction",
+                listOf({with(kBare, j("'id':1"), j("'id':1.0"))}));
+        refused("an integer beyond 64 bits",
+                listOf({with(kBare, j("'id':1"), j("'id':99999999999999999999"))}));
+        refused("an unsigned integer beyond the signed range",
+                listOf({with(kBare, j("'id':1"), j("'id':18446744073709551615"))}));
+        refused("a strict real written as an integer",
+                listOf({with(kBare, j("'altitude':0.0"), j("'altitude':0"))}));
+        refused("a number as a text", listOf({with(kBare, j("'speed':0"), j("'speed':'0'"))}));
+        refused("a date that is no date", listOf({with(kBare, j("'fixTime':'2024-05-01T10:00:00Z'"),
+                                                       j("'fixTime':'2024-02-30T10:00:00Z'"))}));
+        refused("an attribute of the wrong kind",
+                listOf({with(kBare, j("'attributes':{}"), j("'attributes':{'hours':true}"))}));
+        refused("ignition of the wrong kind",
+                listOf({with(kBare, j("'attributes':{}"), j("'attributes':{'ignition':1}"))}));
+        refused("a scalar where an object belongs",
+                listOf({with(kBare, j("'attributes':{}"), j("'attributes':{'motion':{}}"))}));
+        refused("network not an object", listOf({withKey(kBare, j("'network':[]"))}));
+        refused("network without its keys", listOf({withKey(kBare, j("'network':{}"))}));
+        refused("geofenceIds with a real",
+                listOf({with(kFull, j("'geofenceIds':[3,7]"), j("'geofenceIds':[3,7.5]"))}));
+        refused("geofenceIds not a list",
+                listOf({with(kFull, j("'geofenceIds':[3,7]"), j("'geofenceIds':3"))}));
+        refused("invalid UTF-8", listOf({with(kBare, "osmand", "osm\xff\xfe")}));
+        refused("nesting of 70 levels", listOf({withKey(kBare, "\"x\":" + deep70)}));
+        refused("one bad position among good ones",
+                listOf({kFull, kBare, with(kBare, j("'id':1"), j("'id':true")), kFull}));
+    }
+
+    void everyTextReadsAsTheDocumentReaderReadsIt() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        QFETCH(bool, streams);
+
+        const auto expected = documentReading(text);
+        QCOMPARE(expected.has_value(), readable);  // the table says what the document reader does
+
+        const auto streamed = PositionListReader::readStreaming(
+            std::string_view(text.constData(), size_t(text.size())));
+        QCOMPARE(streamed.has_value(), streams);
+        if (streamed) QVERIFY(*streamed == *expected);
+
+        if (readable) {
+            const std::vector<PositionModel> read = PositionListReader::read(text);
+            QCOMPARE(read.size(), expected->size());
+            QVERIFY(read == *expected);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(JsonReadError, PositionListReader::read(text));
+        }
+    }
+
+    // The fields themselves, so that a reader that agreed with a broken document reading would
+    // still be caught.
+    void theFullPositionReadsEveryField() {
+        const auto list = PositionListReader::read(listOf({kFull}));
+        QCOMPARE(list.size(), size_t(1));
+        const PositionModel& p = list[0];
+        QCOMPARE(p.id, 1001);
+        QCOMPARE(p.deviceId, 7);
+        QCOMPARE(p.protocol, QStringLiteral("gt06"));
+        QCOMPARE(p.fixTime, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
+        QCOMPARE(p.courseDegrees, 90.0);
+        QCOMPARE(p.course, 3.141592653589793 / 2);
+        QCOMPARE(p.attributes.hours, 9000);
+        QCOMPARE(p.attributes.totalDistance, 0.0);
+        QCOMPARE(p.attributes.result, QStringLiteral("Cut off fuel supply: Success!"));
+        QCOMPARE(p.attributes.adc3->dump(), std::string(j("{'raw':[1,2]}")));
+        QCOMPARE(p.network->cellTowers.size(), size_t(1));
+        QCOMPARE(*p.geofenceIds, (std::vector<qint64>{3, 7}));
+        QCOMPARE(p.address, QStringLiteral("Av. Reforma 1, CDMX"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPositionListReader)
+#include "tst_position_list_reader.moc"
