@@ -61,6 +61,8 @@ class TestDeviceForm : public QObject {
         frame();
         QVERIFY(item("nameField"));
         QCOMPARE(control_->send("DELETE", "/fleetsim/requests").status, 204);
+        // Toasts of an earlier case may still wait in the service's queue: shown and forgotten.
+        h_->allToasts();
         h_->toasts.clear();
     }
     // The bodies of the device updates the server received since the form opened.

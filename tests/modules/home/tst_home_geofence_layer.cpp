@@ -114,8 +114,13 @@ private slots:
 
         ui->setShowGeofences(true);
         const QImage on = settledFrame();
+        // Every polygon is drawn; the account's circle is not.
         const QList<MapPolygon*> shown = polygons();
-        QCOMPARE(shown.size(), int(geofences.size()));
+        const auto drawable = std::count_if(geofences.begin(), geofences.end(), [](const auto& g) {
+            return parsePolygon(g.area).size() >= 3;
+        });
+        QVERIFY(drawable < qsizetype(geofences.size()));
+        QCOMPARE(shown.size(), qsizetype(drawable));
         MapPolygon* first = nullptr;
         for (MapPolygon* p : shown)
             if (p->property("label").toString() == geofences.front().name) first = p;
