@@ -1,7 +1,10 @@
 #include "data/models/position_list_reader.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -93,19 +96,39 @@ constexpr std::array<std::string_view, size_t(Attr::Count)> kAttrKeys = {
     "sat",           "event",       "hdop",         "odometer",     "input",        "output",
     "adc1",          "adc2",        "adc3",         "result"};
 
-// Finds a key among `keys`, trying first the one after the previous key: the server writes
-// every position's keys in the same order.
+// Finds the field of a key. The server writes every position's keys in the same order, so the
+// keys of the previous object, in their order, are tried first: one comparison a key instead of
+// a search (unknown keys included).
 template <class Enum, size_t N>
-Enum lookUp(const std::array<std::string_view, N>& keys, std::string_view key, size_t& next) {
-    if (next < N && keys[next] == key) return Enum(next++);
-    for (size_t i = 0; i < N; ++i) {
-        if (keys[i] == key) {
-            next = i + 1;
-            return Enum(i);
+class KeyTable {
+public:
+    explicit constexpr KeyTable(const std::array<std::string_view, N>& keys) : keys_(keys) {}
+
+    void startObject() { index_ = 0; }
+
+    Enum find(std::string_view key) {
+        const size_t i = index_++;
+        if (i < seen_.size() && seen_[i].first == key) return seen_[i].second;
+        Enum field = Enum::Unknown;
+        for (size_t k = 0; k < N; ++k) {
+            if (keys_[k] == key) {
+                field = Enum(k);
+                break;
+            }
         }
+        if (i < kRemembered) {
+            if (seen_.size() <= i) seen_.resize(i + 1);
+            seen_[i] = {std::string(key), field};
+        }
+        return field;
     }
-    return Enum::Unknown;
-}
+
+private:
+    static constexpr size_t kRemembered = 64;
+    const std::array<std::string_view, N>& keys_;
+    std::vector<std::pair<std::string, Enum>> seen_;
+    size_t index_ = 0;
+};
 
 // A scalar as the parser reports it.
 struct Scalar {
@@ -114,19 +137,13 @@ struct Scalar {
     int64_t integer = 0;
     uint64_t unsignedInteger = 0;
     double real = 0;
-    const std::string* text = nullptr;
+    std::string_view text;
 };
 
-// The parser's handler. Returning false stops the parse; `bailed_` then says the text must be
-// read the slow way.
+// What the scanner reads, put into positions. Returning false stops the scan; `bailed_` then
+// says the text must be read the slow way.
 class Handler {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     explicit Handler(std::vector<PositionModel>& out) : out_(out) {}
 
     bool null() { return value(Scalar{}); }
@@ -136,36 +153,38 @@ public:
         s.boolean = v;
         return value(s);
     }
-    bool number_integer(number_integer_t v) {
+    bool number_integer(int64_t v) {
         Scalar s;
         s.kind = Scalar::Integer;
         s.integer = v;
         return value(s);
     }
-    bool number_unsigned(number_unsigned_t v) {
+    bool number_unsigned(uint64_t v) {
         Scalar s;
         s.kind = Scalar::Unsigned;
         s.unsignedInteger = v;
         return value(s);
     }
-    bool number_float(number_float_t v, const string_t& literal) {
-        // An integer literal beyond 64 bits arrives as a double: the document reader refuses it.
-        if (literal.find_first_of(".eE") == string_t::npos) return bail();
+    bool number_float(double v) {
         if (mode_ == Mode::Capture)
-            return forward([&](auto& dom) { return dom.number_float(v, literal); });
+            return forward([&](auto& dom) { return dom.number_float(v, std::string()); });
         Scalar s;
         s.kind = Scalar::Real;
         s.real = v;
         return value(s);
     }
-    bool string(string_t& v) {
-        if (mode_ == Mode::Capture) return forward([&](auto& dom) { return dom.string(v); });
+    bool string(std::string_view v) {
+        if (mode_ == Mode::Capture) {
+            return forward([&](auto& dom) {
+                std::string copy(v);
+                return dom.string(copy);
+            });
+        }
         Scalar s;
         s.kind = Scalar::Text;
-        s.text = &v;
+        s.text = v;
         return value(s);
     }
-    bool binary(binary_t&) { return bail(); }
 
     bool start_object(std::size_t n) {
         if (++depth_ > json_read::kMaxDepth) return bail();
@@ -179,14 +198,14 @@ public:
             case Mode::List:
                 position_ = PositionModel();
                 seenTop_ = 0;
-                nextTop_ = 0;
+                topKeys_.startObject();
                 mode_ = Mode::Position;
                 return true;
             case Mode::Position:
                 if (topField_ == Top::Attributes) {
                     position_.attributes = PositionAttributes();
                     seenAttr_ = 0;
-                    nextAttr_ = 0;
+                    attrKeys_.startObject();
                     mode_ = Mode::Attributes;
                     return true;
                 }
@@ -222,21 +241,23 @@ public:
         return bail();
     }
 
-    bool key(string_t& k) {
+    bool key(std::string_view k) {
         switch (mode_) {
-            case Mode::Capture:
-                return captureDom_->key(k);
+            case Mode::Capture: {
+                std::string copy(k);
+                return captureDom_->key(copy);
+            }
             case Mode::Skip:
                 return true;
             case Mode::Position: {
-                topField_ = lookUp<Top>(kTopKeys, k, nextTop_);
+                topField_ = topKeys_.find(k);
                 if (topField_ == Top::Unknown) return true;
                 if (seenTop_ & bit(topField_)) return bail();  // a repeated key
                 seenTop_ |= bit(topField_);
                 return true;
             }
             case Mode::Attributes: {
-                attrField_ = lookUp<Attr>(kAttrKeys, k, nextAttr_);
+                attrField_ = attrKeys_.find(k);
                 if (attrField_ == Attr::Unknown) return true;
                 const uint32_t b = uint32_t{1} << unsigned(attrField_);
                 if (seenAttr_ & b) return bail();
@@ -285,11 +306,6 @@ public:
             default:
                 return bail();
         }
-    }
-
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception&) {
-        return bail();
     }
 
     bool bailed() const { return bailed_; }
@@ -439,7 +455,7 @@ private:
     }
     static bool dateTime(const Scalar& s, QDateTime& out) {
         if (s.kind != Scalar::Text) return false;
-        auto parsed = parseIsoDateTime(*s.text);
+        auto parsed = parseIsoDateTime(s.text);
         if (!parsed) return false;
         out = *parsed;
         return true;
@@ -463,7 +479,7 @@ private:
     }
 
     // Texts repeated from position to position (the protocol) share one string.
-    QString text(const std::string& utf8, QString& last, std::string& lastUtf8) {
+    QString text(std::string_view utf8, QString& last, std::string& lastUtf8) {
         if (utf8 != lastUtf8) {
             lastUtf8 = utf8;
             last = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -472,7 +488,7 @@ private:
     }
     bool textValue(const Scalar& s, QString& out, QString& last, std::string& lastUtf8) {
         if (s.kind != Scalar::Text) return false;
-        out = text(*s.text, last, lastUtf8);
+        out = text(s.text, last, lastUtf8);
         return true;
     }
     bool optionalText(const Scalar& s, std::optional<QString>& out, QString& last,
@@ -482,7 +498,7 @@ private:
             return true;
         }
         if (s.kind != Scalar::Text) return false;
-        out = text(*s.text, last, lastUtf8);
+        out = text(s.text, last, lastUtf8);
         return true;
     }
 
@@ -661,7 +677,7 @@ private:
             case Scalar::Real:
                 return Json(s.real);
             case Scalar::Text:
-                return Json(*s.text);
+                return Json(std::string(s.text));
             case Scalar::Null:
                 break;
         }
@@ -678,8 +694,8 @@ private:
     PositionModel position_;
     uint32_t seenTop_ = 0;
     uint32_t seenAttr_ = 0;
-    size_t nextTop_ = 0;
-    size_t nextAttr_ = 0;
+    KeyTable<Top, size_t(Top::Count)> topKeys_{kTopKeys};
+    KeyTable<Attr, size_t(Attr::Count)> attrKeys_{kAttrKeys};
     Top topField_ = Top::Unknown;
     Attr attrField_ = Attr::Unknown;
 
@@ -688,6 +704,359 @@ private:
 
     QString protocol_, address_, result_;
     std::string protocolUtf8_, addressUtf8_, resultUtf8_;
+};
+
+// A JSON scanner for the common form of the text: it reads the grammar of RFC 8259 as the
+// document parser does (the same numbers, the same strings, UTF-8 checked) and hands each
+// token to the handler. Whatever it is unsure of (a number beyond what a double or a 64-bit
+// integer holds, a lone surrogate) stops it, and the slow way decides.
+class Scanner {
+public:
+    Scanner(std::string_view text, Handler& handler)
+        : p_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+
+    bool run() {
+        skipBlanks();
+        if (!value(0)) return false;
+        skipBlanks();
+        return p_ == end_;
+    }
+
+private:
+    static constexpr std::size_t kUnknownSize = std::size_t(-1);
+
+    void skipBlanks() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // Whether any byte of `w` is a quote, a backslash, below 0x20 or from 0x80 on (a word
+    // bit trick; it may flag a word that has none, never miss one).
+    static bool special(uint64_t w) {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr uint64_t kHigh = 0x8080808080808080ULL;
+        const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        const uint64_t quote = zeroByte(w ^ (kOnes * '"'));
+        const uint64_t backslash = zeroByte(w ^ (kOnes * '\\'));
+        const uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;
+        return (quote | backslash | control | (w & kHigh)) != 0;
+    }
+
+    bool value(int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+                return object(depth + 1);
+            case '[':
+                return array(depth + 1);
+            case '"': {
+                std::string_view text;
+                return string(text) && handler_.string(text);
+            }
+            case 't':
+                return word("true") && handler_.boolean(true);
+            case 'f':
+                return word("false") && handler_.boolean(false);
+            case 'n':
+                return word("null") && handler_.null();
+            default:
+                return number();
+        }
+    }
+
+    bool word(std::string_view w) {
+        if (std::size_t(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+        p_ += w.size();
+        return true;
+    }
+
+    bool object(int depth) {
+        // The handler refuses nesting beyond the document parser's limit; this bound only
+        // keeps the recursion finite.
+        if (depth > json_read::kMaxDepth + 1) return false;
+        ++p_;
+        if (!handler_.start_object(kUnknownSize)) return false;
+        skipBlanks();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return handler_.end_object();
+        }
+        for (;;) {
+            skipBlanks();
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string_view key;
+            if (!string(key) || !handler_.key(key)) return false;
+            skipBlanks();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipBlanks();
+            if (!value(depth)) return false;
+            skipBlanks();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            return handler_.end_object();
+        }
+    }
+
+    bool array(int depth) {
+        if (depth > json_read::kMaxDepth + 1) return false;
+        ++p_;
+        if (!handler_.start_array(kUnknownSize)) return false;
+        skipBlanks();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return handler_.end_array();
+        }
+        for (;;) {
+            skipBlanks();
+            if (!value(depth)) return false;
+            skipBlanks();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            return handler_.end_array();
+        }
+    }
+
+    // A string token; `out` views the text itself when it has no escapes, else a scratch copy
+    // (valid until the next string).
+    bool string(std::string_view& out) {
+        const char* start = ++p_;
+        bool ascii = true;
+        for (;;) {
+            // Eight plain bytes at a time (no quote, backslash, control character or byte of a
+            // multi-byte character); the first word with any of them goes byte by byte.
+            while (end_ - p_ >= 8) {
+                uint64_t w;
+                std::memcpy(&w, p_, 8);
+                if (special(w)) break;
+                p_ += 8;
+            }
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(start, std::size_t(p_ - start));
+                ++p_;
+                return ascii || validUtf8(out);
+            }
+            if (c == '\\') break;
+            if (c < 0x20) return false;  // control characters must be escaped
+            if (c >= 0x80) ascii = false;
+            ++p_;
+        }
+        scratch_.assign(start, p_);
+        while (p_ != end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                out = scratch_;
+                return validUtf8(out);
+            }
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                scratch_ += char(c);
+                ++p_;
+                continue;
+            }
+            if (++p_ == end_) return false;
+            switch (*p_++) {
+                case '"':
+                    scratch_ += '"';
+                    break;
+                case '\\':
+                    scratch_ += '\\';
+                    break;
+                case '/':
+                    scratch_ += '/';
+                    break;
+                case 'b':
+                    scratch_ += '\b';
+                    break;
+                case 'f':
+                    scratch_ += '\f';
+                    break;
+                case 'n':
+                    scratch_ += '\n';
+                    break;
+                case 'r':
+                    scratch_ += '\r';
+                    break;
+                case 't':
+                    scratch_ += '\t';
+                    break;
+                case 'u':
+                    if (!codePoint()) return false;
+                    break;
+                default:
+                    return false;
+            }
+        }
+        return false;
+    }
+
+    bool hex4(uint32_t& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            out <<= 4;
+            if (c >= '0' && c <= '9')
+                out |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= uint32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    // The code point of a \u escape (a surrogate pair takes two), written as UTF-8.
+    bool codePoint() {
+        uint32_t cp = 0;
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low surrogate alone
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (cp < 0x80) {
+            scratch_ += char(cp);
+        } else if (cp < 0x800) {
+            scratch_ += char(0xC0 | (cp >> 6));
+            scratch_ += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            scratch_ += char(0xE0 | (cp >> 12));
+            scratch_ += char(0x80 | ((cp >> 6) & 0x3F));
+            scratch_ += char(0x80 | (cp & 0x3F));
+        } else {
+            scratch_ += char(0xF0 | (cp >> 18));
+            scratch_ += char(0x80 | ((cp >> 12) & 0x3F));
+            scratch_ += char(0x80 | ((cp >> 6) & 0x3F));
+            scratch_ += char(0x80 | (cp & 0x3F));
+        }
+        return true;
+    }
+
+    // UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+    static bool validUtf8(std::string_view text) {
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* end = s + text.size();
+        while (s != end) {
+            const unsigned char c = *s;
+            if (c < 0x80) {
+                ++s;
+                continue;
+            }
+            int extra = 0;
+            unsigned char low = 0x80, high = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                extra = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                extra = 2;
+                if (c == 0xE0) low = 0xA0;
+                if (c == 0xED) high = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                extra = 3;
+                if (c == 0xF0) low = 0x90;
+                if (c == 0xF4) high = 0x8F;
+            } else {
+                return false;
+            }
+            if (end - s <= extra) return false;
+            if (s[1] < low || s[1] > high) return false;
+            for (int i = 2; i <= extra; ++i)
+                if (s[i] < 0x80 || s[i] > 0xBF) return false;
+            s += extra + 1;
+        }
+        return true;
+    }
+
+    bool number() {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_) return false;
+        const char* digits = p_;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ != end_ && isDigit(*p_)) ++p_;
+        } else {
+            return false;
+        }
+        const char* integerEnd = p_;
+        const char* fraction = p_;
+        bool real = false;
+        if (p_ != end_ && *p_ == '.') {
+            real = true;
+            fraction = ++p_;
+            if (p_ == end_ || !isDigit(*p_)) return false;
+            while (p_ != end_ && isDigit(*p_)) ++p_;
+        }
+        const char* fractionEnd = p_;
+        bool exponent = false;
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            real = exponent = true;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !isDigit(*p_)) return false;
+            while (p_ != end_ && isDigit(*p_)) ++p_;
+        }
+        if (real) {
+            // Up to 15 digits and no exponent: the digits and the power of ten are exact
+            // doubles, so one division is the correctly rounded value, as strtod's.
+            const auto integerDigits = integerEnd - digits;
+            const auto fractionDigits = fractionEnd - fraction;
+            if (!exponent && integerDigits + fractionDigits <= 15) {
+                uint64_t mantissa = 0;
+                for (const char* d = digits; d != integerEnd; ++d)
+                    mantissa = mantissa * 10 + uint64_t(*d - '0');
+                for (const char* d = fraction; d != fractionEnd; ++d)
+                    mantissa = mantissa * 10 + uint64_t(*d - '0');
+                const double v = double(mantissa) / kPowersOfTen[fractionDigits];
+                return handler_.number_float(negative ? -v : v);
+            }
+            double v = 0;
+            const auto [at, error] = std::from_chars(start, p_, v);
+            // Beyond a double's range (either way) the slow way decides what it reads.
+            if (error != std::errc() || at != p_ || !std::isfinite(v)) return false;
+            return handler_.number_float(v);
+        }
+        // An integer beyond 64 bits: the document reader refuses it.
+        if (negative) {
+            int64_t v = 0;
+            const auto [at, error] = std::from_chars(start, p_, v);
+            if (error != std::errc() || at != p_) return false;
+            return handler_.number_integer(v);
+        }
+        uint64_t v = 0;
+        const auto [at, error] = std::from_chars(start, p_, v);
+        if (error != std::errc() || at != p_) return false;
+        return handler_.number_unsigned(v);
+    }
+
+    static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+    const char* p_;
+    const char* end_;
+    Handler& handler_;
+    std::string scratch_;
 };
 
 }  // namespace
@@ -713,9 +1082,9 @@ std::optional<std::vector<PositionModel>> PositionListReader::readStreaming(std:
     Handler handler(out);
     bool ok = false;
     try {
-        ok = Json::sax_parse(text.begin(), text.end(), &handler);
+        ok = Scanner(text, handler).run();
     } catch (const std::exception&) {
-        return std::nullopt;
+        return std::nullopt;  // a captured value the record readers refused
     }
     if (!ok || handler.bailed() || !handler.done()) return std::nullopt;
     return out;
