@@ -69,6 +69,10 @@ private slots:
         const QByteArray deep60 = QByteArray(58, '[') + QByteArray(58, ']');
         const QByteArray deep70 = QByteArray(68, '[') + QByteArray(68, ']');
 
+        const auto refused = [](const char* name, const QByteArray& text) {
+            QTest::newRow(name) << text << false << false;
+        };
+
         // What a server sends.
         QTest::newRow("empty list") << QByteArray("[]") << true << true;
         QTest::newRow("full and bare positions")
@@ -107,6 +111,38 @@ private slots:
         QTest::newRow("nesting of 60 levels")
             << listOf({withKey(kBare, "\"x\":" + deep60)}) << true << true;
 
+        // The scanner's own reading of strings and numbers.
+        QTest::newRow("escapes in texts")
+            << listOf({with(
+                   kBare, "\"osmand\"",
+                   "\"a \\\"quoted\\\" \\\\ \\/ \\b\\f\\n\\r\\t \\u00f1 \\ud83d\\ude00 end\"")})
+            << true << true;
+        QTest::newRow("multi-byte characters around word edges")
+            << listOf({with(kBare, "\"osmand\"",
+                            "\"1234567\xc3\xb1"
+                            "abcdefg\xf0\x9f\x98\x80xyz\"")})
+            << true << true;
+        QTest::newRow("blanks between every token")
+            << listOf({with(kBare, ",", " ,\r\n\t").replace("\":", "\" : ")}) << true << true;
+        QTest::newRow("reals of every form")
+            << listOf({with(kBare, j("'altitude':0.0"), j("'altitude':-0.0"))
+                           .replace(j("'accuracy':0.0"), j("'accuracy':12345.6789012345"))
+                           .replace(j("'speed':0"), j("'speed':0.12345678901234567890"))
+                           .replace(j("'course':180"), j("'course':1.5E2"))})
+            << true << true;
+        QTest::newRow("a real too small for a double")
+            << listOf({with(kBare, j("'altitude':0.0"), j("'altitude':1e-400"))}) << true << false;
+        refused("a real too large for a double",
+                listOf({with(kBare, j("'altitude':0.0"), j("'altitude':1e400"))}));
+        refused("a number with a leading zero", listOf({with(kBare, j("'id':1"), j("'id':01"))}));
+        refused("a number ending in a point",
+                listOf({with(kBare, j("'speed':0"), j("'speed':1."))}));
+        refused("a lone surrogate", listOf({with(kBare, "osmand", "\\ud83d")}));
+        refused("an unknown escape", listOf({with(kBare, "osmand", "\\x41")}));
+        refused("a raw control character", listOf({with(kBare, "osmand", "osm\tand")}));
+        refused("an overlong UTF-8 form", listOf({with(kBare, "osmand", "osmand12\xc0\xaf")}));
+        refused("a UTF-8 surrogate", listOf({with(kBare, "osmand", "\xed\xa0\x80")}));
+
         // Readable, but only the slow way.
         QTest::newRow("a key repeated, the last value readable")
             << listOf({with(kBare, j("'id':1"), j("'id':'one','id':1"))}) << true << false;
@@ -116,9 +152,6 @@ private slots:
             << true << false;
 
         // Refused.
-        const auto refused = [](const char* name, const QByteArray& text) {
-            QTest::newRow(name) << text << false << false;
-        };
         refused("not JSON", "nope");
         refused("truncated", kFull.left(kFull.size() / 2).prepend('['));
         refused("trailing text", "[] x");
