@@ -15,6 +15,17 @@ ApiService::Query periodQuery(qint64 deviceId, const QString& from, const QStrin
             {QStringLiteral("to"), to}};
 }
 
+using Positions = std::shared_ptr<std::vector<PositionModel>>;
+
+// The positions of a route reply's body, or nothing when the body is not a readable list.
+Positions readPositions(const QByteArray& body) {
+    try {
+        return std::make_shared<std::vector<PositionModel>>(PositionListReader::read(body));
+    } catch (const AppException&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 template <class Record>
@@ -50,15 +61,10 @@ QCoro::Task<std::vector<PositionModel>> ReportsRepository::getRoute(qint64 devic
     if (!response.hasStatus(200) || !response.hasJsonContentType()) throw AppException(error);
     // Reading takes a few hundred milliseconds for such a day: it runs on a worker thread, so
     // the window keeps drawing meanwhile. The list comes back by pointer (a future's result is
-    // copied) and nothing but the bytes crosses over.
-    using Positions = std::shared_ptr<std::vector<PositionModel>>;
-    const Positions read = co_await QtConcurrent::run([bytes = response.bodyBytes]() -> Positions {
-        try {
-            return std::make_shared<std::vector<PositionModel>>(PositionListReader::read(bytes));
-        } catch (const AppException&) {
-            return nullptr;
-        }
-    });
+    // copied) and nothing but the bytes crosses over. The future is a variable of its own:
+    // GCC 12 destroys a lambda's captures twice when the lambda is a temporary of a co_await.
+    QFuture<Positions> reading = QtConcurrent::run(readPositions, response.bodyBytes);
+    const Positions read = co_await reading;
     if (!read) throw AppException(error);
     co_return std::move(*read);
 }
