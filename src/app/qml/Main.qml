@@ -18,9 +18,11 @@ ApplicationWindow {
     title: appTitle
 
     Material.theme: colorScheme && colorScheme.dark ? Material.Dark : Material.Light
-    Material.primary: Material.theme === Material.Dark
-                      ? Material.color(Material.Indigo, Material.Shade200) : Material.Indigo
-    Material.accent: Material.primary
+    // Bars and filled buttons keep the indigo with white text in both schemes; texts and icons
+    // in the brand colour take the lighter indigo on dark surfaces.
+    Material.primary: Material.Indigo
+    Material.accent: Material.theme === Material.Dark
+                     ? Material.color(Material.Indigo, Material.Shade200) : Material.Indigo
 
     Item {
         objectName: "pages"

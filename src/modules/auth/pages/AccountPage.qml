@@ -110,6 +110,7 @@ Page {
                         Layout.preferredHeight: 50
                         text: "Actualizar contraseña"
                         highlighted: true
+                        Material.accent: Material.Indigo
                         font.pixelSize: 16
                         font.bold: true
                         onClicked: page.authController.submitPasswordChange()

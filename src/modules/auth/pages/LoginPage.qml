@@ -66,7 +66,7 @@ Page {
                 text: page.appName
                 font.pixelSize: 28
                 font.bold: true
-                color: Material.primary
+                color: Material.accent
             }
             Item { Layout.preferredHeight: 8 }
             Label {
@@ -134,6 +134,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Iniciar sesión"
                 highlighted: true
+                Material.accent: Material.Indigo
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16

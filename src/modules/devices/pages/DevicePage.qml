@@ -146,6 +146,7 @@ Page {
                     Layout.topMargin: 8
                     text: "Salvar"
                     highlighted: true
+                    Material.accent: Material.Indigo
                     font.pixelSize: 16
                     font.bold: true
                     font.capitalization: Font.MixedCase

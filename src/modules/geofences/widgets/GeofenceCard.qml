@@ -36,13 +36,13 @@ Pane {
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             radius: 22
-            color: Qt.rgba(card.Material.primary.r, card.Material.primary.g,
-                           card.Material.primary.b, 0.15)
+            color: Qt.rgba(card.Material.accent.r, card.Material.accent.g,
+                           card.Material.accent.b, 0.15)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "category"
                 size: 24
-                color: card.Material.primary
+                color: card.Material.accent
             }
         }
         ColumnLayout {

@@ -99,11 +99,11 @@ Page {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     radius: 22
-                    color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.15)
+                    color: Qt.rgba(Material.accent.r, Material.accent.g, Material.accent.b, 0.15)
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: "notifications_active"
-                        color: Material.primary
+                        color: Material.accent
                     }
                 }
                 ColumnLayout {

@@ -108,7 +108,7 @@ Dialog {
                 background: Rectangle {
                     anchors.centerIn: parent
                     width: 32; height: 32; radius: 16
-                    color: Material.primary
+                    color: Material.accent
                     visible: cell.chosen
                 }
             }

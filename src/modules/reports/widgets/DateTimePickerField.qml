@@ -25,7 +25,7 @@ Rectangle {
     radius: 12
     color: Material.dialogColor
     border.width: activeFocus ? 2 : 1
-    border.color: activeFocus ? Material.primary : Material.dividerColor
+    border.color: activeFocus ? Material.accent : Material.dividerColor
     activeFocusOnTab: true
     Keys.onReturnPressed: root.openPickers()
     Keys.onSpacePressed: root.openPickers()

@@ -17,7 +17,7 @@ ShadowCard {
     color: Material.theme === Material.Dark ? Material.color(Material.Indigo, Material.Shade700)
                                             : Material.color(Material.Indigo, Material.Shade100)
     border.width: activeFocus ? 2 : 0
-    border.color: Material.primary
+    border.color: Material.accent
     activeFocusOnTab: true
     Keys.onReturnPressed: root.activated()
     Keys.onSpacePressed: root.activated()
@@ -29,7 +29,7 @@ ShadowCard {
             anchors.horizontalCenter: parent.horizontalCenter
             name: root.icon
             size: 28
-            color: Material.primary
+            color: Material.accent
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter

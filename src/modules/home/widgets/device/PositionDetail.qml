@@ -12,7 +12,7 @@ Rectangle {
     required property string label
     required property string value
 
-    readonly property color accent: Material.primary
+    readonly property color accent: Material.accent
 
     radius: 12
     color: Qt.rgba(accent.r, accent.g, accent.b, 40 / 255)

@@ -59,7 +59,7 @@ Popup {
                 onClicked: root.deviceChosen(deviceId)
                 contentItem: RowLayout {
                     spacing: 12
-                    MaterialIcon { name: "notifications"; color: Material.primary }
+                    MaterialIcon { name: "notifications"; color: Material.accent }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2

@@ -84,7 +84,7 @@ Page {
                 anchors.margins: 12
                 spacing: 8
                 RowLayout {
-                    MaterialIcon { name: "pause_circle"; color: Material.primary }
+                    MaterialIcon { name: "pause_circle"; color: Material.accent }
                     Label { objectName: "stopTitle"; text: card.title; font.bold: true }
                 }
                 RowLayout {

@@ -32,7 +32,7 @@ Page {
         property string value
         Layout.fillWidth: true
         spacing: 12
-        MaterialIcon { name: row.icon; size: 20; color: Material.primary }
+        MaterialIcon { name: row.icon; size: 20; color: Material.accent }
         Label { Layout.fillWidth: true; text: row.label; font.weight: Font.DemiBold }
         Label { text: row.value; font.bold: true }
     }
