@@ -64,7 +64,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Cerrar Sesión"
                 highlighted: true
-                Material.accent: Material.Indigo
+                Material.accent: Material.color(Material.Indigo)
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16
@@ -110,7 +110,7 @@ Page {
                         Layout.preferredHeight: 50
                         text: "Actualizar contraseña"
                         highlighted: true
-                        Material.accent: Material.Indigo
+                        Material.accent: Material.color(Material.Indigo)
                         font.pixelSize: 16
                         font.bold: true
                         onClicked: page.authController.submitPasswordChange()

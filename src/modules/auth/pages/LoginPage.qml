@@ -134,7 +134,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Iniciar sesión"
                 highlighted: true
-                Material.accent: Material.Indigo
+                Material.accent: Material.color(Material.Indigo)
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16

@@ -146,7 +146,7 @@ Page {
                     Layout.topMargin: 8
                     text: "Salvar"
                     highlighted: true
-                    Material.accent: Material.Indigo
+                    Material.accent: Material.color(Material.Indigo)
                     font.pixelSize: 16
                     font.bold: true
                     font.capitalization: Font.MixedCase

@@ -149,7 +149,7 @@ Page {
                     Layout.preferredHeight: 52
                     text: "Guardar Geocerca"
                     highlighted: true
-                    Material.accent: Material.Indigo
+                    Material.accent: Material.color(Material.Indigo)
                     enabled: state.editable
                     font.pixelSize: 16
                     font.bold: true

@@ -94,7 +94,7 @@ Page {
                     Layout.fillWidth: true
                     text: form.isEditing ? "Actualizar" : "Guardar"
                     highlighted: true
-                    Material.accent: Material.Indigo
+                    Material.accent: Material.color(Material.Indigo)
                     enabled: !form.saving
                     font.pixelSize: 16
                     topPadding: 14
