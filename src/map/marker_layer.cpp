@@ -419,8 +419,7 @@ void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
                 if (!p.item) continue;
                 p.item->setZ(1);
             }
-            p.item->setPosition(QPointF(anchor->center().x() - p.item->width() / 2.0,
-                                        anchor->top() - p.item->height()));
+            p.item->setPosition(popupPosition(*anchor, p.item->size()));
         }
     }
     for (auto it = popupItems_.begin(); it != popupItems_.end();) {
@@ -431,6 +430,16 @@ void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
             ++it;
         }
     }
+}
+
+QPointF MarkerLayer::popupPosition(const QRectF& anchor, QSizeF size) const {
+    QPointF at(anchor.center().x() - size.width() / 2.0, anchor.top() - size.height());
+    // A marker near an edge keeps its pop-up whole: below the marker when there is no room
+    // above it, and moved in from the sides. A marker off the layer keeps the pop-up with it.
+    if (!QRectF(QPointF(), this->size()).contains(anchor.center())) return at;
+    if (at.y() < 0 && anchor.bottom() + size.height() <= height()) at.setY(anchor.bottom());
+    if (width() > size.width()) at.setX(std::clamp(at.x(), 0.0, width() - size.width()));
+    return at;
 }
 
 std::vector<int> MarkerLayer::clusterRows(int slot) const {

@@ -88,6 +88,9 @@ public:
     // Used by MapCluster.
     bool clusterContains(int slot, const QVariant& key) const;
     void activateCluster(int slot);
+    // Where a pop-up of `size` stands for the marker or cluster box `anchor`: above it,
+    // centred, kept inside the layer while the anchor is.
+    QPointF popupPosition(const QRectF& anchor, QSizeF size) const;
     // The screen offsets of a spread cluster's markers, in the order of its rows.
     std::vector<int> clusterRows(int slot) const;
 

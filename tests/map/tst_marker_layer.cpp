@@ -379,6 +379,29 @@ private slots:
         QVERIFY(!f.items().contains("popup 2"));
     }
 
+    // A marker near an edge of the map keeps its pop-up whole: below the marker at the top,
+    // moved in at the sides; a marker off the map keeps its pop-up beside it.
+    void popUpsStayInsideTheMapNearItsEdges() {
+        Fixture f(false);
+        f.add(QPointF(12, 15));    // top-left corner
+        f.add(QPointF(790, 300));  // right edge
+        f.add(QPointF(400, 300));  // in the middle
+        f.add(QPointF(-60, 300));  // off the map
+        f.popups.showPopupsOnlyFor({0, 1, 2, 3});
+        f.layer->layoutNow();
+        const auto items = f.items();
+        QQuickItem* corner = items.value("popup 0");
+        QQuickItem* right = items.value("popup 1");
+        QQuickItem* middle = items.value("popup 2");
+        QVERIFY(corner && right && middle);
+        QCOMPARE(corner->position(), QPointF(0, f.marker(0)->y() + f.marker(0)->height()));
+        QCOMPARE(right->x() + right->width(), 800.0);
+        QCOMPARE(right->y() + right->height(), f.marker(1)->y());
+        QCOMPARE(Fixture::centre(middle).x(), Fixture::centre(f.marker(2)).x());
+        QCOMPARE(middle->y() + middle->height(), f.marker(2)->y());
+        if (QQuickItem* away = items.value("popup 3")) QCOMPARE(Fixture::centre(away).x(), -60.0);
+    }
+
     // Live markers glide: from where they are drawn to the new place over the time since the
     // row's previous position (at most a second), turning the shorter way round.
     void aMarkerGlidesOverTheTimeSinceItsPreviousPosition() {
