@@ -287,6 +287,9 @@ private slots:
             if (o->objectName() == QLatin1String("shortcutsDialog")) dialog = o;
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
+        QObject* close = dialog->findChild<QObject*>(QStringLiteral("shortcutsCloseButton"));
+        QVERIFY(close);
+        QCOMPARE(close->property("text").toString(), QStringLiteral("Cerrar"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(ui->settingsMenu());

@@ -17,7 +17,16 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(460, (parent ? parent.width : 460) - 32)
-    standardButtons: Dialog.Close
+
+    // The button's text as written: a standard button would read "Close".
+    footer: DialogButtonBox {
+        Button {
+            objectName: "shortcutsCloseButton"
+            text: "Cerrar"
+            flat: true
+            onClicked: dialog.close()
+        }
+    }
 
     ColumnLayout {
         anchors.left: parent.left
