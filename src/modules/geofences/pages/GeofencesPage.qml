@@ -52,8 +52,12 @@ Page {
 
     ListView {
         objectName: "geofenceList"
-        anchors.fill: parent
+        // A reading width on wide windows, as the rule list has.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.margins: 12
+        width: Math.min(parent.width - 24, 760)
         visible: !page.geofencesController.isLoading
         spacing: 8
         clip: true
