@@ -265,6 +265,19 @@ private slots:
         QCOMPARE(store()->selectedDevice()->id, devices[1].id);
         frame();
 
+        // On a screen above the home screen its keys do nothing: Esc keeps the selection that
+        // the screen works on, Ctrl+F opens no drawer behind it.
+        QVERIFY(h_->navigator->toNamed("/details"));
+        frame();
+        QTRY_VERIFY(!page->isVisible());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(store()->hasSelection());
+        QVERIFY(!drawer->property("opened").toBool());
+        h_->navigator->back();
+        frame();
+        QTRY_VERIFY(page->isVisible());
+
         // The device options menu, then Esc twice: the menu goes, then the selection.
         auto ui = h_->container.find<HomeUiController>();
         ui->changeStatusDeviceOptionsMenu();

@@ -226,13 +226,15 @@ Page {
 
     // 8. The keyboard. The drawer, the events panel and the dialog close on Esc themselves
     // while open.
+    // The keys work while the home screen is the one shown, not under another screen.
     Shortcut {
         sequences: [StandardKey.Find]
+        enabled: page.visible
         onActivated: drawer.open()
     }
     Shortcut {
         sequences: [StandardKey.Cancel]
-        enabled: !drawer.opened && !shortcutsDialog.opened && !recentEvents.opened
+        enabled: page.visible && !drawer.opened && !shortcutsDialog.opened && !recentEvents.opened
         onActivated: page.homeUiController.escape()
     }
     Connections {
