@@ -16,6 +16,7 @@
 #include "modules/commands/controllers/commands_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/websocket/websocket_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 #include "store_fixture.h"
 #include "test_http_client.h"
@@ -24,19 +25,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 const QString kWaiting = QStringLiteral("Comando enviado, esperando respuesta...");
 const QString kNoAnswer = QStringLiteral("No se recibió respuesta del dispositivo");

@@ -14,28 +14,12 @@
 #include "modules/devices/controllers/device_form_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
-
-}  // namespace
 
 class TestDeviceForm : public QObject {
     Q_OBJECT

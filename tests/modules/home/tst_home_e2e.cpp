@@ -19,25 +19,13 @@
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/websocket/websocket_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 // Where a floating control sits on the page: at the right edge, and either at the bottom
 // or around the middle. Entry animations slide the controls in, hence the wait.

@@ -13,6 +13,7 @@
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 
 using namespace std::chrono_literals;
@@ -27,13 +28,6 @@ QList<T*> itemsOf(QQuickItem* root) {
         out << itemsOf<T>(child);
     }
     return out;
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
 }
 
 int difference(const QColor& a, const QColor& b) {

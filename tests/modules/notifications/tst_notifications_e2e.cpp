@@ -12,23 +12,11 @@
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/notifications/controllers/notification_form.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 // The form state of the shown form page.
 NotificationForm* shownForm(QQuickItem* root) {
