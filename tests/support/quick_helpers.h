@@ -20,3 +20,12 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
         if (QQuickItem* found = findItem(child, objectName)) return found;
     return nullptr;
 }
+
+// The same, among the items that are visible (a page under another keeps its items).
+inline QQuickItem* findVisibleItem(QQuickItem* root, const QString& objectName) {
+    if (!root) return nullptr;
+    if (root->objectName() == objectName && root->isVisible()) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findVisibleItem(child, objectName)) return found;
+    return nullptr;
+}

@@ -22,6 +22,7 @@
 #include "modules/geofences/controller/geofence_page_state.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_map_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 
@@ -29,19 +30,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName && root->isVisible()) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
     QList<QQuickItem*> out;
@@ -78,7 +66,7 @@ class TestGeofenceScreens : public QObject {
     }
     std::shared_ptr<ToastService> toasts() { return h_->container.find<ToastService>(); }
     QQuickItem* root() { return h_->window->contentItem(); }
-    QQuickItem* item(const QString& name) { return findItem(root(), name); }
+    QQuickItem* item(const QString& name) { return findVisibleItem(root(), name); }
     MapView* map() { return qobject_cast<MapView*>(item("geofenceMap")); }
     GeofencePageState* state() {
         QQuickItem* page = root()->childItems().isEmpty() ? nullptr : root()->childItems().last();
@@ -239,7 +227,7 @@ private slots:
         qint64 freeId = 0;
         int tickedCount = 0;
         for (QQuickItem* card : findAll(root(), "linkCard")) {
-            QQuickItem* box = findItem(card, "linkBox");
+            QQuickItem* box = findVisibleItem(card, "linkBox");
             const QString name = card->property("name").toString();
             const auto it = std::find_if(store()->geofences().begin(), store()->geofences().end(),
                                          [&](const auto& g) { return g.name == name; });

@@ -16,21 +16,10 @@
 #include "modules/reports/controllers/dates_form_controller.h"
 #include "modules/reports/controllers/replay_controller.h"
 #include "modules/reports/controllers/reports_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName && root->isVisible()) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
-
-}  // namespace
 
 class TestReportsE2e : public QObject {
     Q_OBJECT
@@ -84,7 +73,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(store->getPosition(25) != nullptr, 10000);
         // Selecting flies the home map's camera to the device first.
         QQuickItem* map = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((map = findItem(root(), "homeMap")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((map = findVisibleItem(root(), "homeMap")), 10000);
         QTRY_VERIFY(map->property("ready").toBool());
         h_->advance(5ms);
         frame();
@@ -103,13 +92,13 @@ private slots:
         h_->container.find<HomeUiController>()->changeStatusDeviceOptionsMenu();
         frame();
         QQuickItem* entry = nullptr;
-        QTRY_VERIFY((entry = findItem(root(), "optionsReports")));
+        QTRY_VERIFY((entry = findVisibleItem(root(), "optionsReports")));
         QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
         frame();
         // With the keyboard: the date picker opens at today (the day before is picked), then the
         // time picker at the current time (an hour later is picked). The chip stays.
-        QQuickItem* startField = findItem(root(), "startField");
+        QQuickItem* startField = findVisibleItem(root(), "startField");
         QVERIFY(startField);
         QObject* datePicker = startField->findChild<QObject*>("datePicker");
         QObject* timePicker = startField->findChild<QObject*>("timePicker");
@@ -130,35 +119,35 @@ private slots:
         QTRY_COMPARE(form->fullStartDateTime(), expected);
         QTRY_VERIFY(!timePicker->property("visible").toBool());  // its exit transition ends
         QCOMPARE(form->quickSelectName(), QStringLiteral("hoy"));
-        QCOMPARE(findItem(startField, "fieldValue")->property("text").toString(),
+        QCOMPARE(findVisibleItem(startField, "fieldValue")->property("text").toString(),
                  form->startText());
         pickYesterday();
 
-        click(findItem(root(), "report_route"));
+        click(findVisibleItem(root(), "report_route"));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/route"));
         frame();
         QVERIFY(reports()->isLoading());
-        QTRY_VERIFY(findItem(root(), "progress"));
+        QTRY_VERIFY(findVisibleItem(root(), "progress"));
         QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
         QVERIFY(reports()->positionCount() > 10);
         frame();
         QQuickItem* line = nullptr;
-        QTRY_VERIFY((line = findItem(root(), "routeLine")));
+        QTRY_VERIFY((line = findVisibleItem(root(), "routeLine")));
         QVERIFY(line->property("path").toList().size() > 1);
-        auto* arrow = qobject_cast<MapPointItem*>(findItem(root(), "replayArrow"));
+        auto* arrow = qobject_cast<MapPointItem*>(findVisibleItem(root(), "replayArrow"));
         QVERIFY(arrow);
         const auto& route = reports()->positions();
         QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[0].latitude, route[0].longitude));
 
         auto replay = h_->container.find<ReplayController>();
-        click(findItem(root(), "playButton"));
+        click(findVisibleItem(root(), "playButton"));
         QVERIFY(replay->isPlaying());
         h_->advance(300ms);
         frame();
         QCOMPARE(replay->currentIndex(), 1);
         QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[1].latitude, route[1].longitude));
         QCOMPARE(arrow->rotation(), route[1].courseDegrees);
-        QCOMPARE(findItem(root(), "replayTime")->property("text").toString(),
+        QCOMPARE(findVisibleItem(root(), "replayTime")->property("text").toString(),
                  replay->currentTimeText());
     }
 
@@ -171,13 +160,13 @@ private slots:
         QVERIFY(!replay->isPlaying());
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
 
-        click(findItem(root(), "report_trips"));
+        click(findVisibleItem(root(), "report_trips"));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/trips"));
         QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
         QVERIFY(reports()->tripCount() > 0);
         frame();
         QQuickItem* card = nullptr;
-        QTRY_VERIFY((card = findItem(root(), "tripCard")));
+        QTRY_VERIFY((card = findVisibleItem(root(), "tripCard")));
         click(card);
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/route"));
         QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
@@ -190,7 +179,7 @@ private slots:
         auto fresh = h_->container.find<ReplayController>();
         QVERIFY(fresh != replay);
         QCOMPARE(fresh->currentIndex(), 0);
-        QTRY_VERIFY(findItem(root(), "routeLine"));
+        QTRY_VERIFY(findVisibleItem(root(), "routeLine"));
     }
 };
 
