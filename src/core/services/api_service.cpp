@@ -170,6 +170,9 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     request.setTransferTimeout(0);  // the time limit below goes through the scheduler
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Say who asks, and in which language its user reads the server's texts.
+    request.setRawHeader("User-Agent", QByteArrayLiteral("Velmo/" VELMO_VERSION));
+    request.setRawHeader("Accept-Language", "es");
     const QByteArray type = contentType.value_or(QByteArray(kJsonContentType));
     request.setHeader(QNetworkRequest::ContentTypeHeader, type);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);

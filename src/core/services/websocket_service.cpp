@@ -111,6 +111,7 @@ QCoro::Task<void> WebSocketService::_connect() {
 
     QNetworkRequest request{QUrl(*url_)};
     request.setRawHeader("Cookie", cookie_->toUtf8());
+    request.setRawHeader("User-Agent", QByteArrayLiteral("Velmo/" VELMO_VERSION));
     attempt->opening = true;
     const bool opened = co_await qCoro(socket).open(request);
     attempt->opening = false;

@@ -2,11 +2,26 @@
 
 #include <cmath>
 
+#include "core/errors/app_exception.h"
 #include "core/utils/date_text.h"
 
 QString formatDateForIso8601(const QDateTime& dateTime) {
+    if (!dateTime.isValid()) throw AppException(QStringLiteral("Fecha no válida"));
     const QString iso = toIsoText(dateTime.toUTC());
     return iso.left(iso.indexOf(QLatin1Char('.'))) + QLatin1Char('Z');
+}
+
+QDateTime localDateTime(QDate date, QTime time) {
+    QDateTime at(date, time, Qt::LocalTime);
+    if (at.isValid() || !date.isValid() || !time.isValid()) return at;
+    // Walk the wall clock forward a minute at a time (zones move their clocks on whole minutes)
+    // until the zone has the time; no zone skips a whole day in one go.
+    const QDateTime wall(date, time, Qt::UTC);
+    for (int minutes = 1; minutes <= 24 * 60 && !at.isValid(); ++minutes) {
+        const QDateTime next = wall.addSecs(minutes * 60);
+        at = QDateTime(next.date(), next.time(), Qt::LocalTime);
+    }
+    return at;
 }
 
 QString timeAgoText(const QDateTime& then, const QDateTime& now) {

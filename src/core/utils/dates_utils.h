@@ -16,8 +16,14 @@ inline constexpr char16_t kPickerDateTimePattern[] = u"dd-MM-yyyy hh:mm a";  // 
 inline constexpr char16_t kTimePattern[] = u"HH:mm:ss";
 
 // The server's period text: the instant in UTC as "YYYY-MM-DDThh:mm:ssZ", the fraction of the
-// second cut off (not rounded).
+// second cut off (not rounded). Throws AppException("Fecha no válida") for an invalid
+// date-time (a local time the zone skips is one).
 QString formatDateForIso8601(const QDateTime& dateTime);
+
+// The local date-time at `time` on `date`; a time of day that the zone skips (clocks moved
+// forward over it, such as a midnight that never happens) moves forward to the first instant
+// that exists. Invalid only when the date or the time is.
+QDateTime localDateTime(QDate date, QTime time);
 
 // How long ago `then` was, seen from `now`, in Spanish: "hace un momento", "hace 5 minutos",
 // "hace 2 horas", "hace un mes", ...; a time after `now` reads "dentro de" and the phrase for

@@ -1,6 +1,7 @@
 #include "core/utils/geofence_area.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "core/errors/app_exception.h"
 #include "core/utils/number_text.h"
@@ -28,16 +29,33 @@ QList<LatLng> parsePolygon(const QString& area) {
         const auto latitude = number(parts[0]);
         const auto longitude = number(parts[1]);
         if (!latitude || !longitude) return {};
-        points.append({*latitude, *longitude});
+        const LatLng point{*latitude, *longitude};
+        if (!isOnGlobe(point)) return {};
+        points.append(point);
     }
     if (points.size() >= 2) points.removeLast();
     return points;
 }
 
+bool isOnGlobe(const LatLng& point) {
+    // Written so that NaN fails both comparisons.
+    return point.latitude >= -90 && point.latitude <= 90 && point.longitude >= -180 &&
+           point.longitude <= 180;
+}
+
+qsizetype distinctVertexCount(const QList<LatLng>& points) {
+    QList<LatLng> seen;
+    for (const LatLng& p : points)
+        if (!seen.contains(p)) seen.append(p);
+    return seen.size();
+}
+
 QString convertPointsToStringArea(const QList<LatLng>& points) {
-    if (points.size() < 3) {
+    if (distinctVertexCount(points) < 3) {
         throw AppException(QStringLiteral("El polígono debe tener al menos 3 puntos"));
     }
+    if (!std::all_of(points.begin(), points.end(), isOnGlobe))
+        throw AppException(QStringLiteral("Coordenadas fuera de rango"));
     QList<LatLng> ring = points;
     const LatLng& first = points.first();
     const LatLng& last = points.last();

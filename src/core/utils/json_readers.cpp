@@ -1,5 +1,6 @@
 #include "core/utils/json_readers.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -259,6 +260,15 @@ std::optional<QDateTime> lenientDateTime(const Json& o, std::string_view key) {
     const Json* v = present(o, key);
     if (v == nullptr || !v->is_string()) return std::nullopt;
     return parseIsoDateTime(v->get_ref<const Json::string_t&>());
+}
+
+Json otherKeys(const Json& o, std::initializer_list<std::string_view> modelled) {
+    Json out = Json::object();
+    for (const auto& [key, value] : o.items()) {
+        if (std::find(modelled.begin(), modelled.end(), std::string_view(key)) == modelled.end())
+            out[key] = value;
+    }
+    return out;
 }
 
 Json any(const Json& o, std::string_view key) {

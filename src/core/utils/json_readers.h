@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <concepts>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -67,6 +68,11 @@ QDateTime dateTime(const Json& object, std::string_view key);
 std::optional<QDateTime> optionalDateTime(const Json& object, std::string_view key);
 // Lenient: anything that is not a parsable date-time text reads as nothing.
 std::optional<QDateTime> lenientDateTime(const Json& object, std::string_view key);
+
+// The keys of `object` that are not among `modelled`, with their values, in the order read:
+// what a record keeps of the server's data without reading it, so that its writer can send it
+// back unchanged. Always an object (empty when every key is modelled).
+Json otherKeys(const Json& object, std::initializer_list<std::string_view> modelled);
 
 // Any JSON value, kept as received; a missing key gives null.
 Json any(const Json& object, std::string_view key);

@@ -40,4 +40,12 @@ void putIfPresent(Json& object, const char* key, const std::optional<T>& value) 
     if (value) object[key] = orNull(value);
 }
 
+// Appends the keys a record read but does not model (json_read::otherKeys), in the order read,
+// after the modelled keys. A key the writer already wrote keeps the writer's value.
+inline void appendOtherKeys(Json& object, const Json& others) {
+    if (!others.is_object()) return;
+    for (const auto& [key, value] : others.items())
+        if (!object.contains(key)) object[key] = value;
+}
+
 }  // namespace json_write

@@ -22,6 +22,11 @@ DeviceAttributes DeviceAttributes::fromJson(const Json& json) {
     a.fuelIncreaseThreshold = optionalInteger(json, "fuelIncreaseThreshold");
     a.webReportColor = optionalText(json, "web.reportColor");
     a.decoderTimezone = optionalText(json, "decoder.timezone");
+    a.unmodelled = otherKeys(
+        json, {"command.sender", "devicePassword", "deviceImage", "report.ignoreOdometer",
+               "deviceInactivityStart", "speedLimit", "notificationTokens",
+               "deviceInactivityPeriod", "processing.copyAttributes", "forward.url",
+               "fuelDropThreshold", "fuelIncreaseThreshold", "web.reportColor", "decoder.timezone"});
     return a;
 }
 
@@ -42,5 +47,6 @@ Json DeviceAttributes::toJson() const {
     putIfPresent(out, "fuelIncreaseThreshold", fuelIncreaseThreshold);
     putIfPresent(out, "web.reportColor", webReportColor);
     putIfPresent(out, "decoder.timezone", decoderTimezone);
+    json_write::appendOtherKeys(out, unmodelled);
     return out;
 }

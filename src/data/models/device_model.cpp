@@ -31,6 +31,9 @@ DeviceModel DeviceModel::fromJson(const Json& json) {
     d.categoryNull = !category.has_value();
     d.disabled = boolean(json, "disabled");
     d.expirationTime = any(json, "expirationTime");
+    d.unmodelled = otherKeys(json, {"id", "attributes", "groupId", "calendarId", "name", "uniqueId",
+                                    "status", "lastUpdate", "positionId", "phone", "model",
+                                    "contact", "category", "disabled", "expirationTime"});
     return d;
 }
 
@@ -53,6 +56,7 @@ Json DeviceModel::toJson() const {
     out["category"] = categoryNull ? Json() : text(category);
     out["disabled"] = disabled;
     out["expirationTime"] = expirationTime;
+    json_write::appendOtherKeys(out, unmodelled);
     return out;
 }
 

@@ -33,12 +33,16 @@ struct DeviceModel {
     bool categoryNull = false;                     // the server sent none: written back as null
     bool disabled = false;
     nlohmann::ordered_json expirationTime;  // kept as received (not parsed); null when absent
+    // Keys read but not modelled, in the order read: written back unchanged after the others,
+    // so that a server that replaces the whole record keeps them.
+    nlohmann::ordered_json unmodelled = nlohmann::ordered_json::object();
 
     // Client field, never read or written: set by the device store from the last position.
     StatusColor statusColor = StatusColor::grey;
 
     static DeviceModel fromJson(const nlohmann::ordered_json& json);
-    // All 15 keys in order; absent values are written as null. statusColor is not written.
+    // All 15 keys in order, absent values written as null, then the unmodelled keys.
+    // statusColor is not written.
     nlohmann::ordered_json toJson() const;
 
     bool operator==(const DeviceModel&) const = default;

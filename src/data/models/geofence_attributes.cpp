@@ -4,9 +4,9 @@
 
 GeofenceAttributes GeofenceAttributes::fromJson(const json_read::Json& json) {
     json_read::requireObject(json);
-    return {};
+    return {json_read::otherKeys(json, {})};
 }
 
 json_read::Json GeofenceAttributes::toJson() const {
-    return json_read::Json::object();
+    return unmodelled;
 }

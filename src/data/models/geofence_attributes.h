@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-// A geofence's attributes. This client keeps none of them: any JSON object reads, and the
-// writer gives {}.
+// A geofence's attributes. This client reads none of them (a colour, a speed limit, ... set by
+// other clients): any JSON object reads, and every key is written back as read.
 struct GeofenceAttributes {
+    nlohmann::ordered_json unmodelled = nlohmann::ordered_json::object();
+
     static GeofenceAttributes fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
 

@@ -14,6 +14,8 @@ GeofenceModel GeofenceModel::fromJson(const Json& json) {
     g.name = text(json, "name");
     g.description = optionalText(json, "description");
     g.area = text(json, "area");
+    g.unmodelled =
+        otherKeys(json, {"id", "attributes", "calendarId", "name", "description", "area"});
     return g;
 }
 
@@ -25,5 +27,6 @@ Json GeofenceModel::toJson() const {
     out["name"] = json_write::text(name);
     out["description"] = json_write::orNull(description);
     out["area"] = json_write::text(area);
+    json_write::appendOtherKeys(out, unmodelled);
     return out;
 }

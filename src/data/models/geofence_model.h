@@ -17,8 +17,12 @@ struct GeofenceModel {
     QString name;
     std::optional<QString> description;  // written as null when absent
     QString area;
+    // Keys read but not modelled, in the order read: written back unchanged after the others,
+    // so that a server that replaces the whole record keeps them.
+    nlohmann::ordered_json unmodelled = nlohmann::ordered_json::object();
 
     static GeofenceModel fromJson(const nlohmann::ordered_json& json);
+    // The keys above in order, then the unmodelled keys.
     nlohmann::ordered_json toJson() const;
 
     bool operator==(const GeofenceModel&) const = default;

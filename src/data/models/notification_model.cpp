@@ -16,6 +16,8 @@ NotificationModel NotificationModel::fromJson(const Json& json) {
     n.type = text(json, "type");
     n.commandId = integer(json, "commandId");
     n.notificators = text(json, "notificators");
+    n.unmodelled = otherKeys(json, {"id", "attributes", "description", "calendarId", "always",
+                                    "type", "commandId", "notificators"});
     return n;
 }
 
@@ -29,5 +31,6 @@ Json NotificationModel::toJson() const {
     out["type"] = json_write::text(type);
     out["commandId"] = commandId;
     out["notificators"] = json_write::text(notificators);
+    json_write::appendOtherKeys(out, unmodelled);
     return out;
 }

@@ -19,8 +19,12 @@ struct NotificationModel {
     QString type;  // a notification type key
     qint64 commandId = 0;
     QString notificators;  // comma-separated channel names
+    // Keys read but not modelled, in the order read: written back unchanged after the others,
+    // so that a server that replaces the whole record keeps them.
+    nlohmann::ordered_json unmodelled = nlohmann::ordered_json::object();
 
     static NotificationModel fromJson(const nlohmann::ordered_json& json);
+    // The keys above in order, then the unmodelled keys.
     nlohmann::ordered_json toJson() const;
 
     bool operator==(const NotificationModel&) const = default;

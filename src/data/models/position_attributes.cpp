@@ -92,7 +92,8 @@ QString PositionAttributes::formattedTotalDistance() const {
 
 QString PositionAttributes::formattedHours() const {
     if (!hours) return kNotAvailable;
-    const qint64 s = *hours;
+    // The server counts engine time in milliseconds.
+    const qint64 s = *hours / 1000;
     return QString::number(s / 3600) + QStringLiteral(" h ") + QString::number(s % 3600 / 60) +
            QStringLiteral(" min");
 }

@@ -15,7 +15,7 @@ struct PositionAttributes {
     std::optional<double> distance;       // metres, strict real
     std::optional<double> totalDistance;  // metres, strict real
     std::optional<bool> motion;
-    std::optional<qint64> hours;  // engine time in seconds
+    std::optional<qint64> hours;  // engine time in milliseconds
     bool ignition = false;
     std::optional<bool> blocked;
     std::optional<qint64> batteryLevel;  // percentage
@@ -43,7 +43,7 @@ struct PositionAttributes {
     // Display texts; each is "N/A" when its value is absent.
     QString formattedDistance() const;       // distance / 1000, two decimals, " km"
     QString formattedTotalDistance() const;  // totalDistance / 1000, two decimals, " km"
-    QString formattedHours() const;          // "2 h 30 min" for 9000 s
+    QString formattedHours() const;          // "2 h 30 min" for 9,000,000 ms
     QString formattedPower() const;          // power, two decimals, " V"
     QString formattedBattery() const;        // batteryLevel followed by "%"
 

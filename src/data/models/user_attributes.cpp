@@ -13,6 +13,8 @@ UserAttributes UserAttributes::fromJson(const Json& json) {
     a.positionItems = optionalText(json, "positionItems");
     a.deviceSecondary = optionalText(json, "deviceSecondary");
     a.speedUnit = optionalText(json, "speedUnit");
+    a.unmodelled = otherKeys(json, {"activeMapStyles", "notificationTokens", "positionItems",
+                                    "deviceSecondary", "speedUnit"});
     return a;
 }
 
@@ -24,5 +26,6 @@ Json UserAttributes::toJson() const {
     json_write::putIfPresent(out, "positionItems", positionItems);
     json_write::putIfPresent(out, "deviceSecondary", deviceSecondary);
     json_write::putIfPresent(out, "speedUnit", speedUnit);
+    json_write::appendOtherKeys(out, unmodelled);
     return out;
 }

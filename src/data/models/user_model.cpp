@@ -33,6 +33,11 @@ UserModel UserModel::fromJson(const Json& json) {
     u.totpKey = optionalText(json, "totpKey");
     u.temporary = boolean(json, "temporary");
     u.password = optionalText(json, "password");
+    u.unmodelled = otherKeys(
+        json, {"id", "name", "email", "readonly", "administrator", "map", "latitude", "longitude",
+               "zoom", "attributes", "coordinateFormat", "disabled", "expirationTime",
+               "deviceLimit", "userLimit", "deviceReadonly", "phone", "limitCommands", "login",
+               "poiLayer", "disableReports", "fixedEmail", "totpKey", "temporary", "password"});
     return u;
 }
 
@@ -65,6 +70,7 @@ Json UserModel::toJson() const {
     putIfPresent(out, "totpKey", totpKey);
     out["temporary"] = temporary;
     putIfPresent(out, "password", password);
+    json_write::appendOtherKeys(out, unmodelled);
     return out;
 }
 

@@ -9,7 +9,8 @@
 #include "data/models/user_attributes.h"
 
 // The signed-in account as the server describes it. Fields bear the names of their JSON keys
-// and are read and written in this order. Keys not listed here are dropped on reading.
+// and are read and written in this order. Other keys are kept as read and written back after
+// these.
 struct UserModel {
     using Attributes = UserAttributes;
 
@@ -38,9 +39,13 @@ struct UserModel {
     std::optional<QString> totpKey;
     bool temporary = false;
     std::optional<QString> password;  // the server does not send it; set for a password change
+    // Keys read but not modelled, in the order read: written back unchanged after the others,
+    // so that a server that replaces the whole record keeps them.
+    nlohmann::ordered_json unmodelled = nlohmann::ordered_json::object();
 
     static UserModel fromJson(const nlohmann::ordered_json& json);
-    // Every present field in order; absent ones are left out (never written as null).
+    // Every present field in order, absent ones left out (never written as null), then the
+    // unmodelled keys.
     nlohmann::ordered_json toJson() const;
 
     bool operator==(const UserModel&) const = default;

@@ -9,11 +9,9 @@ AppException geofenceError() {
     return AppException(QStringLiteral("Error al obtener Geocercas!!!"));
 }
 
-nlohmann::ordered_json geofenceBody(std::optional<qint64> id, const QString& name,
-                                    const QString& area,
-                                    const std::optional<QString>& description) {
+nlohmann::ordered_json newGeofenceBody(const QString& name, const QString& area,
+                                       const std::optional<QString>& description) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    if (id) body["id"] = *id;
     body["name"] = name.toStdString();
     body["area"] = area.toStdString();
     if (description) body["description"] = description->toStdString();
@@ -41,7 +39,7 @@ QCoro::Task<std::vector<GeofenceModel>> GeofenceRepository::getGeofences(
 QCoro::Task<GeofenceModel> GeofenceRepository::createGeofence(QString name, QString area,
                                                               std::optional<QString> description) {
     const auto response = co_await api_->post(QStringLiteral("/api/geofences"),
-                                              geofenceBody(std::nullopt, name, area, description));
+                                              newGeofenceBody(name, area, description));
     if (!response.hasStatus(200)) throw geofenceError();
     try {
         co_return GeofenceModel::fromJson(response.body);
@@ -50,10 +48,9 @@ QCoro::Task<GeofenceModel> GeofenceRepository::createGeofence(QString name, QStr
     }
 }
 
-QCoro::Task<GeofenceModel> GeofenceRepository::updateGeofence(qint64 id, QString name, QString area,
-                                                              std::optional<QString> description) {
-    const auto response = co_await api_->put(QStringLiteral("/api/geofences/%1").arg(id),
-                                             geofenceBody(id, name, area, description));
+QCoro::Task<GeofenceModel> GeofenceRepository::updateGeofence(GeofenceModel geofence) {
+    const auto response = co_await api_->put(
+        QStringLiteral("/api/geofences/%1").arg(geofence.id), geofence.toJson());
     if (!response.hasStatus(200)) throw geofenceError();
     try {
         co_return GeofenceModel::fromJson(response.body);

@@ -18,8 +18,10 @@ public:
                                                          std::optional<qint64> userId);
     QCoro::Task<GeofenceModel> createGeofence(QString name, QString area,
                                               std::optional<QString> description);
-    QCoro::Task<GeofenceModel> updateGeofence(qint64 id, QString name, QString area,
-                                              std::optional<QString> description);
+    // Body: the geofence as read and edited (GeofenceModel::toJson): the server replaces the
+    // whole record, so its attributes, calendar and every key this client does not model go
+    // back as they came.
+    QCoro::Task<GeofenceModel> updateGeofence(GeofenceModel geofence);
 
 private:
     std::shared_ptr<ApiService> api_;

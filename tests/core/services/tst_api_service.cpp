@@ -157,6 +157,9 @@ private slots:
         QCOMPARE(seen_[0].header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(seen_[0].header("Accept"), QByteArray("application/json"));
         QCOMPARE(seen_[0].header("Cookie"), QByteArray("JSESSIONID=s3cr3t"));
+        // The client names itself and the language its user reads.
+        QVERIFY2(seen_[0].header("User-Agent").startsWith("Velmo/"), seen_[0].header("User-Agent"));
+        QCOMPARE(seen_[0].header("Accept-Language"), QByteArray("es"));
 
         // The store is read on every request: a deleted cookie is gone from the next one.
         await(store_->deleteAll());

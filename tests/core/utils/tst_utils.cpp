@@ -314,6 +314,16 @@ private slots:
         QTest::newRow("nan") << "POLYGON ((nan 2, 3 4, 1 2))" << QList<LatLng>{};
         QTest::newRow("non-ASCII digits")
             << QString::fromUtf8("POLYGON ((１ 2, 3 4, 1 2))") << QList<LatLng>{};
+        // A point off the globe makes the whole area unreadable as a polygon (a ring written
+        // longitude first, as other formats do, has longitudes where latitudes belong).
+        QTest::newRow("longitude first")
+            << "POLYGON ((-99.1 19.5, -99.1 19.6, -99.2 19.6, -99.1 19.5))" << QList<LatLng>{};
+        QTest::newRow("latitude above 90") << "POLYGON ((90.5 2, 3 4, 1 2))" << QList<LatLng>{};
+        QTest::newRow("longitude below -180")
+            << "POLYGON ((1 -180.01, 3 4, 1 2))" << QList<LatLng>{};
+        QTest::newRow("the globe's edges are on it")
+            << "POLYGON ((90 180, -90 -180, 0 0, 90 180))"
+            << QList<LatLng>{{90, 180}, {-90, -180}, {0, 0}};
     }
     void parsePolygon() {
         QFETCH(QString, area);
@@ -334,11 +344,32 @@ private slots:
                  QStringLiteral("POLYGON ((20.0 -100.0, 21.0 -100.0, 21.0 -101.0, 20.0 -100.0))"));
         QCOMPARE(::parsePolygon(convertPointsToStringArea({{1e-7, 0.1 + 0.2}, {1, 2}, {3, 4}})),
                  (QList<LatLng>{{1e-7, 0.1 + 0.2}, {1, 2}, {3, 4}}));
+    }
+
+    // Rings that must never reach the server, each with the error that refuses it.
+    void writeAreaRefuses_data() {
+        QTest::addColumn<QList<LatLng>>("points");
+        QTest::addColumn<QString>("error");
+        const QString tooFew = QStringLiteral("El polígono debe tener al menos 3 puntos");
+        const QString offGlobe = QStringLiteral("Coordenadas fuera de rango");
+        QTest::newRow("two points") << QList<LatLng>{{1, 2}, {3, 4}} << tooFew;
+        // A ring closed by an earlier save and then cut down by one vertex: "A, C, A".
+        QTest::newRow("two vertices and the closing point")
+            << QList<LatLng>{{1, 2}, {5, 6}, {1, 2}} << tooFew;
+        QTest::newRow("a vertex twice") << QList<LatLng>{{1, 2}, {3, 4}, {3, 4}} << tooFew;
+        QTest::newRow("not a number")
+            << QList<LatLng>{{qQNaN(), 2}, {3, 4}, {5, 6}} << offGlobe;
+        QTest::newRow("latitude off the globe")
+            << QList<LatLng>{{1, 2}, {-99.1, 19.5}, {5, 6}} << offGlobe;
+    }
+    void writeAreaRefuses() {
+        QFETCH(QList<LatLng>, points);
+        QFETCH(QString, error);
         try {
-            convertPointsToStringArea({{1, 2}, {3, 4}});
-            QFAIL("accepted two points");
+            const QString text = convertPointsToStringArea(points);
+            QFAIL(qPrintable(QStringLiteral("accepted: ") + text));
         } catch (const AppException& e) {
-            QCOMPARE(e.message(), QStringLiteral("El polígono debe tener al menos 3 puntos"));
+            QCOMPARE(e.message(), error);
         }
     }
 
@@ -423,9 +454,13 @@ private slots:
     void formattedAttributes_data() {
         QTest::addColumn<std::optional<qint64>>("hours");
         QTest::addColumn<QString>("text");
-        QTest::newRow("59 s") << std::optional<qint64>(59) << "0 h 0 min";
-        QTest::newRow("3600 s") << std::optional<qint64>(3600) << "1 h 0 min";
-        QTest::newRow("9000 s") << std::optional<qint64>(9000) << "2 h 30 min";
+        // The server counts engine time in milliseconds.
+        QTest::newRow("59 s") << std::optional<qint64>(59'000) << "0 h 0 min";
+        QTest::newRow("1 h") << std::optional<qint64>(3'600'000) << "1 h 0 min";
+        QTest::newRow("2 h 30 min") << std::optional<qint64>(9'000'000) << "2 h 30 min";
+        QTest::newRow("just under a minute") << std::optional<qint64>(59'999) << "0 h 0 min";
+        QTest::newRow("40,640 engine hours")
+            << std::optional<qint64>(146'304'000'000 + 40 * 60'000) << "40640 h 40 min";
         QTest::newRow("absent") << std::optional<qint64>() << "N/A";
     }
     void formattedAttributes() {

@@ -229,16 +229,16 @@ private slots:
                "\"eventTime\":\"2024-03-05T14:07:09.000Z\","
                "\"serverTime\":\"2024-03-05T14:07:10.123Z\",\"attributes\":{\"alarm\":\"sos\","
                "\"speed\":12.5}}";
-        QTest::newRow("geofence writes attributes as {} and description null")
+        QTest::newRow("geofence keeps its attributes, description null")
             << "geofence"
             << "geofence.json"
-            << "{\"id\":3,\"attributes\":{},\"calendarId\":0,\"name\":\"Base\",\"description\":"
+            << "{\"id\":3,\"attributes\":{\"color\":\"#ff0000\"},\"calendarId\":0,\"name\":\"Base\",\"description\":"
                "null,"
                "\"area\":\"POLYGON ((19.5 -99.1, 19.6 -99.1, 19.6 -99.2, 19.5 -99.1))\"}";
         QTest::newRow("notification")
             << "notification"
             << "notification.json"
-            << "{\"id\":4,\"attributes\":{\"alarms\":\"sos\"},\"description\":null,\"calendarId\":"
+            << "{\"id\":4,\"attributes\":{\"alarms\":\"sos\",\"other\":1},\"description\":null,\"calendarId\":"
                "0,\"always\":true,"
                "\"type\":\"alarm\",\"commandId\":0,\"notificators\":\"web,firebase\"}";
         QTest::newRow("notification without alarms")
@@ -248,6 +248,36 @@ private slots:
             << "{\"id\":4,\"attributes\":{\"alarms\":null},\"description\":null,\"calendarId\":0,"
                "\"always\":false,"
                "\"type\":\"ignitionOn\",\"commandId\":0,\"notificators\":\"firebase\"}";
+        // A server that replaces the whole record on update keeps only what is sent back: keys
+        // a record does not model go back as read, in the order read, after the modelled ones.
+        QTest::newRow("device keeps unmodelled keys, nested values included")
+            << "device"
+            << "{\"motionStreak\":true,\"id\":9,\"attributes\":{\"driverUniqueId\":\"A1\","
+               "\"speedLimit\":50.5,\"maintenance\":{\"km\":15000,\"notes\":null}},\"groupId\":0,"
+               "\"calendarId\":2,\"name\":\"n\",\"uniqueId\":\"u\",\"status\":\"unknown\","
+               "\"disabled\":false,\"overspeedTime\":null,\"overspeedGeofenceId\":3}"
+            << "{\"id\":9,\"attributes\":{\"speedLimit\":50.5,\"driverUniqueId\":\"A1\","
+               "\"maintenance\":{\"km\":15000,\"notes\":null}},\"groupId\":0,\"calendarId\":2,"
+               "\"name\":\"n\",\"uniqueId\":\"u\",\"status\":\"unknown\",\"lastUpdate\":null,"
+               "\"positionId\":null,\"phone\":null,\"model\":null,\"contact\":null,"
+               "\"category\":null,\"disabled\":false,\"expirationTime\":null,"
+               "\"motionStreak\":true,\"overspeedTime\":null,\"overspeedGeofenceId\":3}";
+        QTest::newRow("geofence keeps unmodelled keys")
+            << "geofence"
+            << "{\"id\":3,\"attributes\":{\"color\":\"#3f51b5\",\"speedLimit\":43.2},"
+               "\"calendarId\":7,\"name\":\"B\",\"area\":\"CIRCLE (19.5 -99.1, 500)\","
+               "\"extra\":[1,2]}"
+            << "{\"id\":3,\"attributes\":{\"color\":\"#3f51b5\",\"speedLimit\":43.2},"
+               "\"calendarId\":7,\"name\":\"B\",\"description\":null,"
+               "\"area\":\"CIRCLE (19.5 -99.1, 500)\",\"extra\":[1,2]}";
+        QTest::newRow("notification keeps unmodelled keys after alarms")
+            << "notification"
+            << "{\"id\":4,\"attributes\":{\"sound\":\"chime\",\"alarms\":\"sos\"},"
+               "\"calendarId\":7,\"always\":false,\"type\":\"alarm\",\"commandId\":4,"
+               "\"notificators\":\"web\",\"priority\":2}"
+            << "{\"id\":4,\"attributes\":{\"alarms\":\"sos\",\"sound\":\"chime\"},"
+               "\"description\":null,\"calendarId\":7,\"always\":false,\"type\":\"alarm\","
+               "\"commandId\":4,\"notificators\":\"web\",\"priority\":2}";
         QTest::newRow("trip keeps any values and real forms")
             << "trip"
             << "trip.json"
@@ -404,7 +434,9 @@ private slots:
         const Json out = json_read::parseText(userModelToJson(changed));
         QCOMPARE(out["password"], Json("nueva"));
         QCOMPARE(QString::fromStdString(out.items().begin().key()), QStringLiteral("id"));
-        QCOMPARE(QString::fromStdString((--out.end()).key()), QStringLiteral("password"));
+        // The password is the last modelled key; the key the record does not model follows.
+        QCOMPARE(QString::fromStdString((--(--out.end())).key()), QStringLiteral("password"));
+        QCOMPARE(QString::fromStdString((--out.end()).key()), QStringLiteral("twelveHourFormat"));
         QVERIFY(!u.toJson().contains("password"));
     }
 

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(p.fixTime, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
         QCOMPARE(p.courseDegrees, 90.0);
         QCOMPARE(p.course, 3.141592653589793 / 2);
-        QCOMPARE(p.attributes.hours, 9000);
+        QCOMPARE(p.attributes.hours, 9000000);
         QCOMPARE(p.attributes.totalDistance, 0.0);
         QCOMPARE(p.attributes.result, QStringLiteral("Cut off fuel supply: Success!"));
         QCOMPARE(p.attributes.adc3->dump(), std::string(j("{'raw':[1,2]}")));

@@ -489,6 +489,14 @@ private slots:
 
     void passwordChange() {
         SessionHarness h(base(), storeName("password"));
+        // The account as the server holds it: the update replaces the whole record, so what the
+        // client does not model (fleetsim seeds twelveHourFormat and extra attributes) must
+        // come back unchanged.
+        const auto accountBefore =
+            TestHttpClient(server_->baseUrl())
+                .signIn(server_->account().email, server_->account().password)
+                .json();
+        QVERIFY(accountBefore.contains("twelveHourFormat"));
         signIn(h, server_->account().password);
         auto auth = h.container.find<AuthController>();
 
@@ -525,7 +533,10 @@ private slots:
         QVERIFY(auth->confirmPassword().isEmpty());
 
         TestHttpClient client(server_->baseUrl());
-        QCOMPARE(client.signIn(server_->account().email, next).status, 200);
+        const auto signedIn = client.signIn(server_->account().email, next);
+        QCOMPARE(signedIn.status, 200);
+        QCOMPARE(QString::fromStdString(signedIn.json().dump()),
+                 QString::fromStdString(accountBefore.dump()));
         QCOMPARE(client.signIn(server_->account().email, server_->account().password).status, 401);
         await(h.store->deleteAll());
     }

@@ -291,6 +291,26 @@ private slots:
         answerSendsWith(0);
     }
 
+    // The device can answer before the server's reply to the send is in: that answer ends the
+    // wait before it starts, and a minute later the no-answer text does not appear.
+    void anAnswerBeforeTheSendsReplyEndsTheWait() {
+        select(deviceId_);
+        givePosition(deviceId_, R"({"blocked": false})");
+        openCommands();
+        answerSendsWith(200);
+        console_->lines().clear();
+        auto send = commands()->toggleEngine(deviceId_, "engineStop");
+        givePosition(deviceId_, R"({"blocked": true, "result": "Cut off fuel supply: Success!"})");
+        await(std::move(send));
+        QVERIFY(!commands()->isWaitingResponse());
+        QVERIFY(!commands()->hasResponseTimer());
+        h_->advance(2min);
+        QCOMPARE(ConsoleCapture::count(kMinuteLine), 0);
+        QVERIFY(commands()->statusMessage() != kNoAnswer);
+        QCOMPARE(shown("engineLine"), kOff);
+        answerSendsWith(0);
+    }
+
     void closingTheScreenEndsTheWait() {
         select(deviceId_);
         openCommands();

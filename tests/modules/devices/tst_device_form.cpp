@@ -138,6 +138,64 @@ private slots:
         QCOMPARE(*store()->getDeviceById(id), *store()->selectedDevice());
     }
 
+    // fleetsim, as a tracking server, replaces the whole device on update: a rename keeps every
+    // key it seeded (attributes other clients keep, nested ones, the server's own fields) as it
+    // was. The device keeps its status colour; the server's record carries none.
+    void aRenameKeepsEverythingElseOnTheServer() {
+        const qint64 id = deviceWhere([this](const DeviceModel& d) {
+            return d.attributes.unmodelled.contains("maintenance") &&
+                   d.statusColor != StatusColor::grey && store()->getPosition(d.id);
+        });
+        QVERIFY2(id, "fleetsim seeds devices with attributes this client does not model");
+        const auto serverRecord = [this, id] {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("id"), QString::number(id));
+            return control_->get(QStringLiteral("/api/devices"), query).json().at(0);
+        };
+        const Json before = serverRecord();
+        const StatusColor colour = store()->getDeviceById(id)->statusColor;
+        openForm(id);
+        form()->setName(QStringLiteral("Renombrado"));
+        form()->submit();
+        QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+        const Json after = serverRecord();
+        Json expected = before;
+        expected["name"] = "Renombrado";
+        // What moves with the simulation is the server's own.
+        for (const char* key : {"status", "lastUpdate", "positionId", "motionState", "motionTime"})
+            expected[key] = after[key];
+        QCOMPARE(QString::fromStdString(after.dump()), QString::fromStdString(expected.dump()));
+        QCOMPARE(int(store()->getDeviceById(id)->statusColor), int(colour));
+        QCOMPARE(int(store()->selectedDevice()->statusColor), int(colour));
+    }
+
+    // The save's answer arrives after the user left the form and chose another device: the
+    // store takes the saved record, the choice stays.
+    void aSaveEndingAfterTheFormWasLeftKeepsTheUsersChoice() {
+        const qint64 saved = store()->devices().front().id;
+        const qint64 other = deviceWhere(
+            [this, saved](const DeviceModel& d) { return d.id != saved && store()->getPosition(d.id); });
+        QVERIFY(other);
+        openForm(saved);
+        form()->setName(QStringLiteral("Guardado tarde"));
+        form()->submit();
+        h_->navigator->back();  // before the server answers
+        store()->selectDeviceById(other);
+        QCOMPARE(store()->selectedDeviceId(), other);
+        QTRY_COMPARE(store()->getDeviceById(saved)->name, QStringLiteral("Guardado tarde"));
+        QCOMPARE(store()->selectedDeviceId(), other);
+        // And with nothing chosen since: nothing is selected behind the user's back.
+        openForm(saved);
+        form()->setName(QStringLiteral("Guardado tarde 2"));
+        form()->submit();
+        h_->navigator->back();
+        store()->unselectDevice();
+        QTRY_COMPARE(store()->getDeviceById(saved)->name, QStringLiteral("Guardado tarde 2"));
+        QVERIFY(!store()->hasSelection());
+        h_->allToasts();
+        h_->toasts.clear();
+    }
+
     void anUntouchedNullCategoryIsSentAsNull() {
         // The server's device without a category: the form shows no choice and saving the
         // name alone sends null back, not a category the user never chose.

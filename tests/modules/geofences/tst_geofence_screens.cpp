@@ -284,6 +284,65 @@ private slots:
         QCOMPARE(sent[0].at("body").get<std::string>(), body);
         QVERIFY(!linkedOnServer(freeId));
 
+        // While a link waits for the server its box is busy and takes no click: a double
+        // click sends one request.
+        forgetRequests();
+        click(freeBox);
+        QVERIFY(store()->isLinkBusy(freeId));
+        frame();
+        QVERIFY(!freeBox->isEnabled());
+        click(freeBox);
+        QTRY_VERIFY(store()->isLinked(freeId));
+        QVERIFY(!store()->isLinkBusy(freeId));
+        frame();
+        QVERIFY(freeBox->isEnabled());
+        QCOMPARE(requests("/api/permissions").size(), std::size_t(1));
+
+        // A load of the links started for another device and answered once this device is
+        // selected again does not replace this device's links; nor does one that a newer load
+        // has overtaken.
+        const auto linkIds = [this] {
+            QList<qint64> ids;
+            for (const GeofenceModel& g : store()->deviceGeofences()) ids << g.id;
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        const QList<qint64> mine = linkIds();
+        qint64 otherId = 0;
+        for (const DeviceModel& d : devices->devices())
+            if (d.id != deviceId && devices->getPosition(d.id)) otherId = d.id;
+        QVERIFY(otherId);
+        devices->selectDeviceById(otherId);
+        for (int i = 0; i < 12 && devices->selectedDeviceId() != otherId; ++i) {
+            h_->advance(100ms);
+            frame();
+        }
+        auto stale = store()->fetchDeviceGeofences();  // the other device's
+        devices->selectDeviceById(deviceId);
+        for (int i = 0; i < 12 && devices->selectedDeviceId() != deviceId; ++i) {
+            h_->advance(100ms);
+            frame();
+        }
+        QCOMPARE(devices->selectedDeviceId(), deviceId);
+        await(std::move(stale));
+        QCOMPARE(linkIds(), mine);
+        devices->selectDeviceById(otherId);
+        for (int i = 0; i < 12 && devices->selectedDeviceId() != otherId; ++i) {
+            h_->advance(100ms);
+            frame();
+        }
+        auto overtaken = store()->fetchDeviceGeofences();
+        devices->selectDeviceById(deviceId);
+        for (int i = 0; i < 12 && devices->selectedDeviceId() != deviceId; ++i) {
+            h_->advance(100ms);
+            frame();
+        }
+        auto current = store()->fetchDeviceGeofences();
+        await(std::move(current));
+        await(std::move(overtaken));
+        QCOMPARE(linkIds(), mine);
+        QVERIFY(!store()->isLoading());
+
         // An unlink refused: the box stays ticked.
         fault("/api/permissions", "DELETE", 500);
         click(linkedBox);
@@ -488,6 +547,70 @@ private slots:
         QCOMPARE(item("editorTitle")->property("text").toString(),
                  QStringLiteral("Nueva Geocerca"));
         QVERIFY(points().isEmpty());
+    }
+
+    // The server replaces the whole geofence on update: a rename sends back its calendar, its
+    // attributes (another client's colour) and every other key as fleetsim seeded them.
+    void aRenameKeepsEverythingElseOnTheServer() {
+        if (h_->navigator->stack().last() != QStringLiteral("/geofences")) {
+            h_->navigator->offAllNamed(QStringLiteral("/home"));
+            frame();
+            openList();
+        }
+        const auto serverRecord = [this](qint64 id) {
+            for (const auto& g : api_->get(QStringLiteral("/api/geofences")).json())
+                if (g.at("id") == id) return g;
+            return Json();
+        };
+        QString name;
+        qint64 id = 0;
+        for (const GeofenceModel& g : store()->geofences())
+            if (g.calendarId == 7) std::tie(name, id) = std::make_pair(g.name, g.id);
+        QVERIFY2(id, "fleetsim seeds a geofence with a calendar and attributes");
+        const Json before = serverRecord(id);
+        QVERIFY(before.at("attributes").contains("color"));
+        openEditor(name);
+        typeName(name + QStringLiteral(" (renombrada)"));
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        Json expected = before;
+        expected["name"] = (name + QStringLiteral(" (renombrada)")).toStdString();
+        QCOMPARE(QString::fromStdString(serverRecord(id).dump()),
+                 QString::fromStdString(expected.dump()));
+    }
+
+    // A save refused for its name closes the ring (A, B, C, A); cutting a vertex then leaves
+    // two distinct points, which are no polygon: nothing is sent.
+    void aClosedRingCutToTwoVerticesSendsNothing() {
+        openEditor();
+        drawTriangle();
+        typeName(QStringLiteral("   "));
+        save();
+        QCOMPARE(points().size(), 4);
+        auto* layer = map()->findChild<PolygonEditorLayer*>();
+        QVERIFY(layer);
+        PolygonHandle* middle = nullptr;
+        QTRY_VERIFY([&] {
+            for (PolygonHandle* handle : layer->handles())
+                if (handle->kind() == PolygonHandle::Kind::Vertex && handle->index() == 1)
+                    middle = handle;
+            return middle != nullptr;
+        }());
+        const QPoint vertex = centreOf(middle);
+        QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, vertex);
+        h_->advance(std::chrono::milliseconds(MapView::kLongPressMs + 50));
+        QTest::mouseRelease(h_->window.get(), Qt::LeftButton, {}, vertex);
+        frame();
+        QCOMPARE(points().size(), 3);
+        QCOMPARE(points().last(), points().first());
+        clearToasts();
+        forgetRequests();
+        typeName(QStringLiteral("Dos vértices"));
+        save();
+        QCOMPARE(toasts()->message(), QStringLiteral("Una geocerca debe tener al menos 3 puntos"));
+        QVERIFY(requests("/api/geofences").empty());
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
     }
 };
 

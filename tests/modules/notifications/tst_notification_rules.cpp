@@ -199,15 +199,15 @@ private slots:
         QTest::newRow("sos alarm, trimmed description, all devices")
             << QStringList{"type alarm", "alarm sos", "description   Pánico en ruta  ", "always"}
             << R"({"type":"alarm","description":"Pánico en ruta","always":true,)"
-               R"("notificators":"firebase","attributes":{"alarms":"sos"}})";
+               R"("notificators":"web,firebase","attributes":{"alarms":"sos"}})";
         QTest::newRow("alarm without a kind")
             << QStringList{"type alarm"}
-            << R"({"type":"alarm","description":"","always":false,"notificators":"firebase",)"
+            << R"({"type":"alarm","description":"","always":false,"notificators":"web,firebase",)"
                R"("attributes":{"alarms":""}})";
         QTest::newRow("alarm, then geofenceEnter: no kind, no attributes")
             << QStringList{"type alarm", "alarm sos", "type geofenceEnter", "description x"}
             << R"({"type":"geofenceEnter","description":"x","always":false,)"
-               R"("notificators":"firebase"})";
+               R"("notificators":"web,firebase"})";
     }
 
     void createBodies() {
@@ -262,13 +262,37 @@ private slots:
         QCOMPARE(form->description(), QString());
         requests_.clear();
         QVERIFY(await(form->submit()));
-        const QString body = R"({"id":5,"type":"alarm","description":"","always":false,)"
-                             R"("notificators":"web,firebase",)"
-                             R"("attributes":{"alarms":"sos,overspeed"}})";
+        // The rule as read, in its writer's order, with the form's values.
+        const QString body = R"({"id":5,"attributes":{"alarms":"sos,overspeed"},)"
+                             R"("description":"","calendarId":0,"always":false,"type":"alarm",)"
+                             R"("commandId":0,"notificators":"web,firebase"})";
         QCOMPARE(requests_, QStringList{"PUT /api/notifications/5 " + body});
         QCOMPARE(shownToasts(), QStringList{"Éxito: Notificación actualizada"});
         QCOMPARE(controller_->notifications()[0].notificators, QStringLiteral("web,firebase"));
         QCOMPARE(controller_->notifications()[1].id, 6);
+    }
+
+    // The server replaces the whole rule: its calendar, command, the attributes the form does
+    // not edit and keys this client does not model go back as read; only "alarms" goes, with
+    // the alarm type.
+    void editingKeepsWhatTheFormDoesNotEdit() {
+        Json kept = rule(7, "alarm", "Pánico", "firebase", "sos");
+        kept["calendarId"] = 3;
+        kept["commandId"] = 4;
+        kept["attributes"] = {{"sound", "chime"}, {"alarms", "sos"}};
+        kept["priority"] = 2;
+        rules_ = Json::array({kept});
+        await(controller_->fetchNotifications());
+        loadTypes();
+        controller_->selectNotification(0);
+        auto form = openForm();
+        form->pickType(QStringLiteral("geofenceExit"));
+        requests_.clear();
+        QVERIFY(await(form->submit()));
+        const QString body = R"({"id":7,"attributes":{"sound":"chime"},"description":"Pánico",)"
+                             R"("calendarId":3,"always":false,"type":"geofenceExit",)"
+                             R"("commandId":4,"notificators":"firebase,web","priority":2})";
+        QCOMPARE(requests_, QStringList{"PUT /api/notifications/7 " + body});
     }
 
     void channelsMerge_data() {
@@ -278,9 +302,12 @@ private slots:
         QTest::newRow("web and mail") << std::optional<QString>("web,mail") << "web,mail,firebase";
         QTest::newRow("spaces around firebase and web")
             << std::optional<QString>(" firebase , web ") << "firebase,web";
-        QTest::newRow("empty") << std::optional<QString>("") << "firebase";
-        QTest::newRow("only commas") << std::optional<QString>(" , ,") << "firebase";
-        QTest::newRow("absent") << std::optional<QString>() << "firebase";
+        // The live socket carries this client's alerts for the "web" channel only.
+        QTest::newRow("push only") << std::optional<QString>("firebase") << "firebase,web";
+        QTest::newRow("mail only") << std::optional<QString>("mail") << "mail,web,firebase";
+        QTest::newRow("empty") << std::optional<QString>("") << "web,firebase";
+        QTest::newRow("only commas") << std::optional<QString>(" , ,") << "web,firebase";
+        QTest::newRow("absent") << std::optional<QString>() << "web,firebase";
     }
 
     void channelsMerge() {

@@ -109,7 +109,8 @@ private slots:
         QCOMPARE(created.type, QStringLiteral("alarm"));
         QCOMPARE(created.description, std::optional<QString>("Exceso en carretera"));
         QCOMPARE(created.attributes.alarms, std::optional<QString>("overspeed"));
-        QCOMPARE(created.notificators, QStringLiteral("firebase"));
+        // The push channel, and the web channel whose events reach this client live.
+        QCOMPARE(created.notificators, QStringLiteral("web,firebase"));
         QVERIFY(created.always);
         QCOMPARE(h_->allToasts().last(), QStringLiteral("Éxito: Notificación creada"));
     }
@@ -129,6 +130,42 @@ private slots:
         QCOMPARE(edited.notificators, QStringLiteral("web,firebase"));
         QVERIFY(edited.always);
         QCOMPARE(edited.attributes.alarms, std::nullopt);
+    }
+
+    // fleetsim replaces the whole rule on update: a rule edited here keeps its calendar, its
+    // command and the attributes the form does not show, as seeded; a rule that only went to
+    // the push channel now also goes to the web channel.
+    void anEditedRuleKeepsWhatTheFormDoesNotShow() {
+        TestHttpClient api(server_->baseUrl());
+        QCOMPARE(api.signIn(server_->account().email, server_->account().password).status, 200);
+        const auto serverRules = [&api] {
+            return api.get(QStringLiteral("/api/notifications")).json();
+        };
+        const auto before = serverRules();
+        int index = -1;
+        for (int i = 0; i < int(rules()->notifications().size()); ++i)
+            if (rules()->notifications()[std::size_t(i)].type == QLatin1String("ignitionOn"))
+                index = i;
+        QVERIFY(index >= 0);
+        const qint64 id = rules()->notifications()[std::size_t(index)].id;
+        NotificationForm* form = openForm(index);
+        QVERIFY(form->isEditing());
+        form->setDescription(QStringLiteral("Encendidos"));
+        form->save();
+        QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/notifications"));
+        const auto after = serverRules();
+        QCOMPARE(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            auto expected = before[i];
+            if (expected.at("id") == id) {
+                expected["description"] = "Encendidos";
+                expected["notificators"] = "firebase,web";
+                QCOMPARE(expected.at("commandId").get<int>(), 4);
+                QCOMPARE(expected.at("attributes").at("sound").get<std::string>(), "chime");
+            }
+            QCOMPARE(QString::fromStdString(after[i].dump()),
+                     QString::fromStdString(expected.dump()));
+        }
     }
 
     void aRefusedSaveKeepsTheFormOpen() {

@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+#include <ctime>
 
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
+#include "core/utils/dates_utils.h"
 #include "data/models/socket_model.h"
 #include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
@@ -381,6 +383,84 @@ private slots:
         QCOMPARE(form->endText(), end);
         QCOMPARE(form->quickSelectName(), choice);
         QCOMPARE(form->fullEndDateTime().time(), QTime(23, 59));
+    }
+
+    // The chips and a picked time in zones whose clocks move: "Ayer" is the calendar day
+    // before today (not the day of the instant 24 hours ago), and a bound in a local hour the
+    // zone skips moves forward to the first instant that exists. POSIX rules, so that no row
+    // depends on the zone database.
+    void formPeriodAcrossClockChanges_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const QByteArray santiago = "<-04>4<-03>,M9.1.6/24,M4.1.6/24";  // America/Santiago
+        const QByteArray newYork = "EST5EDT,M3.2.0,M11.1.0";             // America/New_York
+        const QByteArray madrid = "CET-1CEST,M3.5.0,M10.5.0/3";          // Europe/Madrid
+        const auto at = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        // 8 September 2024 has no midnight in Santiago: the day starts at 01:00 (-03).
+        QTest::newRow("Santiago, hoy on the day without midnight")
+            << santiago << at(2024, 9, 8, 13, 0) << "hoy" << "2024-09-08T04:00:00Z"
+            << "2024-09-09T02:59:00Z";
+        QTest::newRow("Santiago, ayer the day after")
+            << santiago << at(2024, 9, 9, 11, 0) << "ayer" << "2024-09-08T04:00:00Z"
+            << "2024-09-09T02:59:00Z";
+        // 10 March 2024 had 23 hours in New York; at 00:30 the next day, 24 hours ago was the
+        // 9th.
+        QTest::newRow("New York, ayer after a 23-hour day")
+            << newYork << at(2024, 3, 11, 4, 30) << "ayer" << "2024-03-10T05:00:00Z"
+            << "2024-03-11T03:59:00Z";
+        QTest::newRow("Madrid, ayer after a 23-hour day")
+            << madrid << at(2024, 3, 31, 22, 30) << "ayer" << "2024-03-30T23:00:00Z"
+            << "2024-03-31T21:59:00Z";
+        // 27 October 2024 had 25 hours in Madrid; at 23:30 that day, 24 hours ago was the 27th.
+        QTest::newRow("Madrid, ayer late on a 25-hour day")
+            << madrid << at(2024, 10, 27, 22, 30) << "ayer" << "2024-10-25T22:00:00Z"
+            << "2024-10-26T21:59:00Z";
+        QTest::newRow("Madrid, hoy at 23:30") << madrid << at(2024, 6, 1, 21, 30) << "hoy"
+                                               << "2024-05-31T22:00:00Z" << "2024-06-01T21:59:00Z";
+    }
+    void formPeriodAcrossClockChanges() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, choice);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        auto form = startedForm(now);
+        form->applyQuickChoice(choice);
+        const QString sentFrom = formatDateForIso8601(form->fullStartDateTime());
+        const QString sentTo = formatDateForIso8601(form->fullEndDateTime());
+        qputenv("TZ", before);
+        tzset();
+        QCOMPARE(sentFrom, from);
+        QCOMPARE(sentTo, to);
+    }
+
+    // A picked time the zone skips (02:30 on the day New York moves to summer time) is sent as
+    // the first instant after the gap; a period that is no instant at all is never sent.
+    void pickedTimesInAGapAndInvalidPeriods() {
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
+        tzset();
+        auto form = startedForm(QDateTime(QDate(2024, 3, 10), QTime(15, 0), Qt::UTC));
+        form->pickStart("2024-03-10", 2, 30);
+        const QString sent = formatDateForIso8601(form->fullStartDateTime());
+        qputenv("TZ", before);
+        tzset();
+        QCOMPARE(sent, QStringLiteral("2024-03-10T07:00:00Z"));
+
+        Session s;
+        s.select(1);
+        QVERIFY(!s.reports()->requestReport("events", QDateTime(), local(2024, 5, 1, 0, 0)));
+        QVERIFY(s.query("/api/reports/events").isEmpty());
+        QVERIFY(!s.reports()->isLoading());
+        QCOMPARE(s.h.allToasts(), QStringList{"Error: Fecha no válida"});
     }
 
     void pickedStartKeepsTheChip() {

@@ -114,8 +114,9 @@ private slots:
         QTest::keyClick(h_->window.get(), Qt::Key_Return);
         auto form = h_->container.find<DatesFormController>();
         const QDateTime now = h_->scheduler->now().toLocalTime();
+        // The hour box stops at 23: at 23:xx an hour later stays 23.
         const QDateTime expected(now.date().addDays(-1),
-                                 QTime(now.time().hour() + 1, now.time().minute()));
+                                 QTime(qMin(now.time().hour() + 1, 23), now.time().minute()));
         QTRY_COMPARE(form->fullStartDateTime(), expected);
         QTRY_VERIFY(!timePicker->property("visible").toBool());  // its exit transition ends
         QCOMPARE(form->quickSelectName(), QStringLiteral("hoy"));

@@ -107,6 +107,7 @@ private slots:
     void devicesAndLastPositionsRead();
     void reportsReadForEveryDevice();
     void deviceUpdateTakesTheClientsRecord();
+    void updatesReplaceTheWholeRecord();
     void passwordChangeWorksAtNextSignIn();
     void commandTypesRead();
     void geofencesAndLinks();
@@ -341,6 +342,80 @@ void TestFleetsimContract::deviceUpdateTakesTheClientsRecord() {
     QCOMPARE(devices.back().name, QStringLiteral("Unidad renombrada"));
 }
 
+// As a tracking server does, an update replaces the whole record: what the body leaves out is
+// reset, what it carries back as read stays. Raw JSON on both sides, so no client reader or
+// writer stands between.
+void TestFleetsimContract::updatesReplaceTheWholeRecord() {
+    TestHttpClient client = signedIn();
+    const auto first = [](const Json& list, const char* key) {
+        for (const auto& record : list)
+            if (record.contains(key) || record.at("attributes").contains(key)) return record;
+        return Json();
+    };
+    // A device with seeded keys this client does not model.
+    const Json device = first(client.get("/api/devices").json(), "driverUniqueId");
+    QVERIFY(!device.is_null());
+    const QString devicePath = "/api/devices/" + QString::number(device.at("id").get<qint64>());
+    Json same = client.sendJson("PUT", devicePath, device).json();
+    for (const char* key : {"status", "lastUpdate", "positionId", "motionState", "motionTime"})
+        same[key] = device[key];  // the server's own, moving with the simulation
+    QCOMPARE(QString::fromStdString(same.dump()), QString::fromStdString(device.dump()));
+    Json without = device;
+    without["attributes"].erase("driverUniqueId");
+    without.erase("overspeedGeofenceId");
+    without.erase("contact");
+    const Json reset = client.sendJson("PUT", devicePath, without).json();
+    QVERIFY(!reset.at("attributes").contains("driverUniqueId"));
+    QCOMPARE(reset.at("overspeedGeofenceId").get<int>(), 0);
+    QVERIFY(reset.at("contact").is_null());
+    QCOMPARE(client.sendJson("PUT", devicePath, Json{{"id", device.at("id")}}).status, 400);
+    client.sendJson("PUT", devicePath, device);
+
+    // A geofence with a calendar and attributes.
+    const Json geofence = first(client.get("/api/geofences").json(), "color");
+    QVERIFY(!geofence.is_null());
+    const QString geofencePath =
+        "/api/geofences/" + QString::number(geofence.at("id").get<qint64>());
+    QCOMPARE(QString::fromStdString(client.sendJson("PUT", geofencePath, geofence).json().dump()),
+             QString::fromStdString(geofence.dump()));
+    Json bare = {{"id", geofence.at("id")},
+                 {"name", geofence.at("name")},
+                 {"area", geofence.at("area")}};
+    const Json bareReply = client.sendJson("PUT", geofencePath, bare).json();
+    QCOMPARE(bareReply.at("calendarId").get<int>(), 0);
+    QVERIFY(bareReply.at("attributes").empty());
+    client.sendJson("PUT", geofencePath, geofence);
+
+    // A rule with a command and attributes besides "alarms".
+    const Json rule = first(client.get("/api/notifications").json(), "sound");
+    QVERIFY(!rule.is_null());
+    const QString rulePath = "/api/notifications/" + QString::number(rule.at("id").get<qint64>());
+    QCOMPARE(QString::fromStdString(client.sendJson("PUT", rulePath, rule).json().dump()),
+             QString::fromStdString(rule.dump()));
+    Json noCommand = rule;
+    noCommand.erase("commandId");
+    noCommand.erase("attributes");
+    const Json ruleReply = client.sendJson("PUT", rulePath, noCommand).json();
+    QCOMPARE(ruleReply.at("commandId").get<int>(), 0);
+    QVERIFY(ruleReply.at("attributes").empty());
+    client.sendJson("PUT", rulePath, rule);
+
+    // The account: its password stays when the body has none.
+    const Json user = client.get("/api/session").json();
+    const QString userPath = "/api/users/" + QString::number(user.at("id").get<qint64>());
+    QCOMPARE(QString::fromStdString(client.sendJson("PUT", userPath, user).json().dump()),
+             QString::fromStdString(user.dump()));
+    Json plain = user;
+    plain.erase("twelveHourFormat");
+    plain["attributes"].erase("timezone");
+    const Json userReply = client.sendJson("PUT", userPath, plain).json();
+    QVERIFY(!userReply.at("twelveHourFormat").get<bool>());
+    QVERIFY(!userReply.at("attributes").contains("timezone"));
+    client.sendJson("PUT", userPath, user);
+    TestHttpClient again(m_server->baseUrl());
+    QCOMPARE(again.signIn(m_server->account().email, m_server->account().password).status, 200);
+}
+
 void TestFleetsimContract::passwordChangeWorksAtNextSignIn() {
     // The third account is used here only.
     TestHttpClient client = signedIn(2);
@@ -397,7 +472,7 @@ void TestFleetsimContract::geofencesAndLinks() {
     READ_ONE(GeofenceModel, updated,
              client.sendJson("PUT", "/api/geofences/" + QString::number(created.id), update));
     QCOMPARE(updated.name, QStringLiteral("Patio norte"));
-    QCOMPARE(updated.description, created.description);
+    QVERIFY(!updated.description.has_value());  // left out of the body: reset
     READ_LIST(GeofenceModel, after, client.get(mine));
     QCOMPARE(after.size(), before.size() + 1);
 

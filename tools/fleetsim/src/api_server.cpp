@@ -290,6 +290,8 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     if (request.method != "PUT") {
         methodNotAllowed();
     }
+    // The body replaces the account: what it leaves out is reset (the password, which is never
+    // sent back, only changes when given).
     const Json body = bodyObject(request);
     checkBodyId(body, id);
     const auto name = optionalText(body, "name", false);
@@ -303,21 +305,29 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     const auto longitude = optionalNumber(body, "longitude");
     const auto zoom = optionalInteger(body, "zoom");
     const auto attributes = optionalObject(body, "attributes");
-    if (email && (email->find('@') == std::string::npos || m_store.emailTaken(*email, id))) {
+    const auto twelveHourFormat = optionalBoolean(body, "twelveHourFormat");
+    if (!name || !email) {
+        refuse(400, "name and email are required");
+    }
+    if (email->find('@') == std::string::npos || m_store.emailTaken(*email, id)) {
         refuse(400, "email is not valid or already used");
     }
     UserRecord& user = *m_store.mutableUser(id);
-    if (name) user.name = *name;
-    if (email) user.email = *email;
-    if (password) user.password = *password;
-    if (phone) user.phone = *phone;
-    if (map) user.map = *map;
-    if (coordinateFormat) user.coordinateFormat = *coordinateFormat;
-    if (poiLayer) user.poiLayer = *poiLayer;
-    if (latitude) user.latitude = *latitude;
-    if (longitude) user.longitude = *longitude;
-    if (zoom) user.zoom = static_cast<int>(*zoom);
-    if (attributes) user.attributes = *attributes;
+    UserRecord updated;
+    updated.id = user.id;
+    updated.password = password.value_or(user.password);
+    updated.name = *name;
+    updated.email = *email;
+    updated.phone = phone.value_or(Json());
+    updated.map = map.value_or(Json());
+    updated.coordinateFormat = coordinateFormat.value_or(Json());
+    updated.poiLayer = poiLayer.value_or(Json());
+    updated.latitude = latitude.value_or(0.0);
+    updated.longitude = longitude.value_or(0.0);
+    updated.zoom = static_cast<int>(zoom.value_or(0));
+    updated.attributes = attributes.value_or(Json::object());
+    updated.twelveHourFormat = twelveHourFormat.value_or(false);
+    user = std::move(updated);
     return HttpReply::json(JsonWriter::user(user));
 }
 
@@ -357,18 +367,29 @@ HttpReply ApiServer::devices(const ApiRequest& request, int userId,
     const auto groupId = optionalInteger(body, "groupId");
     const auto calendarId = optionalInteger(body, "calendarId");
     const auto attributes = optionalObject(body, "attributes");
-    DeviceRecord& record = m_fleet.record(id);
-    if (name) record.name = *name;
-    if (uniqueId) record.uniqueId = *uniqueId;
-    if (phone) record.phone = *phone;
-    if (model) record.model = *model;
-    if (category) record.category = *category;
-    if (body.contains("contact")) record.contact = body.at("contact");
-    if (body.contains("expirationTime")) record.expirationTime = body.at("expirationTime");
-    if (disabled) record.disabled = *disabled;
-    if (groupId) record.groupId = static_cast<int>(*groupId);
-    if (calendarId) record.calendarId = static_cast<int>(*calendarId);
-    if (attributes) record.attributes = *attributes;
+    const auto overspeedState = optionalBoolean(body, "overspeedState");
+    const auto overspeedGeofenceId = optionalInteger(body, "overspeedGeofenceId");
+    if (!name || !uniqueId) {
+        refuse(400, "name and uniqueId are required");
+    }
+    // The body replaces the device: what it leaves out is reset. Status, positions and motion
+    // are the server's own and are not taken from it.
+    DeviceRecord updated;
+    updated.name = *name;
+    updated.uniqueId = *uniqueId;
+    updated.phone = phone.value_or(Json());
+    updated.model = model.value_or(Json());
+    updated.category = category.value_or(Json());
+    updated.contact = body.value("contact", Json());
+    updated.expirationTime = body.value("expirationTime", Json());
+    updated.disabled = disabled.value_or(false);
+    updated.groupId = static_cast<int>(groupId.value_or(0));
+    updated.calendarId = static_cast<int>(calendarId.value_or(0));
+    updated.attributes = attributes.value_or(Json::object());
+    updated.overspeedState = overspeedState.value_or(false);
+    updated.overspeedTime = body.value("overspeedTime", Json());
+    updated.overspeedGeofenceId = static_cast<int>(overspeedGeofenceId.value_or(0));
+    m_fleet.record(id) = std::move(updated);
     m_simulator.announceDevice(id);
     return HttpReply::json(m_fleet.deviceJson(id));
 }
@@ -580,13 +601,14 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
 
 HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
                                const std::vector<std::string>& path) {
-    auto readInto = [&](GeofenceRecord& geofence, const Json& body, bool creating) {
+    // Reads a whole geofence: a new one, or the replacement of an updated one.
+    auto readInto = [&](GeofenceRecord& geofence, const Json& body) {
         const auto name = optionalText(body, "name", false);
         const auto area = optionalText(body, "area", false);
         const auto description = optionalTextOrNull(body, "description");
         const auto calendarId = optionalInteger(body, "calendarId");
         const auto attributes = optionalObject(body, "attributes");
-        if (creating && (!name || !area)) {
+        if (!name || !area) {
             refuse(400, "name and area are required");
         }
         std::optional<GeofenceArea> shape;
@@ -626,7 +648,7 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
             const Json body = bodyObject(request);
             GeofenceRecord geofence;
             geofence.ownerId = userId;
-            readInto(geofence, body, true);
+            readInto(geofence, body);
             return HttpReply::json(JsonWriter::geofence(m_store.addGeofence(std::move(geofence))));
         }
         methodNotAllowed();
@@ -642,10 +664,13 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
     if (request.method != "PUT") {
         methodNotAllowed();
     }
+    // The body replaces the geofence: what it leaves out is reset.
     const Json body = bodyObject(request);
     checkBodyId(body, id);
-    GeofenceRecord updated = *geofence;
-    readInto(updated, body, false);
+    GeofenceRecord updated;
+    updated.id = geofence->id;
+    updated.ownerId = geofence->ownerId;
+    readInto(updated, body);
     *geofence = std::move(updated);
     return HttpReply::json(JsonWriter::geofence(*geofence));
 }
@@ -691,7 +716,8 @@ HttpReply ApiServer::permissions(const ApiRequest& request, int userId) {
 
 HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
                                    const std::vector<std::string>& path) {
-    auto readInto = [&](NotificationRecord& rule, const Json& body, bool creating) {
+    // Reads a whole rule: a new one, or the replacement of an updated one.
+    auto readInto = [&](NotificationRecord& rule, const Json& body) {
         const auto type = optionalText(body, "type", false);
         const auto description = optionalTextOrNull(body, "description");
         const auto always = optionalBoolean(body, "always");
@@ -699,7 +725,7 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
         const auto calendarId = optionalInteger(body, "calendarId");
         const auto commandId = optionalInteger(body, "commandId");
         const auto attributes = optionalObject(body, "attributes");
-        if (creating && !type) {
+        if (!type) {
             refuse(400, "type is required");
         }
         const auto& types = Store::notificationTypes();
@@ -733,7 +759,7 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
             NotificationRecord rule;
             rule.ownerId = userId;
             rule.notificators = "web";
-            readInto(rule, body, true);
+            readInto(rule, body);
             return HttpReply::json(
                 JsonWriter::notification(m_store.addNotification(std::move(rule))));
         }
@@ -760,10 +786,13 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
     if (request.method != "PUT") {
         methodNotAllowed();
     }
+    // The body replaces the rule: what it leaves out is reset.
     const Json body = bodyObject(request);
     checkBodyId(body, id);
-    NotificationRecord updated = *rule;
-    readInto(updated, body, false);
+    NotificationRecord updated;
+    updated.id = rule->id;
+    updated.ownerId = rule->ownerId;
+    readInto(updated, body);
     *rule = std::move(updated);
     return HttpReply::json(JsonWriter::notification(*rule));
 }

@@ -51,6 +51,14 @@ Fleet::Fleet(const Settings& settings, Store& store, std::int64_t startMs)
         if (profile.id % 5 == 1) {
             record.attributes["decoder.timezone"] = "America/Mexico_City";
         }
+        if (profile.id % 3 == 1) {
+            // Attributes other clients keep and this server's own state of the device.
+            record.attributes["driverUniqueId"] = "CHOFER-" + std::to_string(profile.id);
+            record.attributes["maintenance"] = Json{{"nextServiceKm", 15000}, {"notes", nullptr}};
+            record.overspeedState = true;
+            record.overspeedTime = "2024-05-01T10:00:00.000+00:00";
+            record.overspeedGeofenceId = 1;
+        }
         m_records.push_back(record);
     }
 

@@ -68,7 +68,7 @@ Json JsonWriter::user(const UserRecord& user) {
     json["poiLayer"] = user.poiLayer;
     json["totpKey"] = nullptr;
     json["temporary"] = false;
-    json["twelveHourFormat"] = false;
+    json["twelveHourFormat"] = user.twelveHourFormat;
     return json;
 }
 
@@ -94,9 +94,9 @@ Json JsonWriter::device(const DeviceProfile& profile, const DeviceRecord& record
     json["motionState"] = live.moving;
     json["motionTime"] = timeOrNull(live.lastUpdateMs);
     json["motionDistance"] = 0.0;
-    json["overspeedState"] = false;
-    json["overspeedTime"] = nullptr;
-    json["overspeedGeofenceId"] = 0;
+    json["overspeedState"] = record.overspeedState;
+    json["overspeedTime"] = record.overspeedTime;
+    json["overspeedGeofenceId"] = record.overspeedGeofenceId;
     return json;
 }
 

@@ -32,6 +32,7 @@ Store::Store(const std::vector<Settings::Account>& accounts) {
                            {"timezone", "America/Mexico_City"},
                            {"activeMapStyles", "locationIqStreets,osm,carto"},
                            {"mapLiveRoutes", "selected"}};
+        user.twelveHourFormat = true;
         m_users.emplace(user.id, user);
     }
 }

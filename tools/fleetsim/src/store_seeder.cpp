@@ -47,6 +47,11 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
                                              : nlohmann::ordered_json("Zona de " + device.name);
             geofence.area = GeofenceArea::polygonText(hexagon(place.first, place.second, 350));
             geofence.shape = *GeofenceArea::parse(geofence.area);
+            if (made == 0) {
+                // What other clients keep on a geofence.
+                geofence.calendarId = 7;
+                geofence.attributes = {{"color", "#3f51b5"}, {"speedLimit", 43.2}};
+            }
             const int id = store.addGeofence(geofence).id;
             store.link(deviceId, id);
             ++made;
@@ -70,7 +75,8 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         sos.always = true;
         sos.notificators = "web,firebase";
         sos.description = "Botón de pánico";
-        sos.attributes = {{"alarms", "sos"}};
+        sos.calendarId = 7;
+        sos.attributes = {{"alarms", "sos"}, {"priority", "high"}};
         store.addNotification(sos);
 
         NotificationRecord enter;
@@ -86,6 +92,8 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         ignition.type = "ignitionOn";
         ignition.always = true;
         ignition.notificators = "firebase";
+        ignition.commandId = 4;
+        ignition.attributes = {{"sound", "chime"}};
         store.addNotification(ignition);
     }
 }

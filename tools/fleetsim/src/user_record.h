@@ -4,7 +4,7 @@
 #include <string>
 
 // A server account. Fields that a user update may change are kept as JSON values so
-// that null stays null.
+// that null stays null. An update replaces every one of them (the password only when given).
 struct UserRecord {
     int id = 0;
     std::string email;
@@ -18,4 +18,5 @@ struct UserRecord {
     double longitude = 0;
     int zoom = 0;
     nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
+    bool twelveHourFormat = false;
 };

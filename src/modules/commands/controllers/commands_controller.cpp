@@ -80,6 +80,7 @@ QCoro::Task<void> CommandsController::toggleEngine(qint64 deviceId, QString type
     auto alive = guard();
     auto repository = repository_;
     auto toasts = toasts_;
+    const quint64 answersBefore = answersSeen_;
     try {
         co_await repository->sendCommandToDevice(deviceId, type);
     } catch (const std::exception&) {
@@ -89,10 +90,13 @@ QCoro::Task<void> CommandsController::toggleEngine(qint64 deviceId, QString type
     }
     if (!alive) co_return;
     responseTimer_.reset();
-    responseTimer_ = scheduler_->singleShot(kResponseWait, [this] { onResponseTimeout(); });
+    // A device can answer before the server's reply to the send reaches us: that answer ends
+    // the wait before it starts.
+    if (answersSeen_ == answersBefore)
+        responseTimer_ = scheduler_->singleShot(kResponseWait, [this] { onResponseTimeout(); });
     setEngineState(EngineState::unknown);
     setStatusMessage(QStringLiteral("Comando enviado, esperando respuesta..."));
-    setWaiting(true);
+    setWaiting(responseTimer_ != nullptr);
 }
 
 void CommandsController::onResponseTimeout() {
@@ -153,7 +157,10 @@ void CommandsController::refreshResultArea() {
         position ? std::optional<qint64>(position->id) : std::nullopt;
     if (positionId != shownPositionId_) {
         shownPositionId_ = positionId;
-        if (result) stopTimer();
+        if (result) {
+            ++answersSeen_;
+            stopTimer();
+        }
     }
     if (stopped == engineStopped_ && result == result_) return;
     engineStopped_ = stopped;

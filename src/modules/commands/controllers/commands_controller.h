@@ -118,5 +118,7 @@ private:
     bool engineStopped_ = false;
     std::optional<QString> result_;
     std::optional<qint64> shownPositionId_;
+    // Answers (new positions carrying a result) seen so far: a send compares it across its wait.
+    quint64 answersSeen_ = 0;
     QString pendingCommand_;
 };

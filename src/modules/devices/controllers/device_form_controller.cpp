@@ -48,6 +48,7 @@ void DeviceFormController::onInit() {
     const auto& device = devices_->selectedDevice();
     if (!device) return;
     hasDevice_ = true;
+    deviceId_ = device->id;
     name_ = device->name;
     uniqueId_ = device->uniqueId;
     model_ = device->model.value_or(QString());
@@ -100,7 +101,9 @@ QCoro::Task<void> DeviceFormController::save() {
         co_return;
     }
     const QString failure = QStringLiteral("No se pudo actualizar el dispositivo: ");
-    const auto& selected = devices_->selectedDevice();
+    // The device the form was opened for, as the store holds it now: the server replaces the
+    // whole record, so every key the form does not edit goes back as it was read.
+    const DeviceModel* selected = hasDevice_ ? devices_->getDeviceById(deviceId_) : nullptr;
     if (!selected) {
         toasts_->showError(
             failure + AppException(QStringLiteral("No hay dispositivo seleccionado")).toString());
@@ -111,8 +114,10 @@ QCoro::Task<void> DeviceFormController::save() {
     body["id"] = id;
     body["name"] = name_.toStdString();
     body["uniqueId"] = uniqueId_.toStdString();
-    body["model"] =
-        model_.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(model_.toStdString());
+    // An untouched model field keeps what was read (an empty text stays empty, not null).
+    if (model_ != selected->model.value_or(QString()))
+        body["model"] = model_.isEmpty() ? nlohmann::ordered_json()
+                                         : nlohmann::ordered_json(model_.toStdString());
     body["category"] = selectedCategory_ ? nlohmann::ordered_json(selectedCategory_->toStdString())
                                          : nlohmann::ordered_json();
     const QString line =
@@ -120,6 +125,8 @@ QCoro::Task<void> DeviceFormController::save() {
             .arg(name_, uniqueId_, model_, selectedCategory_.value_or(QStringLiteral("null")));
 
     auto alive = guard();
+    const std::optional<qint64> selectionAtSave =
+        devices_->hasSelection() ? std::optional(devices_->selectedDeviceId()) : std::nullopt;
     auto devices = devices_;
     auto repository = repository_;
     auto toasts = toasts_;
@@ -132,8 +139,14 @@ QCoro::Task<void> DeviceFormController::save() {
         toasts->showError(failure + e.toString());
         co_return;
     }
-    // The server holds the change now: the store takes it even if the form was left meanwhile.
-    devices->updateDeviceInList(std::move(updated));
+    // The server holds the change now: the store takes it even if the form was left meanwhile,
+    // but a selection the user made since the save began stays as it is.
+    const std::optional<qint64> selectionNow =
+        devices->hasSelection() ? std::optional(devices->selectedDeviceId()) : std::nullopt;
+    if (selectionNow == selectionAtSave)
+        devices->updateDeviceInList(std::move(updated));
+    else
+        devices->replaceDevice(std::move(updated));
     toasts->showSuccess(QStringLiteral("Dispositivo actualizado correctamente"));
     qInfo().noquote() << line;
     if (!alive) co_return;

@@ -77,6 +77,7 @@ private:
     std::shared_ptr<DevicesRepository> repository_;
     std::shared_ptr<ToastService> toasts_;
     bool hasDevice_ = false;
+    qint64 deviceId_ = 0;  // the device the form was opened for
     QString name_;
     QString uniqueId_;
     QString model_;

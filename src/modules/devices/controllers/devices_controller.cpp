@@ -165,6 +165,16 @@ void DevicesController::unselectDevice() {
 }
 
 void DevicesController::updateDeviceInList(DeviceModel device) {
+    const qint64 id = device.id;
+    replaceDevice(std::move(device));
+    if (selectedDevice_ && selectedDevice_->id == id) return;  // refreshed by replaceDevice
+    selectedDevice_ = *getDeviceById(id);
+    emit selectedDeviceChanged();
+}
+
+void DevicesController::replaceDevice(DeviceModel device) {
+    // The server's record carries no colour: it comes from the device and its last position.
+    device.statusColor = getDeviceStatusColor(device, getPosition(device.id));
     if (DeviceModel* existing = findDevice(device.id)) {
         *existing = device;
     } else {
@@ -177,8 +187,11 @@ void DevicesController::updateDeviceInList(DeviceModel device) {
     if (const PositionModel* position = getPosition(device.id);
         position && container_.isRegistered<HomeMapLink>())
         container_.find<HomeMapLink>()->setMarker(device, *position);
-    selectedDevice_ = std::move(device);
-    emit selectedDeviceChanged();
+    // The selection holds the stored record when it is that device; any other choice stays.
+    if (selectedDevice_ && selectedDevice_->id == device.id) {
+        selectedDevice_ = std::move(device);
+        emit selectedDeviceChanged();
+    }
 }
 
 void DevicesController::updateDevices(std::vector<DeviceModel> list) {

@@ -55,7 +55,12 @@ public:
     // the drawer). False when there is no such row.
     Q_INVOKABLE bool selectFilteredRow(int row);
     Q_INVOKABLE void unselectDevice();
+    // Stores a device the server saved and selects it (replaceDevice, then the selection).
     void updateDeviceInList(DeviceModel device);
+    // Stores a device the server saved, recoloured from its last position, and hands it to the
+    // home map; the selection takes the new record when it is that device and is otherwise
+    // left as the user made it.
+    void replaceDevice(DeviceModel device);
 
     void updateDevices(std::vector<DeviceModel> list);
     void updatePositions(std::vector<PositionModel> list);

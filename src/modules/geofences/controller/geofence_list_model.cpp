@@ -28,6 +28,8 @@ QVariant GeofenceListModel::data(const QModelIndex& index, int role) const {
             return GeofencesControllers::isEditableArea(g.area);
         case LinkedRole:
             return store_.isLinked(g.id);
+        case BusyRole:
+            return store_.isLinkBusy(g.id);
         default:
             return {};
     }
@@ -38,7 +40,8 @@ QHash<int, QByteArray> GeofenceListModel::roleNames() const {
             {NameRole, "name"},
             {SubtitleRole, "subtitle"},
             {EditableRole, "editable"},
-            {LinkedRole, "linked"}};
+            {LinkedRole, "linked"},
+            {BusyRole, "busy"}};
 }
 
 void GeofenceListModel::reset() {
@@ -51,5 +54,5 @@ void GeofenceListModel::reset() {
 
 void GeofenceListModel::linksChanged() {
     if (rows_ == 0) return;
-    emit dataChanged(index(0), index(rows_ - 1), {LinkedRole});
+    emit dataChanged(index(0), index(rows_ - 1), {LinkedRole, BusyRole});
 }

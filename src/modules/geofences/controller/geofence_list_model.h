@@ -9,7 +9,8 @@ class GeofencesControllers;
 // device link screen's cards. Rows are read from the store when asked for. `linked` tells
 // whether the geofence is among the selected device's links as the server confirmed them;
 // `editable` whether the area is a polygon that the editor can draw (a circle or another
-// shape is listed but not edited).
+// shape is listed but not edited); `busy` whether a link or unlink of it is waiting for the
+// server.
 class GeofenceListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +23,7 @@ public:
         SubtitleRole,  // the description, or "Sin descripción" when there is none
         EditableRole,
         LinkedRole,
+        BusyRole,
     };
 
     explicit GeofenceListModel(const GeofencesControllers& store, QObject* parent = nullptr);

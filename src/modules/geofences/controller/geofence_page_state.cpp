@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include "core/errors/app_exception.h"
+#include "core/utils/geofence_area.h"
 #include "core/utils/palette.h"
 
 namespace {
@@ -78,7 +79,7 @@ void GeofencePageState::onTap(const QGeoCoordinate& point) {
 
 void GeofencePageState::closePolygon() {
     auto points = editor_->points();
-    if (points.size() <= 2) return;
+    if (distinctVertexCount(latLngs(points)) < 3) return;
     const QGeoCoordinate& first = points.first();
     const QGeoCoordinate& last = points.last();
     if (first.latitude() == last.latitude() && first.longitude() == last.longitude()) return;
@@ -124,7 +125,9 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
         toast(QStringLiteral("Error"), QStringLiteral("El nombre es obligatorio"), palette::red());
         co_return;
     }
-    if (editor_->points().size() < 3) {
+    // Three distinct vertices: a ring closed by an earlier save and then cut down to two
+    // points is no polygon.
+    if (distinctVertexCount(latLngs(editor_->points())) < 3) {
         toast(QStringLiteral("Error"), QStringLiteral("Una geocerca debe tener al menos 3 puntos"),
               palette::orange());
         co_return;
@@ -140,7 +143,11 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
             toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca creada correctamente"),
                   palette::green());
         } else {
-            co_await store->fetchUpdateGeofence(description, selected->id, name, points);
+            // An empty field over a geofence that had no description leaves it without one.
+            const std::optional<QString> edited =
+                description.isEmpty() && !selected->description ? std::nullopt
+                                                                : std::optional(description);
+            co_await store->fetchUpdateGeofence(edited, *selected, name, points);
             toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca actualizada correctamente"),
                   palette::green());
         }

@@ -58,11 +58,13 @@ QCoro::Task<void> GeofencesControllers::fetchCreateGeofence(std::optional<QStrin
 }
 
 QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QString> description,
-                                                            qint64 id, QString name,
+                                                            GeofenceModel geofence, QString name,
                                                             QList<LatLng> points) {
     auto alive = guard();
-    const QString area = convertPointsToStringArea(points);
-    auto updated = co_await repository_->updateGeofence(id, name, area, description);
+    geofence.area = convertPointsToStringArea(points);
+    geofence.name = name;
+    geofence.description = description;
+    auto updated = co_await repository_->updateGeofence(std::move(geofence));
     if (!alive) co_return;
     // An id no longer listed (the list was reloaded meanwhile) changes nothing.
     for (auto& g : geofences_) {
@@ -71,21 +73,37 @@ QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QStrin
     emit geofencesChanged();
 }
 
+std::optional<qint64> GeofencesControllers::selectedDeviceId() const {
+    if (!container_.isRegistered<DevicesController>()) return std::nullopt;
+    auto devices = container_.find<DevicesController>();
+    if (!devices->hasSelection()) return std::nullopt;
+    return devices->selectedDeviceId();
+}
+
+void GeofencesControllers::setLinkBusy(qint64 geofenceId, bool busy) {
+    if (busy == busyLinks_.contains(geofenceId)) return;
+    if (busy)
+        busyLinks_.insert(geofenceId);
+    else
+        busyLinks_.remove(geofenceId);
+    emit deviceGeofencesChanged();
+}
+
 QCoro::Task<void> GeofencesControllers::fetchDeviceGeofences() {
     auto alive = guard();
+    const quint64 load = ++linksLoad_;
     setLoading(true);
+    const std::optional<qint64> deviceId = selectedDeviceId();
     try {
-        std::optional<qint64> deviceId;
-        if (container_.isRegistered<DevicesController>()) {
-            auto devices = container_.find<DevicesController>();
-            if (devices->hasSelection()) deviceId = devices->selectedDeviceId();
-        }
         auto list = co_await repository_->getGeofences(deviceId, std::nullopt);
-        if (!alive) co_return;
-        deviceGeofences_ = std::move(list);
-        emit deviceGeofencesChanged();
+        // A newer load, or another device's, owns the list now.
+        if (!alive || load != linksLoad_) co_return;
+        if (selectedDeviceId() == deviceId) {
+            deviceGeofences_ = std::move(list);
+            emit deviceGeofencesChanged();
+        }
     } catch (const AppException&) {
-        if (!alive) co_return;
+        if (!alive || load != linksLoad_) co_return;
         container_.find<ToastService>()->showError(
             QStringLiteral("No se pudieron obtener las geocercas del dispositivo"));
     }
@@ -95,6 +113,7 @@ QCoro::Task<void> GeofencesControllers::fetchDeviceGeofences() {
 QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
                                                              GeofenceModel geofence) {
     auto alive = guard();
+    setLinkBusy(geofence.id, true);
     bool done = false;
     try {
         auto permissions = container_.find<PermisionRepository>();
@@ -102,11 +121,14 @@ QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
     } catch (const AppException&) {
     }
     if (!alive) co_return;
+    setLinkBusy(geofence.id, false);
     if (!done) {
         container_.find<ToastService>()->showError(
             QStringLiteral("No se pudo ligar la geocerca al dispositivo"));
         co_return;
     }
+    // The links shown belong to the selected device; a reload may have listed it already.
+    if (selectedDeviceId() != deviceId || isLinked(geofence.id)) co_return;
     deviceGeofences_.push_back(std::move(geofence));
     emit deviceGeofencesChanged();
 }
@@ -114,6 +136,7 @@ QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
 QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId,
                                                                  GeofenceModel geofence) {
     auto alive = guard();
+    setLinkBusy(geofence.id, true);
     bool done = false;
     try {
         auto permissions = container_.find<PermisionRepository>();
@@ -121,27 +144,27 @@ QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId
     } catch (const AppException&) {
     }
     if (!alive) co_return;
+    setLinkBusy(geofence.id, false);
     if (!done) {
         container_.find<ToastService>()->showError(
             QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
         co_return;
     }
+    if (selectedDeviceId() != deviceId) co_return;
     std::erase_if(deviceGeofences_,
                   [&geofence](const GeofenceModel& g) { return g.id == geofence.id; });
     emit deviceGeofencesChanged();
 }
 
 void GeofencesControllers::setLinked(double geofenceId, bool linked) {
-    if (!container_.isRegistered<DevicesController>()) return;
-    auto devices = container_.find<DevicesController>();
-    if (!devices->hasSelection()) return;
+    const std::optional<qint64> deviceId = selectedDeviceId();
+    if (!deviceId) return;
     const auto it = std::find_if(geofences_.begin(), geofences_.end(), [geofenceId](const auto& g) {
         return double(g.id) == geofenceId;
     });
-    if (it == geofences_.end()) return;
-    const qint64 deviceId = devices->selectedDeviceId();
+    if (it == geofences_.end() || isLinkBusy(it->id)) return;
     QCoro::connect(
-        linked ? linkDeviceToGeofence(deviceId, *it) : unlinkDeviceFromGeofence(deviceId, *it),
+        linked ? linkDeviceToGeofence(*deviceId, *it) : unlinkDeviceFromGeofence(*deviceId, *it),
         scope(), [] {});
 }
 

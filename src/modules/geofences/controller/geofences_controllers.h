@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QList>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,18 +32,22 @@ public:
     QCoro::Task<bool> fetchGeofences();
     QCoro::Task<void> fetchCreateGeofence(std::optional<QString> description, QString name,
                                           QList<LatLng> points);
-    QCoro::Task<void> fetchUpdateGeofence(std::optional<QString> description, qint64 id,
-                                          QString name, QList<LatLng> points);
+    // `geofence` is the record as read; only its name, description and area change.
+    QCoro::Task<void> fetchUpdateGeofence(std::optional<QString> description,
+                                          GeofenceModel geofence, QString name,
+                                          QList<LatLng> points);
 
     // The selected device's links (the device store's selection; none: the query carries no
-    // device). A failure keeps the earlier links and shows a toast.
+    // device). A failure keeps the earlier links and shows a toast. Only the newest load
+    // applies, and only while its device is still the selected one.
     QCoro::Task<void> fetchDeviceGeofences();
-    // Link and unlink change `deviceGeofences` only once the server confirmed; a refusal
-    // shows a toast and changes nothing.
+    // Link and unlink change `deviceGeofences` only once the server confirmed, and only while
+    // `deviceId` is still the selected device; a refusal shows a toast and changes nothing.
+    // While one waits, its geofence is busy (isLinkBusy).
     QCoro::Task<void> linkDeviceToGeofence(qint64 deviceId, GeofenceModel geofence);
     QCoro::Task<void> unlinkDeviceFromGeofence(qint64 deviceId, GeofenceModel geofence);
     // The check box of a card: links or unlinks the store's geofence `geofenceId` for the
-    // selected device, without waiting.
+    // selected device, without waiting. Ignored while that geofence's request is busy.
     Q_INVOKABLE void setLinked(double geofenceId, bool linked);
     // Starts a load of the list without waiting (the list screen, each time it is built).
     Q_INVOKABLE void reload();
@@ -54,6 +59,7 @@ public:
     const std::vector<GeofenceModel>& geofences() const { return geofences_; }
     const std::vector<GeofenceModel>& deviceGeofences() const { return deviceGeofences_; }
     bool isLinked(qint64 geofenceId) const;
+    bool isLinkBusy(qint64 geofenceId) const { return busyLinks_.contains(geofenceId); }
     GeofenceListModel* list() const { return list_; }
     // Whether the editor can draw this area: a polygon it reads as points. A circle, another
     // shape or text in another form cannot be edited here.
@@ -70,6 +76,9 @@ signals:
 
 private:
     void setLoading(bool on);
+    // The selected device's id, or none.
+    std::optional<qint64> selectedDeviceId() const;
+    void setLinkBusy(qint64 geofenceId, bool busy);
 
     ServiceContainer& container_;
     std::shared_ptr<GeofenceRepository> repository_;
@@ -77,4 +86,6 @@ private:
     std::vector<GeofenceModel> deviceGeofences_;
     GeofenceListModel* list_;  // a child
     bool isLoading_ = true;
+    quint64 linksLoad_ = 0;    // the newest load of the device's links
+    QSet<qint64> busyLinks_;  // geofences whose link or unlink waits for the server
 };

@@ -65,11 +65,21 @@ Page {
             subtitle: model.subtitle
             CheckBox {
                 objectName: "linkBox"
-                // Clicks ask the server; the box shows only what it confirmed.
+                // Clicks ask the server; the box shows only what it confirmed, and takes no
+                // click while its request waits.
                 checkable: false
                 checked: card.model.linked
+                enabled: !card.model.busy
                 onClicked: page.geofencesController.setLinked(card.model.geofenceId,
                                                               !card.model.linked)
+                BusyIndicator {
+                    objectName: "linkBusy"
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    running: card.model.busy
+                    visible: running
+                }
             }
         }
     }

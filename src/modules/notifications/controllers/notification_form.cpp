@@ -128,8 +128,8 @@ QCoro::Task<bool> NotificationForm::submit() {
     const bool editing = rule_.has_value();
     bool saved = false;
     if (editing) {
-        saved = co_await controller->fetchUpdateNotification(alarms, always_, description,
-                                                             rule_->id, type, rule_->notificators);
+        saved = co_await controller->fetchUpdateNotification(alarms, always_, description, *rule_,
+                                                             type);
     } else {
         saved = co_await controller->fetchCreateNotification(alarms, always_, description, type);
     }

@@ -70,12 +70,12 @@ QCoro::Task<bool> NotificationsControllers::fetchCreateNotification(std::optiona
 }
 
 QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(
-    std::optional<QString> alarms, bool always, QString description, qint64 id, QString type,
-    std::optional<QString> notificators) {
+    std::optional<QString> alarms, bool always, QString description, NotificationModel rule,
+    QString type) {
     auto alive = guard();
     try {
-        auto updated = co_await repository_->updateNotification(alarms, always, description, id,
-                                                                type, notificators);
+        auto updated = co_await repository_->updateNotification(alarms, always, description,
+                                                                std::move(rule), type);
         if (!alive) co_return false;
         for (auto& rule : notifications_) {
             if (rule.id == updated.id) {

@@ -42,9 +42,10 @@ public:
                                               QString description, QString type);
     // True once the server updated the rule (it replaces the entry with its id); false after a
     // toast.
+    // `rule` is the rule as read: what the form does not edit is sent back unchanged.
     QCoro::Task<bool> fetchUpdateNotification(std::optional<QString> alarms, bool always,
-                                              QString description, qint64 id, QString type,
-                                              std::optional<QString> notificators);
+                                              QString description, NotificationModel rule,
+                                              QString type);
 
     // Starts both loads side by side (the list screen, each time it is built).
     Q_INVOKABLE void loadAll();

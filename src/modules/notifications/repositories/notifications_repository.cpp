@@ -69,23 +69,27 @@ QCoro::Task<NotificationModel> NotificationsRepository::createNotification(
     body["type"] = type.toStdString();
     body["description"] = description.toStdString();
     body["always"] = always;
-    body["notificators"] = kPushChannel;
+    body["notificators"] = mergeNotificators(std::nullopt).toStdString();
     addAttributes(body, type, alarms);
     const auto response = co_await api_->post(QStringLiteral("/api/notifications"), body);
     co_return readRule(response);
 }
 
 QCoro::Task<NotificationModel> NotificationsRepository::updateNotification(
-    std::optional<QString> alarms, bool always, QString description, qint64 id, QString type,
-    std::optional<QString> notificators) {
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    body["id"] = id;
-    body["type"] = type.toStdString();
-    body["description"] = description.toStdString();
-    body["always"] = always;
-    body["notificators"] = mergeNotificators(notificators).toStdString();
-    addAttributes(body, type, alarms);
-    const auto response = co_await api_->put(QStringLiteral("/api/notifications/%1").arg(id), body);
+    std::optional<QString> alarms, bool always, QString description, NotificationModel rule,
+    QString type) {
+    // The server replaces the whole rule: what the form does not edit goes back as it was read.
+    const bool alarm = type == QLatin1String("alarm");
+    rule.type = type;
+    rule.description = description;
+    rule.always = always;
+    rule.notificators = mergeNotificators(rule.notificators);
+    if (!alarm) rule.attributes.alarms.reset();
+    if (alarm && alarms) rule.attributes.alarms = alarms;
+    nlohmann::ordered_json body = rule.toJson();
+    if (!alarm) body["attributes"].erase("alarms");
+    const auto response =
+        co_await api_->put(QStringLiteral("/api/notifications/%1").arg(rule.id), body);
     co_return readRule(response);
 }
 
@@ -95,6 +99,7 @@ QString NotificationsRepository::mergeNotificators(const std::optional<QString>&
         const QString channel = part.trimmed();
         if (!channel.isEmpty()) channels << channel;
     }
-    if (!channels.contains(QLatin1String(kPushChannel))) channels << QLatin1String(kPushChannel);
+    for (const char* required : {kWebChannel, kPushChannel})
+        if (!channels.contains(QLatin1String(required))) channels << QLatin1String(required);
     return channels.join(u',');
 }

@@ -27,12 +27,11 @@ void DatesFormController::onInit() {
 
 void DatesFormController::_setQuickDates(DateQuickSelect choice) {
     const QDateTime now = scheduler_->now().toLocalTime();
-    // Yesterday is the calendar day of the instant 24 hours ago.
-    const QDateTime day = choice == DateQuickSelect::ayer ? now.addSecs(-24 * 3600) : now;
-    const QDate date = day.date();
-    startDate_ = QDateTime(date, QTime(0, 0));
+    // Yesterday is the calendar day before today: a day around a clock change is not 24 hours.
+    const QDate date = choice == DateQuickSelect::ayer ? now.date().addDays(-1) : now.date();
+    startDate_ = localDateTime(date, QTime(0, 0));
     startTimeOfDay_ = QTime(0, 0);
-    endDate_ = QDateTime(date, QTime(23, 59));
+    endDate_ = localDateTime(date, QTime(23, 59));
     endTimeOfDay_ = QTime(23, 59);
     emit startChanged();
     emit endChanged();
@@ -44,20 +43,20 @@ void DatesFormController::_setQuickDates(DateQuickSelect choice) {
 
 void DatesFormController::setStart(QDate date, QTime time) {
     if (!date.isValid() || !time.isValid()) return;
-    startDate_ = QDateTime(date, QTime(0, 0));
+    startDate_ = localDateTime(date, QTime(0, 0));
     startTimeOfDay_ = minuteOf(time);
     emit startChanged();
 }
 
 void DatesFormController::setEnd(QDate date, QTime time) {
     if (!date.isValid() || !time.isValid()) return;
-    endDate_ = QDateTime(date, QTime(0, 0));
+    endDate_ = localDateTime(date, QTime(0, 0));
     endTimeOfDay_ = minuteOf(time);
     emit endChanged();
 }
 
 QDateTime DatesFormController::_mergeDateAndTime(const QDateTime& date, QTime time) {
-    return QDateTime(date.date(), QTime(time.hour(), time.minute()), Qt::LocalTime);
+    return localDateTime(date.date(), QTime(time.hour(), time.minute()));
 }
 
 QString DatesFormController::startText() const {

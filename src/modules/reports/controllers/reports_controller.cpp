@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/container/service_container.h"
+#include "core/errors/app_exception.h"
 #include "core/services/toast_service.h"
 #include "core/utils/dates_utils.h"
 #include "data/repositories/positions_repository.h"
@@ -169,7 +170,13 @@ bool ReportsController::requestReport(const QString& kind, const QDateTime& from
     if (!fetch) return false;
     const auto device = selectedDevice();
     if (!device) return false;
-    (this->*fetch)(*device, from, to);
+    try {
+        (this->*fetch)(*device, from, to);
+    } catch (const AppException& e) {
+        // A period that is no instant (an invalid date-time) is never sent.
+        toastError(e.message());
+        return false;
+    }
     return true;
 }
 
