@@ -22,11 +22,12 @@ DeviceAttributes DeviceAttributes::fromJson(const Json& json) {
     a.fuelIncreaseThreshold = optionalInteger(json, "fuelIncreaseThreshold");
     a.webReportColor = optionalText(json, "web.reportColor");
     a.decoderTimezone = optionalText(json, "decoder.timezone");
-    a.unmodelled = otherKeys(
-        json, {"command.sender", "devicePassword", "deviceImage", "report.ignoreOdometer",
-               "deviceInactivityStart", "speedLimit", "notificationTokens",
-               "deviceInactivityPeriod", "processing.copyAttributes", "forward.url",
-               "fuelDropThreshold", "fuelIncreaseThreshold", "web.reportColor", "decoder.timezone"});
+    a.unmodelled =
+        otherKeys(json, {"command.sender", "devicePassword", "deviceImage", "report.ignoreOdometer",
+                         "deviceInactivityStart", "speedLimit", "notificationTokens",
+                         "deviceInactivityPeriod", "processing.copyAttributes", "forward.url",
+                         "fuelDropThreshold", "fuelIncreaseThreshold", "web.reportColor",
+                         "decoder.timezone"});
     return a;
 }
 

@@ -33,11 +33,31 @@ UserModel UserModel::fromJson(const Json& json) {
     u.totpKey = optionalText(json, "totpKey");
     u.temporary = boolean(json, "temporary");
     u.password = optionalText(json, "password");
-    u.unmodelled = otherKeys(
-        json, {"id", "name", "email", "readonly", "administrator", "map", "latitude", "longitude",
-               "zoom", "attributes", "coordinateFormat", "disabled", "expirationTime",
-               "deviceLimit", "userLimit", "deviceReadonly", "phone", "limitCommands", "login",
-               "poiLayer", "disableReports", "fixedEmail", "totpKey", "temporary", "password"});
+    u.unmodelled = otherKeys(json, {"id",
+                                    "name",
+                                    "email",
+                                    "readonly",
+                                    "administrator",
+                                    "map",
+                                    "latitude",
+                                    "longitude",
+                                    "zoom",
+                                    "attributes",
+                                    "coordinateFormat",
+                                    "disabled",
+                                    "expirationTime",
+                                    "deviceLimit",
+                                    "userLimit",
+                                    "deviceReadonly",
+                                    "phone",
+                                    "limitCommands",
+                                    "login",
+                                    "poiLayer",
+                                    "disableReports",
+                                    "fixedEmail",
+                                    "totpKey",
+                                    "temporary",
+                                    "password"});
     return u;
 }
 

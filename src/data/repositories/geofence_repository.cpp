@@ -49,8 +49,8 @@ QCoro::Task<GeofenceModel> GeofenceRepository::createGeofence(QString name, QStr
 }
 
 QCoro::Task<GeofenceModel> GeofenceRepository::updateGeofence(GeofenceModel geofence) {
-    const auto response = co_await api_->put(
-        QStringLiteral("/api/geofences/%1").arg(geofence.id), geofence.toJson());
+    const auto response =
+        co_await api_->put(QStringLiteral("/api/geofences/%1").arg(geofence.id), geofence.toJson());
     if (!response.hasStatus(200)) throw geofenceError();
     try {
         co_return GeofenceModel::fromJson(response.body);

@@ -357,8 +357,7 @@ private slots:
         QTest::newRow("two vertices and the closing point")
             << QList<LatLng>{{1, 2}, {5, 6}, {1, 2}} << tooFew;
         QTest::newRow("a vertex twice") << QList<LatLng>{{1, 2}, {3, 4}, {3, 4}} << tooFew;
-        QTest::newRow("not a number")
-            << QList<LatLng>{{qQNaN(), 2}, {3, 4}, {5, 6}} << offGlobe;
+        QTest::newRow("not a number") << QList<LatLng>{{qQNaN(), 2}, {3, 4}, {5, 6}} << offGlobe;
         QTest::newRow("latitude off the globe")
             << QList<LatLng>{{1, 2}, {-99.1, 19.5}, {5, 6}} << offGlobe;
     }

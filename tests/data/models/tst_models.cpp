@@ -232,13 +232,15 @@ private slots:
         QTest::newRow("geofence keeps its attributes, description null")
             << "geofence"
             << "geofence.json"
-            << "{\"id\":3,\"attributes\":{\"color\":\"#ff0000\"},\"calendarId\":0,\"name\":\"Base\",\"description\":"
+            << "{\"id\":3,\"attributes\":{\"color\":\"#ff0000\"},\"calendarId\":0,\"name\":"
+               "\"Base\",\"description\":"
                "null,"
                "\"area\":\"POLYGON ((19.5 -99.1, 19.6 -99.1, 19.6 -99.2, 19.5 -99.1))\"}";
         QTest::newRow("notification")
             << "notification"
             << "notification.json"
-            << "{\"id\":4,\"attributes\":{\"alarms\":\"sos\",\"other\":1},\"description\":null,\"calendarId\":"
+            << "{\"id\":4,\"attributes\":{\"alarms\":\"sos\",\"other\":1},\"description\":null,"
+               "\"calendarId\":"
                "0,\"always\":true,"
                "\"type\":\"alarm\",\"commandId\":0,\"notificators\":\"web,firebase\"}";
         QTest::newRow("notification without alarms")

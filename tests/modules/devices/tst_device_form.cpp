@@ -173,8 +173,9 @@ private slots:
     // store takes the saved record, the choice stays.
     void aSaveEndingAfterTheFormWasLeftKeepsTheUsersChoice() {
         const qint64 saved = store()->devices().front().id;
-        const qint64 other = deviceWhere(
-            [this, saved](const DeviceModel& d) { return d.id != saved && store()->getPosition(d.id); });
+        const qint64 other = deviceWhere([this, saved](const DeviceModel& d) {
+            return d.id != saved && store()->getPosition(d.id);
+        });
         QVERIFY(other);
         openForm(saved);
         form()->setName(QStringLiteral("Guardado tarde"));

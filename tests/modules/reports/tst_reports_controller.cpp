@@ -396,32 +396,37 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         const QByteArray santiago = "<-04>4<-03>,M9.1.6/24,M4.1.6/24";  // America/Santiago
-        const QByteArray newYork = "EST5EDT,M3.2.0,M11.1.0";             // America/New_York
-        const QByteArray madrid = "CET-1CEST,M3.5.0,M10.5.0/3";          // Europe/Madrid
+        const QByteArray newYork = "EST5EDT,M3.2.0,M11.1.0";            // America/New_York
+        const QByteArray madrid = "CET-1CEST,M3.5.0,M10.5.0/3";         // Europe/Madrid
         const auto at = [](int y, int mo, int d, int h, int mi) {
             return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
         };
         // 8 September 2024 has no midnight in Santiago: the day starts at 01:00 (-03).
         QTest::newRow("Santiago, hoy on the day without midnight")
-            << santiago << at(2024, 9, 8, 13, 0) << "hoy" << "2024-09-08T04:00:00Z"
+            << santiago << at(2024, 9, 8, 13, 0) << "hoy"
+            << "2024-09-08T04:00:00Z"
             << "2024-09-09T02:59:00Z";
-        QTest::newRow("Santiago, ayer the day after")
-            << santiago << at(2024, 9, 9, 11, 0) << "ayer" << "2024-09-08T04:00:00Z"
-            << "2024-09-09T02:59:00Z";
+        QTest::newRow("Santiago, ayer the day after") << santiago << at(2024, 9, 9, 11, 0) << "ayer"
+                                                      << "2024-09-08T04:00:00Z"
+                                                      << "2024-09-09T02:59:00Z";
         // 10 March 2024 had 23 hours in New York; at 00:30 the next day, 24 hours ago was the
         // 9th.
         QTest::newRow("New York, ayer after a 23-hour day")
-            << newYork << at(2024, 3, 11, 4, 30) << "ayer" << "2024-03-10T05:00:00Z"
+            << newYork << at(2024, 3, 11, 4, 30) << "ayer"
+            << "2024-03-10T05:00:00Z"
             << "2024-03-11T03:59:00Z";
         QTest::newRow("Madrid, ayer after a 23-hour day")
-            << madrid << at(2024, 3, 31, 22, 30) << "ayer" << "2024-03-30T23:00:00Z"
+            << madrid << at(2024, 3, 31, 22, 30) << "ayer"
+            << "2024-03-30T23:00:00Z"
             << "2024-03-31T21:59:00Z";
         // 27 October 2024 had 25 hours in Madrid; at 23:30 that day, 24 hours ago was the 27th.
         QTest::newRow("Madrid, ayer late on a 25-hour day")
-            << madrid << at(2024, 10, 27, 22, 30) << "ayer" << "2024-10-25T22:00:00Z"
+            << madrid << at(2024, 10, 27, 22, 30) << "ayer"
+            << "2024-10-25T22:00:00Z"
             << "2024-10-26T21:59:00Z";
         QTest::newRow("Madrid, hoy at 23:30") << madrid << at(2024, 6, 1, 21, 30) << "hoy"
-                                               << "2024-05-31T22:00:00Z" << "2024-06-01T21:59:00Z";
+                                              << "2024-05-31T22:00:00Z"
+                                              << "2024-06-01T21:59:00Z";
     }
     void formPeriodAcrossClockChanges() {
         QFETCH(QByteArray, zone);

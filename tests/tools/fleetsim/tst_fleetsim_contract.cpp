@@ -378,9 +378,8 @@ void TestFleetsimContract::updatesReplaceTheWholeRecord() {
         "/api/geofences/" + QString::number(geofence.at("id").get<qint64>());
     QCOMPARE(QString::fromStdString(client.sendJson("PUT", geofencePath, geofence).json().dump()),
              QString::fromStdString(geofence.dump()));
-    Json bare = {{"id", geofence.at("id")},
-                 {"name", geofence.at("name")},
-                 {"area", geofence.at("area")}};
+    Json bare = {
+        {"id", geofence.at("id")}, {"name", geofence.at("name")}, {"area", geofence.at("area")}};
     const Json bareReply = client.sendJson("PUT", geofencePath, bare).json();
     QCOMPARE(bareReply.at("calendarId").get<int>(), 0);
     QVERIFY(bareReply.at("attributes").empty());

@@ -36,12 +36,8 @@ QVariant GeofenceListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> GeofenceListModel::roleNames() const {
-    return {{IdRole, "geofenceId"},
-            {NameRole, "name"},
-            {SubtitleRole, "subtitle"},
-            {EditableRole, "editable"},
-            {LinkedRole, "linked"},
-            {BusyRole, "busy"}};
+    return {{IdRole, "geofenceId"},     {NameRole, "name"},     {SubtitleRole, "subtitle"},
+            {EditableRole, "editable"}, {LinkedRole, "linked"}, {BusyRole, "busy"}};
 }
 
 void GeofenceListModel::reset() {

@@ -144,9 +144,9 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
                   palette::green());
         } else {
             // An empty field over a geofence that had no description leaves it without one.
-            const std::optional<QString> edited =
-                description.isEmpty() && !selected->description ? std::nullopt
-                                                                : std::optional(description);
+            const std::optional<QString> edited = description.isEmpty() && !selected->description
+                                                      ? std::nullopt
+                                                      : std::optional(description);
             co_await store->fetchUpdateGeofence(edited, *selected, name, points);
             toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca actualizada correctamente"),
                   palette::green());

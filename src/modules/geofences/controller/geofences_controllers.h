@@ -86,6 +86,6 @@ private:
     std::vector<GeofenceModel> deviceGeofences_;
     GeofenceListModel* list_;  // a child
     bool isLoading_ = true;
-    quint64 linksLoad_ = 0;    // the newest load of the device's links
+    quint64 linksLoad_ = 0;   // the newest load of the device's links
     QSet<qint64> busyLinks_;  // geofences whose link or unlink waits for the server
 };

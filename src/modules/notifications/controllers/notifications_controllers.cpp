@@ -69,9 +69,11 @@ QCoro::Task<bool> NotificationsControllers::fetchCreateNotification(std::optiona
     }
 }
 
-QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(
-    std::optional<QString> alarms, bool always, QString description, NotificationModel rule,
-    QString type) {
+QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optional<QString> alarms,
+                                                                    bool always,
+                                                                    QString description,
+                                                                    NotificationModel rule,
+                                                                    QString type) {
     auto alive = guard();
     try {
         auto updated = co_await repository_->updateNotification(alarms, always, description,
