@@ -308,35 +308,27 @@ private slots:
             return ids;
         };
         const QList<qint64> mine = linkIds();
+        // Selects a device and lets the camera's flight end.
+        const auto selectAndWait = [&](qint64 id) {
+            devices->selectDeviceById(id);
+            for (int i = 0; i < 12 && devices->selectedDeviceId() != id; ++i) {
+                h_->advance(100ms);
+                frame();
+            }
+        };
         qint64 otherId = 0;
         for (const DeviceModel& d : devices->devices())
             if (d.id != deviceId && devices->getPosition(d.id)) otherId = d.id;
         QVERIFY(otherId);
-        devices->selectDeviceById(otherId);
-        for (int i = 0; i < 12 && devices->selectedDeviceId() != otherId; ++i) {
-            h_->advance(100ms);
-            frame();
-        }
+        selectAndWait(otherId);
         auto stale = store()->fetchDeviceGeofences();  // the other device's
-        devices->selectDeviceById(deviceId);
-        for (int i = 0; i < 12 && devices->selectedDeviceId() != deviceId; ++i) {
-            h_->advance(100ms);
-            frame();
-        }
+        selectAndWait(deviceId);
         QCOMPARE(devices->selectedDeviceId(), deviceId);
         await(std::move(stale));
         QCOMPARE(linkIds(), mine);
-        devices->selectDeviceById(otherId);
-        for (int i = 0; i < 12 && devices->selectedDeviceId() != otherId; ++i) {
-            h_->advance(100ms);
-            frame();
-        }
+        selectAndWait(otherId);
         auto overtaken = store()->fetchDeviceGeofences();
-        devices->selectDeviceById(deviceId);
-        for (int i = 0; i < 12 && devices->selectedDeviceId() != deviceId; ++i) {
-            h_->advance(100ms);
-            frame();
-        }
+        selectAndWait(deviceId);
         auto current = store()->fetchDeviceGeofences();
         await(std::move(current));
         await(std::move(overtaken));

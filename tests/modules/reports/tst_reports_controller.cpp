@@ -38,6 +38,19 @@ QDateTime local(int y, int m, int d, int h, int min, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min, s, ms), Qt::LocalTime);
 }
 
+// Runs `work` with the process's local zone set to the POSIX rule `zone`, then restores the
+// zone the test runs in.
+template <class Work>
+auto inZone(const QByteArray& zone, Work work) {
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    auto result = work();
+    qputenv("TZ", before);
+    tzset();
+    return result;
+}
+
 // The application's services, the device store and the reports' registrations over the
 // report server, on a manual clock.
 struct Session {
@@ -434,30 +447,23 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        const QByteArray before = qgetenv("TZ");
-        qputenv("TZ", zone);
-        tzset();
-        auto form = startedForm(now);
-        form->applyQuickChoice(choice);
-        const QString sentFrom = formatDateForIso8601(form->fullStartDateTime());
-        const QString sentTo = formatDateForIso8601(form->fullEndDateTime());
-        qputenv("TZ", before);
-        tzset();
-        QCOMPARE(sentFrom, from);
-        QCOMPARE(sentTo, to);
+        const QStringList sent = inZone(zone, [&] {
+            auto form = startedForm(now);
+            form->applyQuickChoice(choice);
+            return QStringList{formatDateForIso8601(form->fullStartDateTime()),
+                               formatDateForIso8601(form->fullEndDateTime())};
+        });
+        QCOMPARE(sent, (QStringList{from, to}));
     }
 
     // A picked time the zone skips (02:30 on the day New York moves to summer time) is sent as
     // the first instant after the gap; a period that is no instant at all is never sent.
     void pickedTimesInAGapAndInvalidPeriods() {
-        const QByteArray before = qgetenv("TZ");
-        qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
-        tzset();
-        auto form = startedForm(QDateTime(QDate(2024, 3, 10), QTime(15, 0), Qt::UTC));
-        form->pickStart("2024-03-10", 2, 30);
-        const QString sent = formatDateForIso8601(form->fullStartDateTime());
-        qputenv("TZ", before);
-        tzset();
+        const QString sent = inZone("EST5EDT,M3.2.0,M11.1.0", [&] {
+            auto form = startedForm(QDateTime(QDate(2024, 3, 10), QTime(15, 0), Qt::UTC));
+            form->pickStart("2024-03-10", 2, 30);
+            return formatDateForIso8601(form->fullStartDateTime());
+        });
         QCOMPARE(sent, QStringLiteral("2024-03-10T07:00:00Z"));
 
         Session s;
