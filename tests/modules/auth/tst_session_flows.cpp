@@ -535,8 +535,10 @@ private slots:
         TestHttpClient client(server_->baseUrl());
         const auto signedIn = client.signIn(server_->account().email, next);
         QCOMPARE(signedIn.status, 200);
-        QCOMPARE(QString::fromStdString(signedIn.json().dump()),
-                 QString::fromStdString(accountBefore.dump()));
+        // The same values; key order aside (the client writes the keys it models first).
+        QVERIFY2(nlohmann::json::parse(signedIn.json().dump()) ==
+                     nlohmann::json::parse(accountBefore.dump()),
+                 qPrintable(QString::fromStdString(signedIn.json().dump())));
         QCOMPARE(client.signIn(server_->account().email, server_->account().password).status, 401);
         await(h.store->deleteAll());
     }

@@ -21,6 +21,14 @@
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
+namespace {
+// The same JSON values: key order aside (the client writes the keys it models first), and a
+// number the same whether written 80 or 80.0.
+bool sameJson(const Json& a, const Json& b) {
+    return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+}  // namespace
+
 class TestDeviceForm : public QObject {
     Q_OBJECT
 
@@ -128,8 +136,13 @@ private slots:
         query.addQueryItem(QStringLiteral("id"), QString::number(id));
         DeviceModel server = DeviceModel::fromJson(
             control_->get(QStringLiteral("/api/devices"), query).json().at(0));
-        server.lastUpdate = store()->selectedDevice()->lastUpdate;  // moves with the simulation
-        server.status = store()->selectedDevice()->status;
+        // What moves with the simulation, and the colour the store gives it.
+        const DeviceModel& selected = *store()->selectedDevice();
+        server.lastUpdate = selected.lastUpdate;
+        server.status = selected.status;
+        for (const char* key : {"motionState", "motionTime"})
+            server.unmodelled[key] = selected.unmodelled[key];
+        server.statusColor = selected.statusColor;
         QCOMPARE(*store()->selectedDevice(), server);
         QCOMPARE(h_->allToasts(), QStringList{"Éxito: Dispositivo actualizado correctamente"});
         QCOMPARE(store()->selectedDeviceId(), id);
@@ -164,7 +177,7 @@ private slots:
         // What moves with the simulation is the server's own.
         for (const char* key : {"status", "lastUpdate", "positionId", "motionState", "motionTime"})
             expected[key] = after[key];
-        QCOMPARE(QString::fromStdString(after.dump()), QString::fromStdString(expected.dump()));
+        QVERIFY2(sameJson(after, expected), qPrintable(QString::fromStdString(after.dump())));
         QCOMPARE(int(store()->getDeviceById(id)->statusColor), int(colour));
         QCOMPARE(int(store()->selectedDevice()->statusColor), int(colour));
     }

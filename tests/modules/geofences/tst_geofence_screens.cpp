@@ -568,8 +568,10 @@ private slots:
         frame();
         Json expected = before;
         expected["name"] = (name + QStringLiteral(" (renombrada)")).toStdString();
-        QCOMPARE(QString::fromStdString(serverRecord(id).dump()),
-                 QString::fromStdString(expected.dump()));
+        // The same values; key order aside (the client writes the keys it models first).
+        const Json after = serverRecord(id);
+        QVERIFY2(nlohmann::json::parse(after.dump()) == nlohmann::json::parse(expected.dump()),
+                 qPrintable(QString::fromStdString(after.dump())));
     }
 
     // A save refused for its name closes the ring (A, B, C, A); cutting a vertex then leaves

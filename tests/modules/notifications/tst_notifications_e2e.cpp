@@ -163,8 +163,10 @@ private slots:
                 QCOMPARE(expected.at("commandId").get<int>(), 4);
                 QCOMPARE(expected.at("attributes").at("sound").get<std::string>(), "chime");
             }
-            QCOMPARE(QString::fromStdString(after[i].dump()),
-                     QString::fromStdString(expected.dump()));
+            // The same values; key order aside (the client writes the keys it models first).
+            QVERIFY2(nlohmann::json::parse(after[i].dump()) ==
+                         nlohmann::json::parse(expected.dump()),
+                     qPrintable(QString::fromStdString(after[i].dump())));
         }
     }
 
