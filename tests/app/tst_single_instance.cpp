@@ -159,7 +159,7 @@ private slots:
             return;
         }
         QCOMPARE(socket, box.filePath(expectedDir + "/velmo.sock"));
-        QCOMPARE(QFile::permissions(box.filePath(expectedDir)) & 0x7777, kPrivate);
+        QCOMPARE(QFile::permissions(box.filePath(expectedDir)) & 0x7077, kPrivate);
     }
 
     void twoStartsAtTheSameMomentEndAsOne() {

@@ -38,15 +38,15 @@ private slots:
         QCOMPARE(read(path),
                  QByteArray("# Velmo\nAPP_NAME=\"Flota Norte\"\nAPI_URL=https://rastreo.ejemplo.com"
                             "\n\nMAPBOX_ACCESS_TOKEN=pk.abc # token\n"));
-        QCOMPARE(QFile::permissions(path) & 0x7777, kOwnerOnly);
+        QCOMPARE(QFile::permissions(path) & 0x7077, kOwnerOnly);
     }
 
     void aNewFileIsMadePrivateInAPrivateFolder() {
         const QString path = dir_.filePath("new/velmo/.env");
         EnvFileWriter::setValue(path, "API_URL", "http://[::1]:8082");
         QCOMPARE(read(path), QByteArray("API_URL=http://[::1]:8082\n"));
-        QCOMPARE(QFile::permissions(path) & 0x7777, kOwnerOnly);
-        QCOMPARE(QFile::permissions(dir_.filePath("new/velmo")) & 0x7777,
+        QCOMPARE(QFile::permissions(path) & 0x7077, kOwnerOnly);
+        QCOMPARE(QFile::permissions(dir_.filePath("new/velmo")) & 0x7077,
                  kOwnerOnly | QFileDevice::ExeOwner);
     }
 

@@ -119,9 +119,12 @@ private slots:
         server.setSslConfiguration(tls);
         QVERIFY(server.listen(QHostAddress::LocalHost));
         bool handshakeDone = false;
-        connect(&server, &QSslServer::ready, this, [&](QSslSocket* s) {
-            handshakeDone = true;
-            s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+        // A connection is handed over only once its handshake succeeded.
+        connect(&server, &QSslServer::newConnection, this, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                handshakeDone = true;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+            }
         });
 
         ServerProbe probe(scheduler_);

@@ -115,7 +115,7 @@ private slots:
         QFile env(envPath());
         QVERIFY(env.open(QIODevice::ReadOnly));
         QCOMPARE(env.readAll(), "APP_NAME=Flota Norte\nAPI_URL=" + address().toUtf8() + "\n");
-        QCOMPARE(env.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(env.permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(h_->container.find<AppConfig>()->value("API_URL", ""), address());
         QCOMPARE(item("serverAddress")->property("text").toString(), address());
 
