@@ -63,6 +63,9 @@ private slots:
         h_ = std::make_unique<SessionHarness>(
             QString(), QStringLiteral("velmo-setup-%1").arg(QCoreApplication::applicationPid()),
             true);
+        // The home map's tiles come from fleetsim, not from the network.
+        h_->container.find<AppConfig>()->setValue("TILE_SERVER_URL",
+                                                  address() + "/tiles/{z}/{x}/{y}.png");
         h_->window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
     }
