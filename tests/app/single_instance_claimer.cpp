@@ -1,10 +1,10 @@
 // A program that claims the single-instance socket given as its argument, as velmo does at
 // start, for the test of two starts at the same moment. Prints "first" or "second"; the first
 // then prints "activated" for each request to come forward and ends when its input closes.
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/single_instance.h"
 

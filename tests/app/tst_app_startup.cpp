@@ -104,8 +104,7 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("empty file") << QByteArray("# nothing here\n") << "is empty";
         QTest::newRow("no API_URL") << QByteArray("APP_NAME=Velmo\n") << "is not usable";
-        QTest::newRow("not http") << QByteArray("API_URL=rastreo.ejemplo.com\n")
-                                  << "is not usable";
+        QTest::newRow("not http") << QByteArray("API_URL=rastreo.ejemplo.com\n") << "is not usable";
     }
     void anAddressThatIsNotUsableIsAskedForAgain() {
         QFETCH(QByteArray, content);

@@ -93,7 +93,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(killed.canReadLine(), 20000);
         QCOMPARE(killed.readLine().trimmed(), QByteArray("first"));
         killed.kill();  // no clean-up: the lock file and the socket file stay
-        QVERIFY(killed.waitForFinished());
+        QVERIFY(killed.state() == QProcess::NotRunning || killed.waitForFinished());
         QVERIFY(QFile::exists(socket + ".lock"));
         QVERIFY(QFile::exists(socket));
         SingleInstance next(socket);
@@ -181,7 +181,8 @@ private slots:
                                     .arg(QString::fromLatin1(lineA), QString::fromLatin1(lineB))));
             QProcess& first = lineA == "first" ? a : b;
             QProcess& second = lineA == "first" ? b : a;
-            QVERIFY(second.waitForFinished(20000));
+            // It may have left already (waitForFinished is false for a process that ended).
+            QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
             QCOMPARE(second.exitCode(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(first.canReadLine(), 20000);
             QCOMPARE(first.readLine().trimmed(), QByteArray("activated"));
@@ -189,7 +190,8 @@ private slots:
             SingleInstance third(socket);
             QVERIFY(!third.claim());
             first.closeWriteChannel();
-            QVERIFY(first.waitForFinished(20000));
+            QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(20000));
+            QCOMPARE(first.exitCode(), 0);
         }
     }
 };

@@ -1,7 +1,7 @@
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unistd.h>
 
 #include "core/config/app_config.h"
 #include "core/config/env_file_writer.h"

@@ -70,8 +70,9 @@ private slots:
             connect(s, &QTcpSocket::readyRead, s, [s, &request] {
                 request += s->readAll();
                 if (!request.contains("\r\n\r\n")) return;
-                s->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n"
-                         "Connection: close\r\n\r\n");
+                s->write(
+                    "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n"
+                    "Connection: close\r\n\r\n");
                 s->disconnectFromHost();
             });
         });
@@ -106,8 +107,8 @@ private slots:
         const QString key = dir_.filePath("key.pem"), cert = dir_.filePath("cert.pem");
         QProcess openssl;
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                                  "-out", cert, "-days", "2", "-subj", "/CN=localhost",
-                                  "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+                                  "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                                  "subjectAltName=DNS:localhost,IP:127.0.0.1"});
         QVERIFY(openssl.waitForFinished(30000));
         QCOMPARE(openssl.exitCode(), 0);
         QFile keyFile(key), certFile(cert);
@@ -144,16 +145,16 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("expired") << int(QSslError::CertificateExpired) << "caducó";
         QTest::newRow("self-signed") << int(QSslError::SelfSignedCertificate) << "autofirmado";
-        QTest::newRow("wrong name") << int(QSslError::HostNameMismatch)
-                                    << "no es para el nombre «rastreo.ejemplo.com»";
-        QTest::newRow("unknown issuer") << int(QSslError::UnableToGetLocalIssuerCertificate)
-                                        << "autoridad no reconocida";
+        QTest::newRow("wrong name")
+            << int(QSslError::HostNameMismatch) << "no es para el nombre «rastreo.ejemplo.com»";
+        QTest::newRow("unknown issuer")
+            << int(QSslError::UnableToGetLocalIssuerCertificate) << "autoridad no reconocida";
     }
     void tlsReasonsAreNamed() {
         QFETCH(int, error);
         QFETCH(QString, reason);
-        const QString text = ServerProbe::describeTlsErrors(
-            {QSslError(QSslError::SslError(error))}, "rastreo.ejemplo.com");
+        const QString text = ServerProbe::describeTlsErrors({QSslError(QSslError::SslError(error))},
+                                                            "rastreo.ejemplo.com");
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
 

@@ -35,7 +35,9 @@ class TestServerSetup : public QObject {
         h_->frame();
         QCoreApplication::processEvents();
     }
-    void type(const QString& text) { QTest::keyClicks(h_->window.get(), text); }
+    void type(const QString& text) {
+        for (const QChar c : text) QTest::keyClick(h_->window.get(), c.toLatin1());
+    }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(h_->window.get(), k, m);
     }
@@ -103,12 +105,10 @@ private slots:
         key(Qt::Key_Tab);
         QCOMPARE(focused(), item("testButton"));
         key(Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(item("probeMessage") &&
-                                     item("probeMessage")
-                                         ->property("text")
-                                         .toString()
-                                         .startsWith("Conexión correcta"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("probeMessage") &&
+                item("probeMessage")->property("text").toString().startsWith("Conexión correcta"),
+            10000);
 
         // Tab to "Guardar y continuar" and Enter: saved, and on to the login screen.
         key(Qt::Key_Tab);
