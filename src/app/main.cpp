@@ -1,5 +1,6 @@
 #include <QDebug>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "base/qt_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
+#include "core/config/server_address.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/color_scheme_service.h"
@@ -36,9 +38,17 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Velmo"));
     QGuiApplication::setApplicationName(QStringLiteral("velmo"));
+    // The desktop groups the window with the package's launcher by this name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.velmo.Velmo"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("io.velmo.Velmo"), QIcon(QStringLiteral(":/qt/qml/Velmo/Ui/logo.svg"))));
 
     // One program per user: a second start brings the running window to the front and leaves.
-    SingleInstance instance(SingleInstance::defaultSocketPath());
+    QString noSocketDir;
+    SingleInstance instance(SingleInstance::defaultSocketPath(&noSocketDir));
+    if (!noSocketDir.isEmpty())
+        std::fprintf(stderr, "velmo: no private place for the single-instance socket: %s\n",
+                     qPrintable(noSocketDir));
     if (!instance.claim()) {
         std::fprintf(stderr, "velmo: already running; its window was brought to the front\n");
         return 0;
@@ -47,12 +57,18 @@ int main(int argc, char* argv[]) {
     ServiceContainer container;
 
     // 2. The environment file: the user's own, else the one among the application's assets.
-    AppConfig config;
-    try {
-        config = AppConfig::loadFirst(AppConfig::searchPaths());
-    } catch (const AppException& e) {
-        return startupFailure(QStringLiteral("the configuration"), e.message());
+    // Without one that names a usable server the program asks for the server itself; the
+    // console still says why, for whoever started it from a terminal.
+    QString configLine;
+    AppConfig config = AppConfig::loadForStartup(AppConfig::searchPaths(), &configLine);
+    if (!configLine.isEmpty())
+        std::fprintf(stderr, "velmo: %s; asking for the server\n", qPrintable(configLine));
+    const auto server = ServerAddress::check(config.value(QStringLiteral("API_URL"), QString()));
+    if (configLine.isEmpty() && !server.ok()) {
+        std::fprintf(stderr, "velmo: API_URL in %s is not usable (%s); asking for the server\n",
+                     qPrintable(config.sourcePath()), qPrintable(server.error));
     }
+    const QString firstRoute = server.ok() ? QStringLiteral("/") : QStringLiteral("/server");
     const QString appTitle = config.value(QStringLiteral("APP_NAME"), QStringLiteral("Norvex"));
     QGuiApplication::setApplicationDisplayName(appTitle);
     container.putInstance<AppConfig>([&] { return std::make_shared<AppConfig>(config); }, true);
@@ -87,17 +103,19 @@ int main(int argc, char* argv[]) {
         [] { return std::make_shared<LocalNotifications>(); }, true);
     notifications->initializeLocalNotificaitons(appTitle);
 
-    // 7. The user interface, at route "/".
+    // 7. The user interface, at route "/" (or "/server" when no server is configured).
     MyApp root(container);
     if (qEnvironmentVariableIsSet("VELMO_EXIT_AFTER_FIRST_FRAME")) {
         // Start-up measurement: quit once the first frame is on screen.
         QObject::connect(&root, &MyApp::firstFrameDrawn, &app, &QGuiApplication::quit,
                          Qt::QueuedConnection);
     }
-    if (!root.start())
+    QObject::connect(&instance, &SingleInstance::activationRequested, &root, &MyApp::bringToFront);
+    if (!root.start(firstRoute))
         return startupFailure(QStringLiteral("the window"),
                               QStringLiteral("the first screen could not be built"));
-    QObject::connect(&instance, &SingleInstance::activationRequested, &root, &MyApp::bringToFront);
+    // A request that came while the window did not exist yet is answered now.
+    instance.acceptActivations();
     std::unique_ptr<FrameStatsRecorder> frameStats;
     if (const QString path = qEnvironmentVariable("VELMO_FRAME_STATS"); !path.isEmpty()) {
         // Frame-time measurement for the benchmarks.

@@ -36,7 +36,7 @@ void MyApp::showHomeMap() {
     WindowPlacement::bringToFront(window_);
 }
 
-bool MyApp::start() {
+bool MyApp::start(const QString& firstRoute) {
     prepareViewEngine(engine_);
     const auto config = container_.find<AppConfig>();
     engine_.setInitialProperties({
@@ -90,9 +90,9 @@ bool MyApp::start() {
                 this, [this] { showHomeMap(); });
     }
 
-    return navigator_->offAllNamed(QStringLiteral("/"));
+    return navigator_->offAllNamed(firstRoute);
 }
 
 void MyApp::bringToFront() {
-    WindowPlacement::bringToFront(window_);
+    if (window_) WindowPlacement::bringToFront(window_);
 }

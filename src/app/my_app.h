@@ -12,16 +12,16 @@ class QQuickWindow;
 class WindowPlacement;
 
 // The root of the user interface: the window with its theme and title, the page area where
-// the navigator stacks screens, and the toast overlay. It opens the first route, "/".
+// the navigator stacks screens, and the toast overlay. It opens the first route.
 class MyApp : public QObject {
     Q_OBJECT
 public:
     explicit MyApp(ServiceContainer& container, QObject* parent = nullptr);
     ~MyApp() override;
 
-    // Loads the window, shows it where it was last left and opens "/". Returns false when the
-    // window cannot be built.
-    bool start();
+    // Loads the window, shows it where it was last left and opens `firstRoute` ("/", or
+    // "/server" when no server is configured). Returns false when the window cannot be built.
+    bool start(const QString& firstRoute = QStringLiteral("/"));
 
     // Brings the window to the front (another start of the program asked for it).
     void bringToFront();

@@ -103,6 +103,7 @@ void TileLayer::reloadAll() {
     tiles_.clear();
     template_ = TileUrlTemplate(urlTemplate_, options_, subdomains_);
     texturesDirty_ = true;
+    setFailing(false);
     armTimers();
     emit sourceChanged();
     emit tilesChanged();
@@ -142,6 +143,7 @@ void TileLayer::tileFinished(quint64 key) {
         it->image = std::move(image);
         it->loadedMs = nowMs();
         it->failures = 0;
+        setFailing(false);
     } else {
         markFailed(*it, nowMs());
     }
@@ -155,6 +157,13 @@ void TileLayer::markFailed(Tile& tile, qint64 now) {
     tile.failed = true;
     ++tile.failures;
     tile.retryAtMs = now + retryDelayMs(tile.failures);
+    if (tile.failures >= 2) setFailing(true);
+}
+
+void TileLayer::setFailing(bool on) {
+    if (failing_ == on) return;
+    failing_ = on;
+    emit failingChanged();
 }
 
 void TileLayer::giveUpLateRequests() {

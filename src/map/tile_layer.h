@@ -21,6 +21,9 @@ class TileReply;
 // A request that has no answer after 15 s is given up. A tile that failed (no answer, an error
 // status, a body that is no image) is asked for again while it stays on screen, after 1 s,
 // then 2, 4, 8 ... up to 60 s between attempts. Both waits run on the view's Scheduler.
+//
+// `failing` says the tiles keep failing: it turns on when a tile fails for the second time
+// in a row and off when a tile loads (from the server or the cache) or the source changes.
 class TileLayer : public MapLayer {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +37,7 @@ class TileLayer : public MapLayer {
     Q_PROPERTY(int fadeDuration MEMBER fadeDuration_ NOTIFY sourceChanged)
     Q_PROPERTY(int loadedTileCount READ loadedTileCount NOTIFY tilesChanged)
     Q_PROPERTY(int pendingTileCount READ pendingTileCount NOTIFY tilesChanged)
+    Q_PROPERTY(bool failing READ failing NOTIFY failingChanged)
 public:
     explicit TileLayer(QQuickItem* parent = nullptr);
     ~TileLayer() override;
@@ -51,6 +55,7 @@ public:
 
     int loadedTileCount() const;
     int pendingTileCount() const;
+    bool failing() const { return failing_; }
 
     // The tile zoom for a camera zoom.
     int tileZoomFor(double zoom) const;
@@ -63,6 +68,7 @@ public:
 signals:
     void sourceChanged();
     void tilesChanged();
+    void failingChanged();
 
 protected:
     void cameraChanged() override;
@@ -96,6 +102,7 @@ private:
     void tileFinished(quint64 key);
     void cancel(Tile& tile);
     void markFailed(Tile& tile, qint64 now);
+    void setFailing(bool on);
     void giveUpLateRequests();
     // Sets the two timers (time limit, next retry) for the earliest instants they are needed.
     void armTimers();
@@ -114,6 +121,7 @@ private:
     bool ownCache_ = false;
 
     QHash<quint64, Tile> tiles_;
+    bool failing_ = false;
     quint64 useCounter_ = 0;
     QList<Draw> draws_;  // what the next frame draws, made in updatePolish
     bool texturesDirty_ = false;

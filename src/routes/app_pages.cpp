@@ -24,6 +24,8 @@
 #include "modules/reports/controllers/dates_form_controller.h"
 #include "modules/reports/controllers/replay_controller.h"
 #include "modules/reports/controllers/reports_controller.h"
+#include "modules/setup/bindings/server_setup_binding.h"
+#include "modules/setup/controllers/server_setup_controller.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 
@@ -131,9 +133,21 @@ std::vector<RouteDefinition> AppPages::routes() {
     login.finds = [](ServiceContainer& c) {
         // Without APP_NAME the heading shows the window's own default title.
         return QVariantMap{{QStringLiteral("authController"), object<AuthController>(c)},
-                           {QStringLiteral("appName"), appName(c, QStringLiteral("Norvex"))}};
+                           {QStringLiteral("appName"), appName(c, QStringLiteral("Norvex"))},
+                           {QStringLiteral("serverAddress"),
+                            c.find<AppConfig>()->value(QStringLiteral("API_URL"), QString())}};
     };
     table.push_back(login);
+
+    // The server's address: at the first run, and from the login screen's "Cambiar servidor".
+    auto server = route(QStringLiteral("/server"), QStringLiteral("ServerSetupPage"),
+                        screenUrl(QStringLiteral("Setup"), QStringLiteral("ServerSetupPage.qml")));
+    server.binding = bind<ServerSetupBinding>();
+    server.finds = [](ServiceContainer& c) {
+        return QVariantMap{
+            {QStringLiteral("serverSetupController"), object<ServerSetupController>(c)}};
+    };
+    table.push_back(server);
 
     auto account = route(QStringLiteral("/account"), QStringLiteral("AccountPage"),
                          screenUrl(QStringLiteral("Auth"), QStringLiteral("AccountPage.qml")));

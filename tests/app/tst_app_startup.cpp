@@ -54,11 +54,15 @@ private slots:
     }
     void init() { QFile::remove(dir_.filePath("config/velmo/.env")); }
 
-    void withoutConfigurationItStopsWithAMessage() {
+    // Without a usable configuration the program asks for the server on its first screen;
+    // the console says why, for whoever started it from a terminal.
+    void withoutConfigurationItAsksForTheServer() {
         QFile::remove(dir_.filePath("assets/.env"));
         const auto result = run();
-        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
         QVERIFY2(result.stderrText.contains("not found"), qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains("asking for the server"),
+                 qPrintable(result.stderrText));
         // Both places a user can put the file are named.
         QVERIFY2(result.stderrText.contains(dir_.filePath("config/velmo/.env")),
                  qPrintable(result.stderrText));
@@ -70,20 +74,23 @@ private slots:
         writeEnv("API_URL=http://127.0.0.1:1\nAPP_NAME=Velmo\n");
         writeEnv("# nothing here\n", "config/velmo/.env");
         auto result = run();
-        QCOMPARE(result.exitCode, 2);
-        QVERIFY2(result.stderrText.contains(dir_.filePath("config/velmo/.env")),
+        QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains(dir_.filePath("config/velmo/.env") + " is empty"),
                  qPrintable(result.stderrText));
 
         QFile::remove(dir_.filePath("assets/.env"));
         writeEnv("API_URL=http://127.0.0.1:1\nAPP_NAME=Velmo\n", "config/velmo/.env");
         result = run();
         QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
+        QVERIFY2(!result.stderrText.contains("asking for the server"),
+                 qPrintable(result.stderrText));
     }
 
     void aSecondStartBringsTheFirstForwardAndLeaves() {
         // This test stands in for the running program on the child's socket.
         SingleInstance running(dir_.filePath("runtime/velmo.sock"));
         QVERIFY(running.claim());
+        running.acceptActivations();
         QSignalSpy activated(&running, &SingleInstance::activationRequested);
         QFile::remove(dir_.filePath("assets/.env"));  // it must leave before reading it
         const auto result = run();
@@ -92,11 +99,31 @@ private slots:
         QVERIFY(activated.count() == 1 || activated.wait());
     }
 
-    void anEmptyConfigurationStopsLikeAMissingOne() {
-        writeEnv("# nothing here\n");
+    void anAddressThatIsNotUsableIsAskedForAgain_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty file") << QByteArray("# nothing here\n") << "is empty";
+        QTest::newRow("no API_URL") << QByteArray("APP_NAME=Velmo\n") << "is not usable";
+        QTest::newRow("not http") << QByteArray("API_URL=rastreo.ejemplo.com\n") << "is not usable";
+    }
+    void anAddressThatIsNotUsableIsAskedForAgain() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        writeEnv(content);
         const auto result = run();
-        QCOMPARE(result.exitCode, 2);
-        QVERIFY2(result.stderrText.contains("empty"), qPrintable(result.stderrText));
+        QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains(said), qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains("asking for the server"),
+                 qPrintable(result.stderrText));
+    }
+
+    void aConfigurationThatCannotBeReadIsAskedForAgain() {
+        // A folder where the file should be: unreadable as a file for every user.
+        QVERIFY(QDir(dir_.path()).mkpath("config/velmo/.env"));
+        const auto result = run();
+        QDir(dir_.filePath("config/velmo/.env")).removeRecursively();
+        QVERIFY2(result.exitCode == 0, qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains("cannot be read"), qPrintable(result.stderrText));
     }
 
     void withAConfigurationItReachesItsFirstFrame() {

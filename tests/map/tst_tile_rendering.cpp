@@ -38,6 +38,7 @@ const QString kSubdomains = QStringLiteral("abc");
 struct FailingServer {
     QTcpServer tcp;
     bool silent = false;
+    bool healthy = false;  // answers every tile with a picture after all
     int requests = 0;
 
     FailingServer() {
@@ -47,8 +48,16 @@ struct FailingServer {
                     const int n = int(s->readAll().count("GET /"));
                     requests += n;
                     if (silent) return;
-                    for (int i = 0; i < n; ++i)
-                        s->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+                    for (int i = 0; i < n; ++i) {
+                        if (!healthy) {
+                            s->write(
+                                "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+                            continue;
+                        }
+                        const QByteArray body = png(Qt::green);
+                        s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    }
                 });
             }
         });
@@ -193,6 +202,34 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(silent || layer->pendingTileCount() == 0, 10000);
             giveUpIfSilent();
         }
+    }
+
+    // The map's notice: on after the tiles failed twice in a row, off once a tile loads.
+    void tilesThatKeepFailingAreSaidToFail() {
+        FailingServer server;
+        MapScene scene({256, 256});
+        auto& [scheduler, window, view] = scene;
+        auto* layer = new TileLayer(view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.tcp.serverPort()));
+        view->moveTo(QGeoCoordinate(0, 0), 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests > 0 && layer->pendingTileCount() == 0, 10000);
+        QVERIFY(!layer->failing());  // one failure may be a hiccup
+        const int tiles = server.requests;
+        scheduler.advance(1s);
+        QVERIFY(QQuickTest::qWaitForPolish(layer));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests == 2 * tiles && layer->pendingTileCount() == 0,
+                                 10000);
+        QVERIFY(layer->failing());
+
+        server.healthy = true;
+        scheduler.advance(2s);
+        QVERIFY(QQuickTest::qWaitForPolish(layer));
+        QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0, 10000);
+        QVERIFY(!layer->failing());
     }
 
     void aProviderChangeRequestsTheNewTilesAtOnce() {

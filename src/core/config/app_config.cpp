@@ -81,6 +81,7 @@ AppConfig AppConfig::load(const QString& path) {
     if (config.isEmpty()) {
         throw AppException(QStringLiteral("configuration file %1 is empty").arg(path));
     }
+    config.sourcePath_ = path;
     return config;
 }
 
@@ -94,10 +95,40 @@ AppConfig AppConfig::loadFirst(const QStringList& paths) {
                            .arg(shown.join(QStringLiteral(" and "))));
 }
 
+AppConfig AppConfig::loadForStartup(const QStringList& paths, QString* consoleLine) {
+    try {
+        return loadFirst(paths);
+    } catch (const AppException& e) {
+        if (consoleLine) *consoleLine = e.message();
+    }
+    AppConfig empty;
+    for (const QString& path : paths) {
+        if (!QFile::exists(path)) continue;
+        empty.sourcePath_ = path;
+        const QString shown = QDir::toNativeSeparators(path);
+        const QFileInfo info(path);
+        QFile file(path);
+        if (info.isDir()) {
+            empty.problem_ =
+                QStringLiteral("No se pudo leer la configuración: %1 es una carpeta").arg(shown);
+        } else if (!info.isReadable() || !file.open(QIODevice::ReadOnly)) {
+            empty.problem_ =
+                QStringLiteral("No se pudo leer la configuración %1: no hay permiso de lectura")
+                    .arg(shown);
+        }
+        break;
+    }
+    return empty;
+}
+
+QString AppConfig::userFilePath() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : QDir(config).filePath(QStringLiteral("velmo/.env"));
+}
+
 QStringList AppConfig::searchPaths() {
     QStringList paths;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (!config.isEmpty()) paths << QDir(config).filePath(QStringLiteral("velmo/.env"));
+    if (const QString user = userFilePath(); !user.isEmpty()) paths << user;
     paths << QDir(assetsDirectory()).filePath(QStringLiteral(".env"));
     return paths;
 }

@@ -6,7 +6,8 @@
 
 // The configuration map read once at start-up from an environment file ".env": the user's own
 // ($XDG_CONFIG_HOME/velmo/.env) when it exists, else the one among the application's assets.
-// Read-only afterwards.
+// Afterwards it changes only when the user names another server (`setValue`, written to the
+// user's file first).
 //
 // Grammar: one KEY=VALUE per line; blank lines and lines starting with # are skipped; an
 // optional "export " prefix; the value may be wrapped in single or double quotes (double
@@ -28,6 +29,15 @@ public:
     // exists, or the error of the file found.
     static AppConfig loadFirst(const QStringList& paths);
 
+    // Start-up's reading: like loadFirst, but a missing, empty or unreadable file gives an
+    // empty map instead of an error, so that the program can ask for the server itself.
+    // `consoleLine` receives the English line for the console (empty when a file was read);
+    // an unreadable file also leaves its reason, in Spanish, in `problem()`.
+    static AppConfig loadForStartup(const QStringList& paths, QString* consoleLine = nullptr);
+
+    // The user's own file: $XDG_CONFIG_HOME/velmo/.env.
+    static QString userFilePath();
+
     // Where the environment file is looked for, the winning place first: the user's
     // configuration directory, then the assets directory.
     static QStringList searchPaths();
@@ -38,9 +48,16 @@ public:
 
     std::optional<QString> value(const QString& key) const;
     QString value(const QString& key, const QString& fallback) const;
+    void setValue(const QString& key, const QString& value) { values_.insert(key, value); }
     bool isEmpty() const { return values_.isEmpty(); }
+    // The file the map was read from; empty when none was.
+    QString sourcePath() const { return sourcePath_; }
+    // Why the file found could not be used, in Spanish; empty when nothing went wrong.
+    QString problem() const { return problem_; }
     int size() const { return static_cast<int>(values_.size()); }
 
 private:
     QHash<QString, QString> values_;
+    QString sourcePath_;
+    QString problem_;
 };

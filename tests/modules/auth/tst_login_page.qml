@@ -31,6 +31,7 @@ TestCase {
             navigator: NavigatorProbe {}
             routeArguments: null
             appName: "Flota Norte"
+            serverAddress: "https://rastreo.ejemplo.com"
         }
     }
 
@@ -70,7 +71,8 @@ TestCase {
     function test_shows_the_texts_of_the_screen() {
         const shown = texts(page, [])
         for (const text of ["Iniciar Sesión", "Flota Norte", "Bienvenido", "Inicia sesión con tu cuenta",
-                            "Usuario", "Contraseña", "Iniciar sesión", "¿Olvidaste tu contraseña?"])
+                            "Usuario", "Contraseña", "Iniciar sesión", "¿Olvidaste tu contraseña?",
+                            "https://rastreo.ejemplo.com", "Cambiar servidor"])
             verify(shown.indexOf(text) >= 0, text + " in " + JSON.stringify(shown))
         verify(!field("emailError").visible)
         verify(!field("passwordError").visible)

@@ -2,10 +2,17 @@
 
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
+#include "core/services/api_service.h"
+#include "core/services/session_user.h"
 #include "core/services/storage_service.h"
+#include "data/repositories/auth_repository.h"
+#include "data/repositories/devices_repository.h"
+#include "data/repositories/geofence_repository.h"
+#include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
+#include "modules/websocket/websocket_controller.h"
 
 void AuthBinding::registerSessionControllers(ServiceContainer& c) {
     if (!c.isRegistered<DevicesController>()) {
@@ -28,4 +35,19 @@ void AuthBinding::registerSessionControllers(ServiceContainer& c) {
 
 void AuthBinding::dependencies(ServiceContainer& c) {
     registerSessionControllers(c);
+}
+
+void AuthBinding::dropServerSession(ServiceContainer& c) {
+    c.remove<WebSocketController>(true);
+    c.remove<DevicesController>(true);
+    c.remove<GeofencesControllers>(true);
+    c.remove<BaseMapController>(true);
+    c.remove<SessionUser>(true);
+    c.remove<AuthController>(true);
+    // Re-creatable: only their instances go; the next lookup makes them for the new server.
+    c.remove<AuthRepository>(true);
+    c.remove<DevicesRepository>(true);
+    c.remove<GeofenceRepository>(true);
+    c.remove<StorageService>(true);
+    c.remove<ApiService>(true);
 }

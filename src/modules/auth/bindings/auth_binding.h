@@ -11,4 +11,11 @@ public:
     // DevicesController, GeofencesControllers and the map controller, in this order, as
     // permanent instances.
     static void registerSessionControllers(ServiceContainer& container);
+
+    // Everything that talks to one server: the session's controllers (AuthController and
+    // SessionUser included, which are otherwise never removed) and the current instances of
+    // the HTTP client, the storage service and the shared repositories. The splash route's
+    // binding registers them again, for the server then configured. Called once no screen
+    // shows them.
+    static void dropServerSession(ServiceContainer& container);
 };

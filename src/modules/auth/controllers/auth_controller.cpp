@@ -184,6 +184,12 @@ void AuthController::startLogin(const QString& email, const QString& password) {
     login(email.trimmed(), password.trimmed());
 }
 
+void AuthController::changeServer() {
+    auto navigator = container_.find<Navigator>();
+    if (!navigator->offAllNamed(QStringLiteral("/server"))) return;
+    navigator->afterScreensGone([&c = container_] { AuthBinding::dropServerSession(c); });
+}
+
 void AuthController::startLogout() {
     logout();
 }

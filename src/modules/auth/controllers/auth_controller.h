@@ -43,6 +43,9 @@ public:
     // "Actualizar contraseña": checks the two fields, then starts the password change.
     Q_INVOKABLE void submitPasswordChange();
     Q_INVOKABLE void toggleShowPassword() { setShowPassword(!showPassword_); }
+    // "Cambiar servidor": opens the server screen in place of every route; once the screens
+    // are gone, everything bound to the current server is dropped (this controller too).
+    Q_INVOKABLE void changeServer();
 
     // Throws AppException when no user is signed in.
     const UserModel& user() const;

@@ -14,6 +14,8 @@ Page {
     required property var routeArguments
     required property AuthController authController
     required property string appName
+    // The server this screen signs in to (API_URL).
+    required property string serverAddress
 
     LoginForm {
         id: form
@@ -93,6 +95,7 @@ Page {
                 icon: "mail_outline"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 text: form.email
+                Component.onCompleted: forceActiveFocus()
                 onTextChanged: form.email = text
             }
             Label {
@@ -146,6 +149,35 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 flat: true
                 text: "¿Olvidaste tu contraseña?"
+            }
+            Item { Layout.preferredHeight: 8 }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Material.dividerColor
+            }
+            Item { Layout.preferredHeight: 8 }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                MaterialIcon {
+                    name: "dns"
+                    size: 20
+                    color: Material.hintTextColor
+                }
+                Label {
+                    objectName: "serverAddress"
+                    Layout.fillWidth: true
+                    elide: Text.ElideMiddle
+                    text: page.serverAddress
+                    color: Material.color(Material.Grey, Material.Shade600)
+                }
+                Button {
+                    objectName: "changeServerButton"
+                    flat: true
+                    text: "Cambiar servidor"
+                    onClicked: page.authController.changeServer()
+                }
             }
         }
     }

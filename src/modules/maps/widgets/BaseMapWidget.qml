@@ -1,7 +1,10 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtPositioning
 import Velmo.Map
 import Velmo.Maps
+import Velmo.Ui
 
 // The map view every screen uses: the selected provider's tiles under the layers declared
 // inside it (in the given order). Stateless: the provider comes from BaseMapController.
@@ -20,6 +23,10 @@ MapView {
     // The map is ready; emitted before the provider list is updated. Taps on the map (not on
     // a marker) are MapView's tapped(position, coordinate).
     signal ready()
+    // The notice of failing tiles offers the map choice; the screen that can show it sets
+    // this and answers chooseMapRequested.
+    property bool canChooseMap: false
+    signal chooseMapRequested()
 
     readonly property var defaultCenter: QtPositioning.coordinate(24.262996, -101.483663)
     readonly property real defaultZoom: 5
@@ -37,11 +44,53 @@ MapView {
     }
 
     TileLayer {
+        id: tiles
+        objectName: "tileLayer"
         urlTemplate: root.baseMapController.urlTemplate
         options: root.baseMapController.tileOptions
         cacheDirectory: root.baseMapController.cachePath
         subdomains: ["a", "b", "c"]
         maximumNativeZoom: 19
         fadeDuration: 100
+    }
+
+    // The tiles of the view keep failing: say so, over every layer, until a tile loads.
+    Rectangle {
+        objectName: "tileFailureNotice"
+        z: 100
+        visible: tiles.failing
+        anchors.horizontalCenter: root.horizontalCenter
+        anchors.bottom: root.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(noticeRow.implicitWidth + 32, root.width - 32)
+        height: noticeRow.implicitHeight + 16
+        radius: 12
+        color: Material.dialogColor
+        border.width: 1
+        border.color: Material.dividerColor
+        Row {
+            id: noticeRow
+            anchors.centerIn: parent
+            spacing: 12
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "cloud_off"
+                size: 22
+                color: Material.color(Material.Red)
+            }
+            Label {
+                objectName: "tileFailureText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "No se pudieron cargar los mapas de " + root.baseMapController.selectedProviderName
+            }
+            Button {
+                objectName: "chooseMapButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.canChooseMap
+                flat: true
+                text: "Elegir mapa"
+                onClicked: root.chooseMapRequested()
+            }
+        }
     }
 }

@@ -23,6 +23,8 @@ BaseMapWidget {
     mapController: map.homeMapController.mapController
     onReady: map.homeMapController.initAnimatedMapController()
     onTapped: map.homeMapController.onMapTap()
+    canChooseMap: true
+    onChooseMapRequested: map.homeUiController.changeStatusChangeMapMenu(true)
 
     // 1. The user's location.
     MapPointItem {

@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Core
+import Velmo.Setup
+import Velmo.Ui
+
+// "Conectar con el servidor": the address of the tracking server, tried and kept. The
+// controller checks, tries and saves; the page only lays out what it says.
+Page {
+    id: page
+
+    required property Navigator navigator
+    required property var routeArguments
+    required property ServerSetupController serverSetupController
+
+    header: ToolBar {
+        Material.elevation: 1
+        ToolButton {
+            objectName: "backButton"
+            visible: page.serverSetupController.canGoBack
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
+            onClicked: page.serverSetupController.goBack()
+            ToolTip.visible: hovered
+            ToolTip.text: "Volver"
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Conectar con el servidor"
+            font.pixelSize: 20
+            font.weight: Font.Medium
+        }
+    }
+
+    Flickable {
+        objectName: "form"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 64
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: Math.min(page.width - 48, 400)
+            x: (page.width - width) / 2
+            y: 32
+            spacing: 0
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredHeight: 160
+                Layout.preferredWidth: 160
+                source: Theme.logo
+                sourceSize.height: 320
+                fillMode: Image.PreserveAspectFit
+            }
+            Item { Layout.preferredHeight: 16 }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Servidor de rastreo"
+                font.pixelSize: 24
+                font.bold: true
+            }
+            Item { Layout.preferredHeight: 8 }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: "Escriba la dirección del servidor que le dio su proveedor de rastreo."
+                color: Material.color(Material.Grey, Material.Shade600)
+            }
+            Item { Layout.preferredHeight: 16 }
+
+            Label {
+                objectName: "problemText"
+                Layout.fillWidth: true
+                visible: text !== ""
+                wrapMode: Text.WordWrap
+                text: page.serverSetupController.problem
+                color: Material.color(Material.Red)
+            }
+            Item { Layout.preferredHeight: 16; visible: page.serverSetupController.problem !== "" }
+
+            OutlinedField {
+                id: addressField
+                objectName: "addressField"
+                Layout.fillWidth: true
+                focus: true
+                label: "Dirección del servidor"
+                icon: "dns"
+                placeholderText: activeFocus ? "https://rastreo.ejemplo.com" : ""
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                text: page.serverSetupController.address
+                onTextChanged: page.serverSetupController.address = text
+                onAccepted: page.serverSetupController.saveAndContinue()
+                Component.onCompleted: forceActiveFocus()
+            }
+            Label {
+                objectName: "addressError"
+                Layout.fillWidth: true
+                visible: text !== ""
+                wrapMode: Text.WordWrap
+                text: page.serverSetupController.addressError
+                color: Material.color(Material.Red)
+                font.pixelSize: 12
+            }
+            Item { Layout.preferredHeight: 16 }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                visible: page.serverSetupController.testing || page.serverSetupController.probeMessage !== ""
+                BusyIndicator {
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    padding: 0
+                    running: page.serverSetupController.testing
+                    visible: running
+                }
+                MaterialIcon {
+                    visible: !page.serverSetupController.testing
+                    name: page.serverSetupController.probeSucceeded ? "check_circle" : "error_outline"
+                    size: 22
+                    color: page.serverSetupController.probeSucceeded ? Material.color(Material.Green)
+                                                                     : Material.color(Material.Red)
+                }
+                Label {
+                    objectName: "probeMessage"
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: page.serverSetupController.testing ? "Probando la conexión…"
+                                                             : page.serverSetupController.probeMessage
+                }
+            }
+            Item {
+                Layout.preferredHeight: 16
+                visible: page.serverSetupController.testing || page.serverSetupController.probeMessage !== ""
+            }
+
+            Button {
+                id: testButton
+                objectName: "testButton"
+                Layout.fillWidth: true
+                text: "Probar conexión"
+                flat: false
+                font.pixelSize: 16
+                topPadding: 14
+                bottomPadding: 14
+                enabled: !page.serverSetupController.testing && !page.serverSetupController.saving
+                contentItem: IconLabel { icon: "wifi_tethering"; text: testButton.text; font: testButton.font; color: testButton.Material.foreground }
+                onClicked: page.serverSetupController.testConnection()
+                Keys.onReturnPressed: page.serverSetupController.testConnection()
+            }
+            Item { Layout.preferredHeight: 12 }
+            Button {
+                id: saveButton
+                objectName: "saveButton"
+                Layout.fillWidth: true
+                text: "Guardar y continuar"
+                highlighted: true
+                Material.accent: Material.color(Material.Indigo)
+                font.pixelSize: 16
+                topPadding: 16
+                bottomPadding: 16
+                enabled: !page.serverSetupController.saving
+                contentItem: IconLabel { icon: "arrow_forward"; text: saveButton.text; font: saveButton.font; color: "white" }
+                onClicked: page.serverSetupController.saveAndContinue()
+                Keys.onReturnPressed: page.serverSetupController.saveAndContinue()
+            }
+            Label {
+                objectName: "saveError"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: text !== ""
+                wrapMode: Text.WordWrap
+                text: page.serverSetupController.saveError
+                color: Material.color(Material.Red)
+            }
+            Item { Layout.preferredHeight: 16 }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAnywhere
+                text: "Se guarda en " + page.serverSetupController.configPath
+                font.pixelSize: 12
+                color: Material.color(Material.Grey, Material.Shade600)
+            }
+        }
+    }
+}
