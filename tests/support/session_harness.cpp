@@ -16,8 +16,13 @@
 SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeService, bool screens) {
     container.putInstance<AppConfig>(
         [&] {
-            return std::make_shared<AppConfig>(QHash<QString, QString>{
-                {QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("APP_NAME"), "Velmo"}});
+            // The maps show the tiles fleetsim draws on the same server ("Servidor local", the
+            // provider chosen when none is stored), never a public tile server.
+            return std::make_shared<AppConfig>(
+                QHash<QString, QString>{{QStringLiteral("API_URL"), apiUrl},
+                                        {QStringLiteral("APP_NAME"), "Velmo"},
+                                        {QStringLiteral("TILE_SERVER_URL"),
+                                         apiUrl + QStringLiteral("/tiles/{z}/{x}/{y}.png")}});
         },
         true);
     container.putInstance<Scheduler>([] { return std::make_shared<ManualScheduler>(); }, true);

@@ -19,7 +19,8 @@ class QmlScreenHost;
 // The application's process-wide services as main() sets them up, with virtual time. Without
 // screens no window is made and screens are not built; with screens the real views are built
 // in an offscreen window. Everything else (bindings, controllers, HTTP, keyring, D-Bus) is
-// real.
+// real. `apiUrl` is fleetsim's (or another loopback server's): the maps take their tiles from
+// its /tiles/{z}/{x}/{y}.png, as the .env's TILE_SERVER_URL would set them.
 class SessionHarness : public QObject {
     Q_OBJECT
 public:
