@@ -73,7 +73,8 @@ extern "C" int getaddrinfo(const char* __restrict node, const char* __restrict s
             return EAI_NONAME;
         }
     }
-    return next(node, service, hints, result);
+    // A loopback name goes on as normalised: "localhost." would otherwise go to DNS.
+    return next(node ? normalised(node).c_str() : nullptr, service, hints, result);
 }
 
 namespace NetworkGuard {
