@@ -19,6 +19,7 @@ function(velmo_add_test)
     cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_NAME}.cpp ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    _velmo_guard_network(${T_NAME})
     # Header-only helpers of tests/support (MapScene) need no library of their own.
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${T_NAME} PRIVATE
@@ -39,6 +40,7 @@ function(velmo_add_qml_test)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::QuickControls2
         velmo_routes velmo_qml_plugins ${T_LIBS})
+    _velmo_guard_network(${T_NAME})
     target_compile_definitions(${T_NAME} PRIVATE
         VELMO_QML_TEST_NAME=${T_NAME}
         QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
@@ -47,11 +49,20 @@ function(velmo_add_qml_test)
     set_property(TEST ${T_NAME} APPEND PROPERTY LABELS qml)
 endfunction()
 
+# Every test executable carries the network guard (tests/support/network_guard.h): its
+# getaddrinfo, exported so that Qt's lookups reach it, lets only loopback names through and
+# reports any other name with a line that fails the test.
+function(_velmo_guard_network name)
+    target_link_libraries(${name} PRIVATE velmo_network_guard)
+    target_link_options(${name} PRIVATE "LINKER:--export-dynamic-symbol=getaddrinfo")
+endfunction()
+
 function(_velmo_test_properties name env lock)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${VELMO_TEST_ENVIRONMENT}"
         LABELS "${folder}"
+        FAIL_REGULAR_EXPRESSION "velmo-network-guard: refused"
         TIMEOUT 300)
     foreach(variable ${env})
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${variable})

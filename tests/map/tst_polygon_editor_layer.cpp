@@ -50,6 +50,24 @@ struct Fixture {
             QTest::mouseMove(&window, from + (to - from) * step / 8);
         QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
     }
+    // True once the layer has placed one visible handle on every point and on every edge's
+    // middle (it places them when it is polished, on a frame after a change).
+    bool handlesPlaced() const {
+        qsizetype placed = 0;
+        for (PolygonHandle* h : layer->handles()) {
+            if (!h->isVisible()) continue;
+            const bool vertex = h->kind() == PolygonHandle::Kind::Vertex;
+            if (h->index() < 0 ||
+                h->index() >= (vertex ? points().size() : editor.edgeHandles().size()))
+                return false;
+            const QPointF centre =
+                h->position() + QPointF(PolygonHandle::kBox / 2, PolygonHandle::kBox / 2);
+            if (QLineF(centre, vertex ? vertexAt(h->index()) : edgeAt(h->index())).length() >= 1.0)
+                return false;
+            ++placed;
+        }
+        return placed == points().size() + editor.edgeHandles().size();
+    }
     bool at(const P& p, QPoint screen) const {
         return QLineF(view->coordinateToScreen(p), screen).length() < 1.0;
     }
@@ -94,6 +112,7 @@ private slots:
         QFETCH(int, size);
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(f.handlesPlaced());
         const QList<P> before = f.points();
         const QPoint from = vertex ? f.vertexAt(handle) : f.edgeAt(handle);
         const QPoint to = from + QPoint(60, 45);
@@ -116,6 +135,7 @@ private slots:
     void longPressOnAVertexRemovesIt() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(f.handlesPlaced());
         const QList<P> before = f.points();
         const QPoint at = f.vertexAt(2);
         QTest::mousePress(&f.window, Qt::LeftButton, {}, at);
@@ -130,6 +150,7 @@ private slots:
     void longPressOnAMidpointChangesNothing() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(f.handlesPlaced());
         const QList<P> before = f.points();
         const QPoint at = f.edgeAt(0);
         QTest::mousePress(&f.window, Qt::LeftButton, {}, at);

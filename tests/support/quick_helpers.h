@@ -1,10 +1,15 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPoint>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
+#include <source_location>
 
-// Small helpers of the tests that drive real screens.
+// Small helpers of the tests that drive real screens. An item that appears after an event
+// (a page's content, a list's delegates, the handles a layer places when it is polished) is
+// waited for before it is touched: `QTRY_VERIFY((item = findVisibleItem(root, "name")));`.
 
 // The result of a task, waited for in a local event loop.
 template <class T>
@@ -28,4 +33,17 @@ inline QQuickItem* findVisibleItem(QQuickItem* root, const QString& objectName) 
     for (QQuickItem* child : root->childItems())
         if (QQuickItem* found = findVisibleItem(child, objectName)) return found;
     return nullptr;
+}
+
+// The centre of `item` in the window's coordinates, where a click on it lands. Given no item
+// (one that was not waited for), it fails the running test with the caller's line and gives a
+// point outside the window, where an event reaches nothing.
+inline QPoint centreOf(QQuickItem* item,
+                       std::source_location at = std::source_location::current()) {
+    if (!item) {
+        QTest::qFail("centreOf: no item; wait for it (QTRY_VERIFY) before touching it",
+                     at.file_name(), int(at.line()));
+        return QPoint(-1, -1);
+    }
+    return item->mapToScene(item->boundingRect().center()).toPoint();
 }

@@ -16,8 +16,15 @@
 SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeService, bool screens) {
     container.putInstance<AppConfig>(
         [&] {
+            // The maps' provider ("Servidor local", chosen when none is stored) is a loopback
+            // port where nothing listens: every tile is refused at once, so no test waits on
+            // a tile server or reaches a public one. (fleetsim draws tiles too, but its one
+            // thread would then draw a screenful of them, about 0.6 s each in the asan build,
+            // ahead of the API requests the tests wait for.)
             return std::make_shared<AppConfig>(QHash<QString, QString>{
-                {QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("APP_NAME"), "Velmo"}});
+                {QStringLiteral("API_URL"), apiUrl},
+                {QStringLiteral("APP_NAME"), "Velmo"},
+                {QStringLiteral("TILE_SERVER_URL"), QString::fromLatin1(kTileServerUrl)}});
         },
         true);
     container.putInstance<Scheduler>([] { return std::make_shared<ManualScheduler>(); }, true);

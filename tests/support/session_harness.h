@@ -19,10 +19,14 @@ class QmlScreenHost;
 // The application's process-wide services as main() sets them up, with virtual time. Without
 // screens no window is made and screens are not built; with screens the real views are built
 // in an offscreen window. Everything else (bindings, controllers, HTTP, keyring, D-Bus) is
-// real.
+// real. `apiUrl` is fleetsim's (or another loopback server's). The maps draw no tiles: their
+// provider is kTileServerUrl, given as the .env's TILE_SERVER_URL would give it.
 class SessionHarness : public QObject {
     Q_OBJECT
 public:
+    // A tile server on a loopback port where nothing listens: each request is refused at once.
+    static constexpr const char* kTileServerUrl = "http://127.0.0.1:1/tiles/{z}/{x}/{y}.png";
+
     SessionHarness(const QString& apiUrl, const QString& storeService, bool screens = false);
     ~SessionHarness() override;
 

@@ -340,6 +340,7 @@ private slots:
         QTRY_VERIFY(dialog()->property("opened").toBool());
         QCOMPARE(dialog()->property("title").toString(), QStringLiteral("Confirmar"));
         QQuickItem* question = dialog()->findChild<QQuickItem*>("confirmQuestion");
+        QVERIFY(question);
         QCOMPARE(question->property("text").toString(),
                  QStringLiteral("¿Estás seguro de que deseas apagar el motor?"));
         click(dialog()->findChild<QQuickItem*>("cancelButton"));
@@ -375,8 +376,8 @@ private slots:
         frame();
         QTRY_VERIFY_WITH_TIMEOUT(h_->container.find<WebSocketController>()->service().isConnected(),
                                  10000);
-        auto* map = qobject_cast<MapView*>(item("homeMap"));
-        QTRY_VERIFY(map && map->isReady());
+        MapView* map = nullptr;
+        QTRY_VERIFY((map = qobject_cast<MapView*>(item("homeMap"))) && map->isReady());
         h_->advance(5ms);
         frame();
         store()->selectDeviceById(deviceId_);
@@ -387,6 +388,7 @@ private slots:
         QVERIFY(h_->navigator->toNamed("/commands"));
         frame();
         QCOMPARE(shown("engineLine"), kOn);
+        QVERIFY(dialog());
         click(item("engineStopButton"));
         QTRY_VERIFY(dialog()->property("opened").toBool());
         click(dialog()->findChild<QQuickItem*>("confirmButton"));

@@ -301,15 +301,15 @@ private slots:
         QVERIFY(h_->navigator->toNamed("/device"));
         frame();
         QVERIFY(!form()->hasDevice());
-        QVERIFY(item("noDeviceMessage")->isVisible());
+        QTRY_VERIFY(item("noDeviceMessage") && item("noDeviceMessage")->isVisible());
     }
 
     // Last: with the home screen beneath the form.
     void theHomeMarkerTakesTheNewName() {
         h_->navigator->offAllNamed("/home");
         frame();
-        auto* map = qobject_cast<MapView*>(item("homeMap"));
-        QTRY_VERIFY(map && map->isReady());
+        MapView* map = nullptr;
+        QTRY_VERIFY((map = qobject_cast<MapView*>(item("homeMap"))) && map->isReady());
         h_->advance(5ms);  // the first camera
         frame();
         auto home = h_->container.find<HomeMapController>();

@@ -16,6 +16,7 @@
 #include "fleetsim_process.h"
 #include "map/internal/polygon_handle.h"
 #include "map/map_view.h"
+#include "map/polygon_editor.h"
 #include "map/polygon_editor_layer.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
@@ -41,10 +42,6 @@ QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
     return out;
 }
 
-QPoint centreOf(QQuickItem* item) {
-    return item->mapToScene(item->boundingRect().center()).toPoint();
-}
-
 QColor toastColour(const QString& name) {
     QColor c(name);
     c.setAlphaF(0.8f);
@@ -67,12 +64,46 @@ class TestGeofenceScreens : public QObject {
     std::shared_ptr<ToastService> toasts() { return h_->container.find<ToastService>(); }
     QQuickItem* root() { return h_->window->contentItem(); }
     QQuickItem* item(const QString& name) { return findVisibleItem(root(), name); }
+    // The list's card of the geofence named `name`, or null. A list makes its cards when it
+    // lays itself out, on a frame after its model changed: callers wait for them.
+    QQuickItem* cardNamed(const QString& name) {
+        for (QQuickItem* c : findAll(root(), "geofenceCard"))
+            if (c->property("name").toString() == name) return c;
+        return nullptr;
+    }
+    QString lastCardName() {
+        const auto cards = findAll(root(), "geofenceCard");
+        return cards.isEmpty() ? QString() : cards.last()->property("name").toString();
+    }
     MapView* map() { return qobject_cast<MapView*>(item("geofenceMap")); }
     GeofencePageState* state() {
         QQuickItem* page = root()->childItems().isEmpty() ? nullptr : root()->childItems().last();
         return page ? page->findChild<GeofencePageState*>("geofencePageState") : nullptr;
     }
     QList<QGeoCoordinate> points() { return state()->points(); }
+    // The editor's handle of this kind and index once its layer has placed it on its point as
+    // it is now; null until then. The layer places its handles when it is polished, on a
+    // frame after the points or the camera changed.
+    PolygonHandle* placedHandle(PolygonHandle::Kind kind, int index) {
+        auto* layer = map() ? map()->findChild<PolygonEditorLayer*>() : nullptr;
+        const PolygonEditor* editor = layer ? layer->editor() : nullptr;
+        if (!editor || index < 0) return nullptr;
+        QGeoCoordinate at;
+        if (kind == PolygonHandle::Kind::Vertex) {
+            if (index >= editor->points().size()) return nullptr;
+            at = editor->points()[index];
+        } else {
+            const auto edges = editor->edgeHandles();
+            if (index >= edges.size()) return nullptr;
+            at = edges[index].position;
+        }
+        const QPointF expected = map()->mapToScene(map()->coordinateToScreen(at));
+        for (PolygonHandle* h : layer->handles()) {
+            if (!h->isVisible() || h->kind() != kind || h->index() != index) continue;
+            if (QLineF(h->mapToScene(h->boundingRect().center()), expected).length() < 1) return h;
+        }
+        return nullptr;
+    }
 
     void frame() {
         h_->frame();
@@ -116,23 +147,20 @@ class TestGeofenceScreens : public QObject {
                             {"times", 1}});
     }
 
-    // Opens the list from the home screen, as the settings menu does, and waits for its load.
+    // Opens the list from the home screen, as the settings menu does, and waits for its load
+    // and its cards.
     void openList() {
         h_->navigator->toNamed(QStringLiteral("/geofences"));
         frame();
         QTRY_VERIFY(!store()->isLoading());
         frame();
+        QTRY_COMPARE(findAll(root(), "geofenceCard").size(), int(store()->geofences().size()));
     }
     // Opens the editor from the list: on the card named `name`, or from the add action.
     void openEditor(const QString& name = {}) {
         QQuickItem* target = nullptr;
-        if (name.isEmpty()) {
-            target = item("addGeofence");
-        } else {
-            for (QQuickItem* card : findAll(root(), "geofenceCard"))
-                if (card->property("name").toString() == name) target = card;
-        }
-        QVERIFY2(target, qPrintable(name));
+        QTRY_VERIFY2((target = name.isEmpty() ? item("addGeofence") : cardNamed(name)),
+                     qPrintable(name));
         click(target);
         QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
         QTRY_VERIFY(map() && map()->isReady());
@@ -220,7 +248,7 @@ private slots:
         frame();
         const auto boxes = [this] { return findAll(root(), "linkBox"); };
         // Every geofence of the user, one ticked: the one the server links.
-        QCOMPARE(boxes().size(), int(store()->geofences().size()));
+        QTRY_COMPARE(boxes().size(), int(store()->geofences().size()));
         QCOMPARE(boxes().size(), 4);
         QQuickItem* linkedBox = nullptr;
         QQuickItem* freeBox = nullptr;
@@ -228,6 +256,7 @@ private slots:
         int tickedCount = 0;
         for (QQuickItem* card : findAll(root(), "linkCard")) {
             QQuickItem* box = findVisibleItem(card, "linkBox");
+            QVERIFY(box);
             const QString name = card->property("name").toString();
             const auto it = std::find_if(store()->geofences().begin(), store()->geofences().end(),
                                          [&](const auto& g) { return g.name == name; });
@@ -265,7 +294,7 @@ private slots:
         click(freeBox);
         QTRY_VERIFY(store()->isLinked(freeId));
         frame();
-        QVERIFY(freeBox->property("checked").toBool());
+        QTRY_VERIFY(freeBox->property("checked").toBool());
         Json sent = requests("/api/permissions");
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(sent[0].at("method").get<std::string>(), "POST");
@@ -277,7 +306,7 @@ private slots:
         click(freeBox);
         QTRY_VERIFY(!store()->isLinked(freeId));
         frame();
-        QVERIFY(!freeBox->property("checked").toBool());
+        QTRY_VERIFY(!freeBox->property("checked").toBool());
         sent = requests("/api/permissions");
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(sent[0].at("method").get<std::string>(), "DELETE");
@@ -365,7 +394,7 @@ private slots:
         for (const QVariant& s : shapes)
             QVERIFY(s.toMap().value("name").toString() != QStringLiteral("Radio de entrega"));
         openEditor(QStringLiteral("Radio de entrega"));
-        QVERIFY(item("notEditable"));
+        QTRY_VERIFY(item("notEditable"));
         QVERIFY(!item("saveGeofence")->isEnabled());
         auto* layer = qobject_cast<PolygonEditorLayer*>(map()->findChild<PolygonEditorLayer*>());
         QVERIFY(layer && layer->handles().empty());
@@ -408,8 +437,7 @@ private slots:
         QCOMPARE(store()->geofences().back().name, QStringLiteral("Patio sur"));
         QVERIFY(!store()->selectedGeofence);
         frame();
-        QCOMPARE(findAll(root(), "geofenceCard").last()->property("name").toString(),
-                 QStringLiteral("Patio sur"));
+        QTRY_COMPARE(lastCardName(), QStringLiteral("Patio sur"));
         const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
         QCOMPARE(shapes.last().toMap().value("name").toString(), QStringLiteral("Patio sur"));
     }
@@ -433,21 +461,19 @@ private slots:
             std::min({left, top, map()->width() - right, map()->height() - bottom});
         QVERIFY2(std::abs(margin - 50) < 1.5, qPrintable(QString::number(margin)));
         // A long press on a vertex removes it; dragging an edge's middle inserts a point.
-        auto* layer = map()->findChild<PolygonEditorLayer*>();
-        QVERIFY(layer);
-        const auto handleOf = [&](PolygonHandle::Kind kind, int index) -> PolygonHandle* {
-            for (PolygonHandle* h : layer->handles())
-                if (h->kind() == kind && h->index() == index) return h;
-            return nullptr;
-        };
-        const QPoint edge = centreOf(handleOf(PolygonHandle::Kind::Edge, 0));
+        PolygonHandle* handle = nullptr;
+        QTRY_VERIFY2((handle = placedHandle(PolygonHandle::Kind::Edge, 0)),
+                     "the first edge's handle is not on the editor's map");
+        const QPoint edge = centreOf(handle);
         QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, edge);
         for (int step = 1; step <= 6; ++step)
             QTest::mouseMove(h_->window.get(), edge + QPoint(0, -8 * step));
         QTest::mouseRelease(h_->window.get(), Qt::LeftButton, {}, edge + QPoint(0, -48));
         frame();
         QCOMPARE(points().size(), 4);
-        const QPoint vertex = centreOf(handleOf(PolygonHandle::Kind::Vertex, 1));
+        QTRY_VERIFY2((handle = placedHandle(PolygonHandle::Kind::Vertex, 1)),
+                     "the second vertex's handle is not on the editor's map");
+        const QPoint vertex = centreOf(handle);
         QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, vertex);
         h_->advance(std::chrono::milliseconds(MapView::kLongPressMs + 50));
         QTest::mouseRelease(h_->window.get(), Qt::LeftButton, {}, vertex);
@@ -468,8 +494,7 @@ private slots:
         // Replaced in place: the list and the home map show the new name.
         QCOMPARE(store()->geofences().back().name, QStringLiteral("Patio sur ampliado"));
         frame();
-        QCOMPARE(findAll(root(), "geofenceCard").last()->property("name").toString(),
-                 QStringLiteral("Patio sur ampliado"));
+        QTRY_COMPARE(lastCardName(), QStringLiteral("Patio sur ampliado"));
         const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
         QCOMPARE(shapes.last().toMap().value("name").toString(),
                  QStringLiteral("Patio sur ampliado"));

@@ -141,8 +141,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             home()->popupController()->openKeys().contains(QVariant::fromValue(target.key)), 10000);
         frame();
-        QQuickItem* title = findItem(layer(), "popupTitle");
-        QVERIFY(title);
+        QQuickItem* title = nullptr;
+        QTRY_VERIFY((title = findItem(layer(), "popupTitle")));
         QCOMPARE(title->property("text").toString(), QStringLiteral("🚗 ") + target.device.name);
         QTRY_VERIFY_WITH_TIMEOUT(!notifications_.calls.isEmpty(), 10000);
         QVERIFY(notifications_.calls.last().summary.startsWith(target.device.name + u' '));
@@ -176,8 +176,8 @@ private slots:
         QVERIFY(map()->zoom() >= 18);
         QVERIFY(map()->center().distanceTo(QGeoCoordinate(p->latitude, p->longitude)) < 50);
         frame();
-        QQuickItem* panel = findItem(root(), "positionPanel");
-        QVERIFY(panel && panel->isVisible());
+        QQuickItem* panel = nullptr;
+        QTRY_VERIFY((panel = findItem(root(), "positionPanel")) && panel->isVisible());
         QTRY_VERIFY(placed(page, findItem(root(), "moreButton"), Row::middle));
         // Zoomed out and panned, the selected device's name rides on whichever cluster holds
         // it, and on no other.
@@ -211,9 +211,8 @@ private slots:
         QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), Row::bottom));
         QVERIFY(!findItem(root(), "moreButton"));
         // A click on it opens the settings menu, which stays open.
-        QQuickItem* settings = findItem(root(), "settingsButton");
-        const QPoint at = settings->mapToScene(settings->boundingRect().center()).toPoint();
-        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
+                          centreOf(findItem(root(), "settingsButton")));
         QTRY_VERIFY(findItem(root(), "settingsAccount"));
         h_->advance(1s);
         frame();

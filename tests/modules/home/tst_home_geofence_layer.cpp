@@ -54,8 +54,9 @@ class TestHomeGeofenceLayer : public QObject {
         h_->frame();
         QCoreApplication::processEvents();
         const auto tiles = itemsOf<TileLayer>(map());
-        // Tiles that cannot load (no network here) may still be pending after the wait; the
-        // frames compared are all taken the same way.
+        // The harness's tile server refuses every tile at once (no test reaches the network);
+        // a tile still pending after the wait is reported, and the frames compared are all
+        // taken the same way.
         const bool loaded = QTest::qWaitFor(
             [&] {
                 for (TileLayer* t : tiles)

@@ -85,8 +85,8 @@ private slots:
         QCOMPARE(rules()->count(), 3);
         QCOMPARE(rules()->notificationTypes().size(), std::size_t(20));
         h_->frame();
-        QQuickItem* card = findItem(root(), "notificationCard0");
-        QVERIFY(card);
+        QQuickItem* card = nullptr;  // the list makes its cards when it lays itself out
+        QTRY_VERIFY((card = findItem(root(), "notificationCard0")));
         const QVariantList cards = rules()->cards();
         QCOMPARE(cards[0].toMap()["title"].toString(), QStringLiteral("Alarma"));
         QCOMPARE(cards[0].toMap()["subtitle"].toString(), QStringLiteral("Botón de pánico"));

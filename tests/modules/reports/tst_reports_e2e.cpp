@@ -38,8 +38,7 @@ class TestReportsE2e : public QObject {
     // Clicks the middle of an item, as a user would.
     void click(QQuickItem* item) {
         QVERIFY(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(item));
     }
 
     // Yesterday, by the real calendar (fleetsim's history is the real past), as the period.
@@ -98,8 +97,8 @@ private slots:
         frame();
         // With the keyboard: the date picker opens at today (the day before is picked), then the
         // time picker at the current time (an hour later is picked). The chip stays.
-        QQuickItem* startField = findVisibleItem(root(), "startField");
-        QVERIFY(startField);
+        QQuickItem* startField = nullptr;
+        QTRY_VERIFY((startField = findVisibleItem(root(), "startField")));
         QObject* datePicker = startField->findChild<QObject*>("datePicker");
         QObject* timePicker = startField->findChild<QObject*>("timePicker");
         QVERIFY(datePicker && timePicker);
@@ -124,7 +123,9 @@ private slots:
                  form->startText());
         pickYesterday();
 
-        click(findVisibleItem(root(), "report_route"));
+        QQuickItem* report = nullptr;
+        QTRY_VERIFY((report = findVisibleItem(root(), "report_route")));
+        click(report);
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/route"));
         frame();
         QVERIFY(reports()->isLoading());
@@ -135,8 +136,8 @@ private slots:
         QQuickItem* line = nullptr;
         QTRY_VERIFY((line = findVisibleItem(root(), "routeLine")));
         QVERIFY(line->property("path").toList().size() > 1);
-        auto* arrow = qobject_cast<MapPointItem*>(findVisibleItem(root(), "replayArrow"));
-        QVERIFY(arrow);
+        MapPointItem* arrow = nullptr;
+        QTRY_VERIFY((arrow = qobject_cast<MapPointItem*>(findVisibleItem(root(), "replayArrow"))));
         const auto& route = reports()->positions();
         QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[0].latitude, route[0].longitude));
 
@@ -148,8 +149,9 @@ private slots:
         QCOMPARE(replay->currentIndex(), 1);
         QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[1].latitude, route[1].longitude));
         QCOMPARE(arrow->rotation(), route[1].courseDegrees);
-        QCOMPARE(findVisibleItem(root(), "replayTime")->property("text").toString(),
-                 replay->currentTimeText());
+        QQuickItem* time = findVisibleItem(root(), "replayTime");
+        QVERIFY(time);
+        QCOMPARE(time->property("text").toString(), replay->currentTimeText());
     }
 
     void aTripReplaysItsRoute() {
@@ -161,7 +163,9 @@ private slots:
         QVERIFY(!replay->isPlaying());
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
 
-        click(findVisibleItem(root(), "report_trips"));
+        QQuickItem* report = nullptr;
+        QTRY_VERIFY((report = findVisibleItem(root(), "report_trips")));
+        click(report);
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports/trips"));
         QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
         QVERIFY(reports()->tripCount() > 0);
