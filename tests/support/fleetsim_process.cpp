@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QUuid>
+#include <csignal>
+
+#include <sys/prctl.h>
 
 FleetsimProcess::FleetsimProcess(QStringList arguments, int accountCount)
     : m_arguments(std::move(arguments)) {
@@ -30,6 +33,8 @@ bool FleetsimProcess::start(int timeoutMs) {
     arguments << m_arguments;
     m_process.setProgram(programPath());
     m_process.setArguments(arguments);
+    // A test that aborts runs no destructor: the server goes with it instead of spinning on.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("fleetsim did not start: ") + m_process.errorString();
