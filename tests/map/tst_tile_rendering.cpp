@@ -75,6 +75,17 @@ class TestTileRendering : public QObject {
     QStringList wrongRequests_;
     QStringList requests_;  // "subdomain/style" of every tile asked for
 
+    // A tile layer without a disk cache asking `server`, on the scene's view at zoom 3, shown.
+    static TileLayer* showLayerOn(MapScene& scene, const FailingServer& server) {
+        auto* layer = new TileLayer(scene.view);
+        layer->setCache(std::make_shared<TileCache>(QString()));
+        layer->setUrlTemplate(
+            QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.tcp.serverPort()));
+        scene.view->moveTo(QGeoCoordinate(0, 0), 3);
+        scene.window.show();
+        return layer;
+    }
+
 private slots:
     void initTestCase() {
         // The path is laid out like ESRI's: row before column; the subdomain and the style
@@ -169,12 +180,7 @@ private slots:
         server.silent = silent;
         MapScene scene({256, 256});
         auto& [scheduler, window, view] = scene;
-        auto* layer = new TileLayer(view);
-        layer->setCache(std::make_shared<TileCache>(QString()));
-        layer->setUrlTemplate(
-            QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.tcp.serverPort()));
-        view->moveTo(QGeoCoordinate(0, 0), 3);
-        window.show();
+        TileLayer* layer = showLayerOn(scene, server);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // Every tile on screen asked once: failed (an error) or waiting (no answer).
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -209,12 +215,7 @@ private slots:
         FailingServer server;
         MapScene scene({256, 256});
         auto& [scheduler, window, view] = scene;
-        auto* layer = new TileLayer(view);
-        layer->setCache(std::make_shared<TileCache>(QString()));
-        layer->setUrlTemplate(
-            QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.tcp.serverPort()));
-        view->moveTo(QGeoCoordinate(0, 0), 3);
-        window.show();
+        TileLayer* layer = showLayerOn(scene, server);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(server.requests > 0 && layer->pendingTileCount() == 0, 10000);
         QVERIFY(!layer->failing());  // one failure may be a hiccup
