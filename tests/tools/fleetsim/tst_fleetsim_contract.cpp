@@ -724,19 +724,24 @@ void TestFleetsimContract::engineCommandsAreAnsweredByAPosition() {
          true},
         {"engineResume", "Restore fuel supply: Success!", false},
     };
+    std::optional<PositionModel> last;
     for (const auto& [type, result, blocked] : steps) {
-        const auto position = answer(online, type);
-        QVERIFY2(position, type);
-        QCOMPARE(*position->attributes.result, result);
-        QCOMPARE(position->attributes.blocked, std::optional<bool>(blocked));
+        last = answer(online, type);
+        QVERIFY2(last, type);
+        QCOMPARE(last->attributes.result, std::optional<QString>(result));
+        QCOMPARE(last->attributes.blocked, std::optional<bool>(blocked));
     }
-    // The answer is the device's latest position from then on.
+    // The answer is a kept position: the device points at it, or at a later fix when it has
+    // moved on since, and it reads back by its id.
     READ_LIST(DeviceModel, devices, client.get("/api/devices"));
     const auto device =
         std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.id == online; });
-    READ_LIST(PositionModel, latest,
-              client.get("/api/positions?id=" + QString::number(*device->positionId)));
-    QCOMPARE(*latest[0].attributes.result, QStringLiteral("Restore fuel supply: Success!"));
+    QVERIFY(device != devices.end() && device->positionId);
+    QVERIFY(*device->positionId >= last->id);
+    READ_LIST(PositionModel, kept, client.get("/api/positions?id=" + QString::number(last->id)));
+    QCOMPARE(kept.size(), std::size_t{1});
+    QCOMPARE(kept[0].attributes.result,
+             std::optional<QString>(QStringLiteral("Restore fuel supply: Success!")));
 
     QCOMPARE(client
                  .sendJson("POST", "/fleetsim/devices/" + QString::number(other) + "/events",
@@ -745,8 +750,8 @@ void TestFleetsimContract::engineCommandsAreAnsweredByAPosition() {
              204);
     const auto offline = answer(other, "engineStop");
     QVERIFY(offline);
-    QCOMPARE(*offline->attributes.result,
-             QStringLiteral("Device is offline, the command is not sent!"));
+    QCOMPARE(offline->attributes.result,
+             std::optional<QString>(QStringLiteral("Device is offline, the command is not sent!")));
 }
 
 void TestFleetsimContract::faultsOnDemand() {
