@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -372,6 +373,31 @@ private slots:
         delete reply;
         // A later request still works, and the cancelled one did not crash anything.
         QVERIFY(fetch(*cache, server.url(11)).ok);
+    }
+
+    void aTransferOnItsWayWhenTheCacheGoesEndsAsFailed() {
+        // A server that holds its answer until the test sends it.
+        QTcpServer held;
+        QVERIFY(held.listen(QHostAddress::LocalHost));
+        auto cache = open();
+        std::unique_ptr<TileReply> reply(
+            cache->get(QUrl(QStringLiteral("http://127.0.0.1:%1/tile/1").arg(held.serverPort()))));
+        QTRY_VERIFY(held.hasPendingConnections());
+        QTcpSocket* peer = held.nextPendingConnection();
+        QTRY_VERIFY(peer->peek(4096).contains("\r\n\r\n"));
+
+        // The map lets its cache go while the tile is on its way: the transfer ends with the
+        // cache, and the reply ends as failed on a later turn, never touching the cache again.
+        cache.reset();
+        QVERIFY(!reply->isFinished());
+        const QByteArray body = png("late");
+        peer->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        peer->flush();
+        QSignalSpy done(reply.get(), &TileReply::finished);
+        QVERIFY(done.wait(10000));
+        QVERIFY(!reply->isOk());
+        QCOMPARE(done.count(), 1);
     }
 };
 

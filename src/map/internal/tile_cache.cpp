@@ -35,8 +35,18 @@ TileCache::TileCache(const QString& directory, Options options, Clock clock, QOb
 }
 
 TileCache::~TileCache() {
-    for (auto& r : pending_)
-        if (r) r->disconnect(this);
+    for (auto& r : pending_) {
+        if (!r) continue;
+        r->disconnect(this);
+        failLater(r);
+    }
+    for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
+        QObject::disconnect(it->answer);
+        if (it->reply) {
+            it.key()->abort();
+            failLater(it->reply);
+        }
+    }
     // The store's last statements finish on the worker; the connection closes there too.
     // Every statement posted earlier runs first; then the connection closes on the worker.
     QMetaObject::invokeMethod(
@@ -125,31 +135,43 @@ void TileCache::fetch(quint64 id, QUrl url, QByteArray key, int state, QByteArra
     // The network transfer belongs to the tile reply: deleting the reply aborts it.
     net->setParent(reply);
     const bool hasStale = static_cast<TileStore::State>(state) == TileStore::State::Stale;
-    connect(net, &QNetworkReply::finished, reply,
-            [this, net, reply, key, hasStale, stale = std::move(stale)] {
-                net->deleteLater();
-                const QVariant statusAttr =
-                    net->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-                const bool answered =
-                    net->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-                QByteArray body = answered ? net->readAll() : QByteArray();
-                if (answered && looksLikeImage(body)) {
-                    const qint64 now = clock_();
-                    QMetaObject::invokeMethod(worker_, [store = store_, key, body, now] {
-                        store->store(key, body, now, kMaxAgeSeconds);
-                    });
-                    reply->finish(true, std::move(body), status, false);
-                    return;
-                }
-                // A body that is no image (a proxy's page) is as good as no answer.
-                const bool staleAllowed = answered || status == 0 || status == 304 || status == 404;
-                if (hasStale && staleAllowed) {
-                    reply->finish(true, stale, status, true);
-                    return;
-                }
-                reply->finish(false, {}, status, false);
-            });
+    const auto answer = connect(net, &QNetworkReply::finished, reply,
+                                [this, net, reply, key, hasStale, stale = std::move(stale)] {
+                                    fetched(net, reply, key, hasStale, stale);
+                                });
+    inFlight_.insert(net, InFlight{reply, answer});
+    // A cancelled reply takes its transfer with it.
+    connect(net, &QObject::destroyed, this, [this, net] { inFlight_.remove(net); });
+}
+
+void TileCache::fetched(QNetworkReply* net, TileReply* reply, const QByteArray& key, bool hasStale,
+                        const QByteArray& stale) {
+    inFlight_.remove(net);
+    net->deleteLater();
+    const QVariant statusAttr = net->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const bool answered = net->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    QByteArray body = answered ? net->readAll() : QByteArray();
+    if (answered && looksLikeImage(body)) {
+        const qint64 now = clock_();
+        QMetaObject::invokeMethod(worker_, [store = store_, key, body, now] {
+            store->store(key, body, now, kMaxAgeSeconds);
+        });
+        reply->finish(true, std::move(body), status, false);
+        return;
+    }
+    // A body that is no image (a proxy's page) is as good as no answer.
+    const bool staleAllowed = answered || status == 0 || status == 304 || status == 404;
+    if (hasStale && staleAllowed) {
+        reply->finish(true, stale, status, true);
+        return;
+    }
+    reply->finish(false, {}, status, false);
+}
+
+void TileCache::failLater(TileReply* reply) {
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->finish(false, {}, 0, false); }, Qt::QueuedConnection);
 }
 
 void TileCache::flush(std::function<void()> done) {

@@ -10,6 +10,7 @@
 #include "map/internal/tile_store.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QThread;
 class TileReply;
 
@@ -60,7 +61,8 @@ public:
     // One cache per directory for the whole process, opened at its first use.
     static std::shared_ptr<TileCache> forDirectory(const QString& directory);
 
-    // Starts a request. The caller owns the reply; deleting it cancels the request.
+    // Starts a request. The caller owns the reply; deleting it cancels the request. A request
+    // still open when the cache goes ends as failed, on a later turn of the event loop.
     TileReply* get(const QUrl& url);
 
     QString filePath() const { return path_; }
@@ -72,6 +74,10 @@ public:
 private:
     void answerFromStore(quint64 id, int state, QByteArray data, QUrl url, QByteArray key);
     void fetch(quint64 id, QUrl url, QByteArray key, int state, QByteArray stale);
+    void fetched(QNetworkReply* net, TileReply* reply, const QByteArray& key, bool hasStale,
+                 const QByteArray& stale);
+    // Ends `reply` as failed on a later turn of the event loop, once the cache is gone.
+    static void failLater(TileReply* reply);
 
     QString path_;
     Clock clock_;
@@ -81,4 +87,11 @@ private:
     QNetworkAccessManager* network_ = nullptr;
     quint64 nextId_ = 0;
     QHash<quint64, QPointer<TileReply>> pending_;
+    // Transfers on their way, with the link that hands each answer to the cache: cut when the
+    // cache goes, so that no answer ever reaches a cache that is gone.
+    struct InFlight {
+        QPointer<TileReply> reply;
+        QMetaObject::Connection answer;
+    };
+    QHash<QNetworkReply*, InFlight> inFlight_;
 };
