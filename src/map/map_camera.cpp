@@ -87,7 +87,7 @@ void MapCamera::panBy(QPointF screenDelta) {
     setCenterWorld(center_ - rotate(screenDelta, -rotation_) / scale());
 }
 
-MapCamera::Fit MapCamera::fit(const GeoBounds& bounds, double padding,
+MapCamera::Fit MapCamera::fit(const GeoBounds& bounds, const QMarginsF& insets,
                               std::optional<double> maxZoom, double minimum, double maximum) const {
     if (bounds.isEmpty()) return {center_, zoom_};
     const QPointF nw = WebMercator::project(bounds.north(), bounds.west());
@@ -95,8 +95,8 @@ MapCamera::Fit MapCamera::fit(const GeoBounds& bounds, double padding,
     const double dx = std::abs(se.x() - nw.x());
     const double dy = std::abs(se.y() - nw.y());
     const QPointF mid((nw.x() + se.x()) / 2.0, (nw.y() + se.y()) / 2.0);
-    const double availW = std::max(1.0, viewport_.width() - 2.0 * padding);
-    const double availH = std::max(1.0, viewport_.height() - 2.0 * padding);
+    const double availW = std::max(1.0, viewport_.width() - insets.left() - insets.right());
+    const double availH = std::max(1.0, viewport_.height() - insets.top() - insets.bottom());
     double zoom = maxZoom.value_or(maximum);
     if (dx > 0.0 || dy > 0.0) {
         const double zx = dx > 0.0 ? std::log2(availW / (dx * WebMercator::kTileSize)) : maximum;
@@ -104,7 +104,12 @@ MapCamera::Fit MapCamera::fit(const GeoBounds& bounds, double padding,
         zoom = std::min(zx, zy);
         if (maxZoom) zoom = std::min(zoom, *maxZoom);
     }
-    return {mid, std::clamp(zoom, minimum, maximum)};
+    zoom = std::clamp(zoom, minimum, maximum);
+    // The box's middle goes to the middle of the free part: the camera's centre moves by the
+    // difference, turned with the map and scaled to world units at the new zoom.
+    const QPointF shift((insets.left() - insets.right()) / 2.0,
+                        (insets.top() - insets.bottom()) / 2.0);
+    return {mid - rotate(shift, -rotation_) / WebMercator::worldSize(zoom), zoom};
 }
 
 void MapCamera::visibleWorldBox(double* x0, double* y0, double* x1, double* y1) const {

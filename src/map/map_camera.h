@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGeoCoordinate>
+#include <QMarginsF>
 #include <QPointF>
 #include <QSizeF>
 #include <optional>
@@ -44,15 +45,22 @@ public:
     // Moves the map by a screen-space delta (drag).
     void panBy(QPointF screenDelta);
 
-    // The centre and zoom that show `bounds` with `padding` pixels on every side, at most
-    // `maxZoom` when given. Rotation is ignored (the box is fitted unrotated). A box without
-    // extent gets `maxZoom` or, without one, the highest zoom.
+    // The centre and zoom that show `bounds` inside the viewport less `insets` (pixels kept
+    // free on each side, for what covers the map there), at most `maxZoom` when given. The box
+    // is centred in what is left. Rotation is ignored (the box is fitted unrotated). A box
+    // without extent gets `maxZoom` or, without one, the highest zoom.
     struct Fit {
         QPointF centerWorld;
         double zoom;
     };
-    Fit fit(const GeoBounds& bounds, double padding, std::optional<double> maxZoom,
+    Fit fit(const GeoBounds& bounds, const QMarginsF& insets, std::optional<double> maxZoom,
             double minimum = kMinimumZoom, double maximum = kMaximumZoom) const;
+    // The same with `padding` pixels on every side.
+    Fit fit(const GeoBounds& bounds, double padding, std::optional<double> maxZoom,
+            double minimum = kMinimumZoom, double maximum = kMaximumZoom) const {
+        return fit(bounds, QMarginsF(padding, padding, padding, padding), maxZoom, minimum,
+                   maximum);
+    }
 
     // World-unit box covering the viewport (the bounding box of its four corners).
     void visibleWorldBox(double* x0, double* y0, double* x1, double* y1) const;

@@ -32,7 +32,7 @@ void MapCameraController::attach(MapView* view) {
     }
     // The view itself waits until it has a size before it fits.
     if (pendingFit_) {
-        view->fitBounds(pendingFit_->bounds, pendingFit_->padding, pendingFit_->maxZoom);
+        view->fitBounds(pendingFit_->bounds, pendingFit_->insets, pendingFit_->maxZoom);
         pendingFit_.reset();
     }
     emit attachedChanged();
@@ -54,14 +54,14 @@ void MapCameraController::move(const QGeoCoordinate& center, double zoom) {
     pendingFit_.reset();
 }
 
-void MapCameraController::fitBounds(const GeoBounds& bounds, double padding,
+void MapCameraController::fitBounds(const GeoBounds& bounds, const QMarginsF& insets,
                                     std::optional<double> maxZoom) {
     if (view_) {
-        view_->fitBounds(bounds, padding, maxZoom);
+        view_->fitBounds(bounds, insets, maxZoom);
         return;
     }
     if (bounds.isEmpty()) return;
-    pendingFit_ = PendingFit{bounds, padding, maxZoom};
+    pendingFit_ = PendingFit{bounds, insets, maxZoom};
     pendingMove_.reset();
 }
 

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 #include <QEasingCurve>
 #include <QGeoCoordinate>
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -34,6 +35,11 @@ public:
 
     Q_INVOKABLE void move(const QGeoCoordinate& center, double zoom);
     void fitBounds(const GeoBounds& bounds, double padding,
+                   std::optional<double> maxZoom = std::nullopt) {
+        fitBounds(bounds, QMarginsF(padding, padding, padding, padding), maxZoom);
+    }
+    // Fits into the view less `insets`, the part of the map that nothing covers.
+    void fitBounds(const GeoBounds& bounds, const QMarginsF& insets,
                    std::optional<double> maxZoom = std::nullopt);
     Q_INVOKABLE void fitCoordinates(const QVariantList& coordinates, double padding,
                                     double maxZoom = -1);
@@ -60,7 +66,7 @@ private:
     std::optional<Pending> pendingMove_;
     struct PendingFit {
         GeoBounds bounds;
-        double padding;
+        QMarginsF insets;
         std::optional<double> maxZoom;
     };
     std::optional<PendingFit> pendingFit_;

@@ -160,7 +160,7 @@ void MapView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometr
         if (pendingFit_) {
             auto fit = *pendingFit_;
             pendingFit_.reset();
-            fitBounds(fit.bounds, fit.padding, fit.maxZoom);
+            fitBounds(fit.bounds, fit.insets, fit.maxZoom);
         }
         emit mapReady();
     }
@@ -183,14 +183,15 @@ void MapView::fitCoordinates(const QVariantList& coordinates, double padding, do
     fitBounds(b, padding, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
 }
 
-void MapView::fitBounds(const GeoBounds& bounds, double padding, std::optional<double> maxZoom) {
+void MapView::fitBounds(const GeoBounds& bounds, const QMarginsF& insets,
+                        std::optional<double> maxZoom) {
     if (bounds.isEmpty()) return;
     if (!ready_) {
-        pendingFit_ = PendingFit{bounds, padding, maxZoom};
+        pendingFit_ = PendingFit{bounds, insets, maxZoom};
         return;
     }
     interruptMotion();
-    const auto fit = camera_.fit(bounds, padding, maxZoom, minZoom_, maxZoom_);
+    const auto fit = camera_.fit(bounds, insets, maxZoom, minZoom_, maxZoom_);
     MapCamera next = camera_;
     next.setCenterWorld(fit.centerWorld);
     next.setZoom(fit.zoom, minZoom_, maxZoom_);

@@ -92,6 +92,11 @@ public:
     Q_INVOKABLE void fitCoordinates(const QVariantList& coordinates, double padding,
                                     double maxZoom = -1);
     void fitBounds(const GeoBounds& bounds, double padding,
+                   std::optional<double> maxZoom = std::nullopt) {
+        fitBounds(bounds, QMarginsF(padding, padding, padding, padding), maxZoom);
+    }
+    // Fits into the view less `insets`: the part of the map that nothing covers.
+    void fitBounds(const GeoBounds& bounds, const QMarginsF& insets,
                    std::optional<double> maxZoom = std::nullopt);
 
     // Animated move of centre and zoom (rotation kept). Returns the move's id, which
@@ -169,7 +174,7 @@ private:
 
     struct PendingFit {
         GeoBounds bounds;
-        double padding;
+        QMarginsF insets;
         std::optional<double> maxZoom;
     };
     std::optional<PendingFit> pendingFit_;

@@ -26,6 +26,9 @@ QColor Theme::blue() {
 QColor Theme::black() {
     return QColor(palette::black());
 }
+QColor Theme::onPrimary() {
+    return QColor(Qt::white);
+}
 QUrl Theme::logo() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Ui/logo.svg"));
 }

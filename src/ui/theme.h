@@ -19,6 +19,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor indigo READ indigo CONSTANT)
     Q_PROPERTY(QColor blue READ blue CONSTANT)
     Q_PROPERTY(QColor black READ black CONSTANT)
+    // Text and symbols on a filled, coloured surface (a filled button, a status badge), in
+    // either colour scheme.
+    Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)
     // A device marker's box and the side of a cluster icon.
     Q_PROPERTY(int markerSize MEMBER markerSize_ CONSTANT)
     Q_PROPERTY(int iconSize MEMBER iconSize_ CONSTANT)
@@ -40,6 +43,7 @@ public:
     static QColor indigo();
     static QColor blue();
     static QColor black();
+    static QColor onPrimary();
     static QUrl logo();
 
 private:

@@ -156,37 +156,55 @@ private slots:
         QCOMPARE(cam.zoom(), 3.0);
     }
 
-    void fitBoundsLeavesThePadding_data() {
-        QTest::addColumn<double>("padding");
+    void fitBoundsKeepsClearOfTheInsets_data() {
+        QTest::addColumn<QMarginsF>("insets");
         QTest::addColumn<double>("maxZoom");  // negative: none
-        QTest::newRow("50 px") << 50.0 << -1.0;
-        QTest::newRow("80 px") << 80.0 << -1.0;
-        QTest::newRow("limited by max zoom") << 80.0 << 4.0;
+        QTest::newRow("50 px all round") << QMarginsF(50, 50, 50, 50) << -1.0;
+        QTest::newRow("80 px all round") << QMarginsF(80, 80, 80, 80) << -1.0;
+        QTest::newRow("a form over the lower 240 px") << QMarginsF(50, 50, 50, 290) << -1.0;
+        QTest::newRow("a side panel on the left") << QMarginsF(360, 40, 40, 40) << -1.0;
+        QTest::newRow("limited by max zoom") << QMarginsF(80, 80, 80, 80) << 4.0;
+        QTest::newRow("limited, under a form") << QMarginsF(50, 50, 50, 290) << 4.0;
     }
-    void fitBoundsLeavesThePadding() {
-        QFETCH(double, padding);
+    void fitBoundsKeepsClearOfTheInsets() {
+        QFETCH(QMarginsF, insets);
         QFETCH(double, maxZoom);
-        MapCamera cam(QPointF(0.5, 0.5), 3, 0, {800, 600});
+        const QSizeF viewport(800, 600);
+        MapCamera cam(QPointF(0.5, 0.5), 3, 0, viewport);
         const GeoBounds box(19.0, -100.0, 21.0, -98.0);
         const auto fit =
-            cam.fit(box, padding, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
+            cam.fit(box, insets, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
         cam.setCenterWorld(fit.centerWorld);
         cam.setZoom(fit.zoom);
         const QPointF nw = cam.coordinateToScreen({box.north(), box.west()});
         const QPointF se = cam.coordinateToScreen({box.south(), box.east()});
+        const QRectF free = QRectF(QPointF(0, 0), viewport).marginsRemoved(insets);
         if (maxZoom >= 0) {
             QCOMPARE(fit.zoom, maxZoom);
         } else {
-            // The box touches the padding on its tighter side and stays inside it on the other.
-            QVERIFY(nw.x() >= padding - 1e-6 && se.x() <= 800 - padding + 1e-6);
-            QVERIFY(nw.y() >= padding - 1e-6 && se.y() <= 600 - padding + 1e-6);
-            const bool tightX = std::abs(nw.x() - padding) < 1e-6;
-            const bool tightY = std::abs(nw.y() - padding) < 1e-6;
+            // The box touches the free part on its tighter side and stays inside it.
+            QVERIFY(nw.x() >= free.left() - 1e-6 && se.x() <= free.right() + 1e-6);
+            QVERIFY(nw.y() >= free.top() - 1e-6 && se.y() <= free.bottom() + 1e-6);
+            const bool tightX = std::abs(nw.x() - free.left()) < 1e-6;
+            const bool tightY = std::abs(nw.y() - free.top()) < 1e-6;
             QVERIFY(tightX || tightY);
         }
-        // Centred either way.
-        QVERIFY(std::abs((nw.x() + se.x()) / 2 - 400) < 1e-6);
-        QVERIFY(std::abs((nw.y() + se.y()) / 2 - 300) < 1e-6);
+        // Centred in the free part either way.
+        QVERIFY(std::abs((nw.x() + se.x()) / 2 - free.center().x()) < 1e-6);
+        QVERIFY(std::abs((nw.y() + se.y()) / 2 - free.center().y()) < 1e-6);
+    }
+
+    void fitOnATurnedMapCentresInTheFreePart() {
+        // Turned a quarter: the form at the bottom of the screen is still at the bottom.
+        MapCamera cam(QPointF(0.5, 0.5), 3, 90, {800, 600});
+        GeoBounds box;
+        box.extend(19.4, -99.1);
+        const auto fit = cam.fit(box, QMarginsF(0, 0, 0, 200), 12.0);
+        cam.setCenterWorld(fit.centerWorld);
+        cam.setZoom(fit.zoom);
+        const QPointF at = cam.coordinateToScreen({19.4, -99.1});
+        QVERIFY2(QLineF(at, QPointF(400, 200)).length() < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
     }
 
     void fitOfOnePointUsesTheMaximum() {

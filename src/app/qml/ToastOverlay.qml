@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Core
+import Velmo.Ui
 
 // The toast on screen: a bold title above the text, at the top of the window.
 Pane {
@@ -43,14 +44,14 @@ Pane {
             Layout.fillWidth: true
             text: toast.shownTitle
             font.bold: true
-            color: toast.toasts.hasBackground ? "white" : Material.foreground
+            color: toast.toasts.hasBackground ? Theme.onPrimary : Material.foreground
             elide: Text.ElideRight
         }
         Label {
             Layout.fillWidth: true
             text: toast.shownMessage
             wrapMode: Text.Wrap
-            color: toast.toasts.hasBackground ? "white" : Material.foreground
+            color: toast.toasts.hasBackground ? Theme.onPrimary : Material.foreground
         }
     }
 

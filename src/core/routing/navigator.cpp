@@ -50,7 +50,6 @@ bool Navigator::open(const QString& path, const QVariant& arguments) {
         return fail(QStringLiteral("No se pudo abrir \"%1\": %2").arg(path, e.message()));
     }
     properties.insert(QStringLiteral("navigator"), QVariant::fromValue<QObject*>(this));
-    properties.insert(QStringLiteral("routeArguments"), arguments);
     if (host_) {
         QString error;
         entry.screen = host_->push(definition->screen, properties, &error);

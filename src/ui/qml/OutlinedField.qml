@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// A text field with an outlined border (corners of radius 12), an optional icon in front and an
+// A text field with an outlined border (corners of the theme's radius), an optional icon in front and an
 // optional icon button behind. Its label stays readable: it sits inside the empty field and
 // floats onto the border once the field has focus or text.
 TextField {
@@ -29,7 +29,7 @@ TextField {
     background: Rectangle {
         implicitWidth: 280
         implicitHeight: 56
-        radius: 12
+        radius: Theme.radius
         color: "transparent"
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor

@@ -29,7 +29,6 @@ TestCase {
             width: testCase.width
             height: testCase.height
             navigator: NavigatorProbe {}
-            routeArguments: null
         }
     }
 

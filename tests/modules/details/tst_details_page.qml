@@ -36,7 +36,7 @@ TestCase {
         const navigator = createTemporaryObject(navigatorComponent, testCase)
         // TestCase itself is invisible; views go on the window's own content item.
         const page = createTemporaryObject(pageComponent, testCase.Window.contentItem, {
-            navigator: navigator, routeArguments: undefined,
+            navigator: navigator,
             devicesController: fleet.devicesController })
         return { fleet: fleet, navigator: navigator, page: page }
     }

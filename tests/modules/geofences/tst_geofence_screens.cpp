@@ -448,7 +448,12 @@ private slots:
                  QStringLiteral("Editar: Patio sur"));
         QCOMPARE(points().size(), 3);
         QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Patio sur"));
-        // Fitted 50 ms after the map was ready, with 50 px around the points.
+        // Fitted 50 ms after the map was ready, with 50 px around the points in the part of
+        // the map above the form, so that every vertex can be reached.
+        QQuickItem* panel = item("geofencePanel");
+        QVERIFY(panel);
+        const double formTop = panel->mapToItem(map(), QPointF(0, 0)).y();
+        QVERIFY2(formTop < map()->height() - 100, qPrintable(QString::number(formTop)));
         double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
         for (const QGeoCoordinate& p : points()) {
             const QPointF s = map()->coordinateToScreen(p);
@@ -458,7 +463,7 @@ private slots:
             bottom = std::max(bottom, s.y());
         }
         const double margin =
-            std::min({left, top, map()->width() - right, map()->height() - bottom});
+            std::min({left, top, map()->width() - right, formTop - bottom});
         QVERIFY2(std::abs(margin - 50) < 1.5, qPrintable(QString::number(margin)));
         // A long press on a vertex removes it; dragging an edge's middle inserts a point.
         PolygonHandle* handle = nullptr;

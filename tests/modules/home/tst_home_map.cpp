@@ -72,7 +72,7 @@ private slots:
         QVERIFY(f.view->center().distanceTo(QGeoCoordinate(19.43, -99.13)) < 1.0);
     }
 
-    void firstCameraFitsEveryDeviceWithFiftyPixels() {
+    void firstCameraFitsEveryDeviceClearOfTheCornerButtons() {
         HomeFixture f;
         f.addDevices({1, 2, 3});
         f.addPosition(1, 19.0, -99.0);
@@ -82,8 +82,9 @@ private slots:
         home->initAnimatedMapController();
         f.advance(2ms);
         const QList<QGeoCoordinate> points{{19.0, -99.0}, {19.2, -98.5}, {18.7, -99.4}};
-        // Tight on the limiting side, never closer than the padding, zoom not rounded.
-        QCOMPARE(qRound(smallestMargin(f.view, points)), 50);
+        // Tight on the limiting side, never closer than the inset, zoom not rounded: a marker
+        // there is clear of the buttons floating over the map's corners.
+        QCOMPARE(qRound(smallestMargin(f.view, points)), 96);
         QVERIFY(f.view->zoom() != std::round(f.view->zoom()));
     }
 

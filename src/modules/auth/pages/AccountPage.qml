@@ -11,7 +11,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property AuthController authController
 
     // Taken when the screen is built; later changes of the user are not followed.
@@ -46,7 +45,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 width: 100; height: 100; radius: 50
                 color: Material.color(Material.Indigo)
-                MaterialIcon { anchors.centerIn: parent; name: "person"; size: 50; color: "white" }
+                MaterialIcon { anchors.centerIn: parent; name: "person"; size: 50; color: Theme.onPrimary }
             }
             Item { Layout.preferredHeight: 20 }
             Label {
@@ -68,7 +67,7 @@ Page {
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16
-                contentItem: IconLabel { icon: "logout"; text: logoutButton.text; font: logoutButton.font; color: "white" }
+                contentItem: IconLabel { icon: "logout"; text: logoutButton.text; font: logoutButton.font; color: Theme.onPrimary }
                 onClicked: page.authController.startLogout()
             }
             Item { Layout.preferredHeight: 40 }

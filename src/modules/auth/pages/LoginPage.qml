@@ -11,7 +11,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property AuthController authController
     required property string appName
     // The server this screen signs in to (API_URL).
@@ -141,7 +140,7 @@ Page {
                 font.pixelSize: 16
                 topPadding: 16
                 bottomPadding: 16
-                contentItem: IconLabel { icon: "login"; text: loginButton.text; font: loginButton.font; color: "white" }
+                contentItem: IconLabel { icon: "login"; text: loginButton.text; font: loginButton.font; color: Theme.onPrimary }
                 onClicked: form.submit()
             }
             Item { Layout.preferredHeight: 16 }

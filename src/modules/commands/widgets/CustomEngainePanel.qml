@@ -96,7 +96,7 @@ ShadowCard {
                 font.pixelSize: 16
                 leftPadding: 20
                 rightPadding: 20
-                contentItem: IconLabel { icon: "lock"; text: stopButton.text; font: stopButton.font; color: "white" }
+                contentItem: IconLabel { icon: "lock"; text: stopButton.text; font: stopButton.font; color: Theme.onPrimary }
                 onClicked: card.onConfirmToggleEngine("engineStop")
             }
             Item { Layout.fillWidth: true }
@@ -109,7 +109,7 @@ ShadowCard {
                 font.pixelSize: 16
                 leftPadding: 20
                 rightPadding: 20
-                contentItem: IconLabel { icon: "lock_open"; text: resumeButton.text; font: resumeButton.font; color: "white" }
+                contentItem: IconLabel { icon: "lock_open"; text: resumeButton.text; font: resumeButton.font; color: Theme.onPrimary }
                 onClicked: card.onConfirmToggleEngine("engineResume")
             }
             Item { Layout.fillWidth: true }

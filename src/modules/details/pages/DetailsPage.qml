@@ -12,7 +12,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property DevicesController devicesController
 
     DetailsSnapshot {

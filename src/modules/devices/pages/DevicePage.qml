@@ -13,7 +13,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property DeviceFormController deviceFormController
 
     header: ToolBar {

@@ -1,5 +1,7 @@
 #include "modules/geofences/controller/geofences_map_controller.h"
 
+#include <algorithm>
+
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
 #include "map/geo_bounds.h"
@@ -27,6 +29,15 @@ void GeofencesMapController::centerAllDevices(const QList<QGeoCoordinate>& point
     if (points.isEmpty() || !mapController_) return;
     const GeoBounds bounds = GeoBounds::of(points);
     fitTimer_ = scheduler_->singleShot(kFitDelay, [this, bounds] {
-        if (mapController_) mapController_->fitBounds(bounds, kFitPadding);
+        if (mapController_)
+            mapController_->fitBounds(bounds, QMarginsF(kFitPadding, kFitPadding, kFitPadding,
+                                                        kFitPadding + coveredBottom_));
     });
+}
+
+void GeofencesMapController::setCoveredBottom(qreal pixels) {
+    pixels = std::max<qreal>(0, pixels);
+    if (qFuzzyCompare(pixels + 1, coveredBottom_ + 1)) return;
+    coveredBottom_ = pixels;
+    emit coveredBottomChanged();
 }

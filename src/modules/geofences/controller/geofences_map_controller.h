@@ -20,6 +20,10 @@ class GeofencesMapController : public Controller {
     QML_ELEMENT
     QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(MapCameraController* mapController READ mapController CONSTANT)
+    // How much of the map's lower edge the editor's form covers, in pixels; fits keep clear of
+    // it.
+    Q_PROPERTY(qreal coveredBottom READ coveredBottom WRITE setCoveredBottom NOTIFY
+                   coveredBottomChanged)
 public:
     static constexpr std::chrono::milliseconds kFitDelay{50};
     static constexpr double kFitPadding = 50;
@@ -30,14 +34,21 @@ public:
     void onInit() override;
     void onClose() override;
 
-    // 50 ms later, fits the camera to the box of the points with 50 px on every side (no zoom
-    // limit); an empty list does nothing. A later call replaces a fit still waiting.
+    // 50 ms later, fits the camera to the box of the points with 50 px on every side of the
+    // part of the map the form leaves free (no zoom limit); an empty list does nothing. A later
+    // call replaces a fit still waiting.
     void centerAllDevices(const QList<QGeoCoordinate>& points);
 
     MapCameraController* mapController() const { return mapController_.get(); }
+    qreal coveredBottom() const { return coveredBottom_; }
+    void setCoveredBottom(qreal pixels);
+
+signals:
+    void coveredBottomChanged();
 
 private:
     std::shared_ptr<Scheduler> scheduler_;
     std::unique_ptr<MapCameraController> mapController_;
     std::unique_ptr<SchedulerTimer> fitTimer_;
+    qreal coveredBottom_ = 0;
 };

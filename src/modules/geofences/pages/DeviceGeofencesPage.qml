@@ -15,7 +15,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property DevicesController devicesController
     required property GeofencesControllers geofencesController
 
@@ -56,12 +55,13 @@ Page {
         spacing: 8
         clip: true
         model: page.geofencesController.list
-        delegate: GeofenceCard {
+        delegate: ListRow {
             id: card
             required property var model
             width: ListView.view.width
             objectName: "linkCard"
-            name: model.name
+            icon: "category"
+            title: model.name
             subtitle: model.subtitle
             CheckBox {
                 objectName: "linkBox"

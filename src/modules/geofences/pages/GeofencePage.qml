@@ -15,7 +15,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property GeofencesControllers geofencesController
     required property GeofencesMapController geofencesMapController
     required property BaseMapController baseMapController
@@ -93,6 +92,14 @@ Page {
         }
     }
 
+    // Fits of the polygon keep clear of the form over the map.
+    Binding {
+        target: page.geofencesMapController
+        property: "coveredBottom"
+        value: panel.height
+        when: page.geofencesMapController !== null
+    }
+
     ShadowCard {
         id: panel
         objectName: "geofencePanel"
@@ -154,7 +161,7 @@ Page {
                     font.pixelSize: 16
                     font.bold: true
                     contentItem: IconLabel {
-                        icon: "save"; text: saveButton.text; font: saveButton.font; color: "white"
+                        icon: "save"; text: saveButton.text; font: saveButton.font; color: Theme.onPrimary
                     }
                     onClicked: state.save()
                 }

@@ -14,7 +14,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property GeofencesControllers geofencesController
 
     Component.onCompleted: page.geofencesController.reload()
@@ -26,7 +25,7 @@ Page {
             Label { text: "Geocercas"; font.pixelSize: 20; Layout.fillWidth: true }
             ToolButton {
                 objectName: "addGeofence"
-                contentItem: MaterialIcon { name: "add"; size: 26; color: "white" }
+                contentItem: MaterialIcon { name: "add"; size: 26; color: Theme.onPrimary }
                 onClicked: {
                     page.geofencesController.selectGeofence(-1)
                     page.navigator.toNamed("/geofence")
@@ -62,11 +61,12 @@ Page {
         spacing: 8
         clip: true
         model: page.geofencesController.list
-        delegate: GeofenceCard {
+        delegate: ListRow {
             required property var model
             width: ListView.view.width
             objectName: "geofenceCard"
-            name: model.name
+            icon: "category"
+            title: model.name
             subtitle: model.subtitle
             onClicked: {
                 page.geofencesController.selectGeofence(model.geofenceId)

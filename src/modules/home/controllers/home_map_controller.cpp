@@ -97,7 +97,7 @@ void HomeMapController::centerAllDevices(const std::vector<LatLng>& points) {
     if (!mapController_ || points.empty()) return;
     GeoBounds bounds;
     for (const LatLng& p : points) bounds.extend(p.latitude, p.longitude);
-    mapController_->fitBounds(bounds, kFitPadding);
+    mapController_->fitBounds(bounds, kFitInsets);
 }
 
 QCoro::Task<bool> HomeMapController::centerToDevice(PositionModel position, double zoom) {

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QGeoCoordinate>
+#include <QMarginsF>
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
@@ -44,7 +45,9 @@ class HomeMapController : public Controller, public HomeMapLink {
 public:
     static constexpr int kFirstCameraDelayMs = 2;
     static constexpr double kSingleDeviceZoom = 15;
-    static constexpr double kFitPadding = 50;
+    // A fit of the whole fleet keeps markers clear of the buttons floating over the map's
+    // corners (up to 68 px in from the side) with room for a marker's radius.
+    static constexpr QMarginsF kFitInsets{96, 96, 96, 96};
     static constexpr int kCenterDurationMs = 1000;
     static constexpr int kPopupMs = 10000;
 

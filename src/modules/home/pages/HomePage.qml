@@ -21,7 +21,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property WebSocketController webSocketController
     required property DevicesController devicesController
     required property HomeUiController homeUiController
@@ -75,7 +74,7 @@ Page {
         anchors.topMargin: 40
         width: 48
         height: 48
-        radius: 12
+        radius: Theme.radius
         elevation: 3
         MaterialIcon { anchors.centerIn: parent; name: "menu"; size: 30; color: Material.foreground }
         MouseArea {
@@ -95,7 +94,7 @@ Page {
         anchors.topMargin: 40
         width: connectionRow.implicitWidth + 24
         height: 32
-        radius: 12
+        radius: Theme.radius
         elevation: 3
         Row {
             id: connectionRow

@@ -64,7 +64,7 @@ MapView {
         anchors.bottomMargin: 24
         width: Math.min(noticeRow.implicitWidth + 32, root.width - 32)
         height: noticeRow.implicitHeight + 16
-        radius: 12
+        radius: Theme.radius
         color: Material.dialogColor
         border.width: 1
         border.color: Material.dividerColor

@@ -29,17 +29,15 @@ Item {
         anchors.fill: card
         anchors.topMargin: 2
         anchors.bottomMargin: -2
-        radius: 12
+        radius: Theme.radius
         color: Theme.black
         opacity: 0.12
     }
 
-    Rectangle {
+    GlassSurface {
         id: card
         anchors.fill: parent
-        radius: 12
-        color: Qt.rgba(root.Material.dialogColor.r, root.Material.dialogColor.g,
-                       root.Material.dialogColor.b, 0.9)
+        border.width: 0
 
         ColumnLayout {
             id: content

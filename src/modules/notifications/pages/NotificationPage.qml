@@ -12,7 +12,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property NotificationsControllers notificationsController
 
     NotificationForm {
@@ -66,10 +65,11 @@ Page {
                     onActivated: index => form.pickAlarm(index)
                 }
 
-                Label { text: "Descripción"; font.weight: Font.Medium }
-                TextField {
+                OutlinedField {
                     objectName: "descriptionField"
                     Layout.fillWidth: true
+                    label: "Descripción"
+                    icon: "description"
                     text: form.description
                     onTextEdited: form.description = text
                 }
@@ -103,7 +103,7 @@ Page {
                         icon: form.isEditing ? "save" : "add"
                         text: saveButton.text
                         font: saveButton.font
-                        color: "white"
+                        color: Theme.onPrimary
                     }
                     onClicked: form.save()
                 }

@@ -14,7 +14,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property NotificationsControllers notificationsController
 
     Component.onCompleted: notificationsController.loadAll()
@@ -81,50 +80,20 @@ Page {
         clip: true
         spacing: 8
         model: page.notificationsController.cards
-        delegate: ItemDelegate {
+        delegate: ListRow {
             id: card
             required property int index
             required property var modelData
             objectName: "notificationCard" + index
             width: ListView.view.width
-            height: 72
-            background: ShadowCard { radius: 12; elevation: 2 }
+            icon: "notifications_active"
+            title: card.modelData.title
+            subtitle: card.modelData.subtitle
             onClicked: {
                 page.notificationsController.selectNotification(index)
                 page.navigator.toNamed("/notification")
             }
-            contentItem: RowLayout {
-                spacing: 16
-                Rectangle {
-                    Layout.preferredWidth: 44
-                    Layout.preferredHeight: 44
-                    radius: 22
-                    color: Qt.rgba(Material.accent.r, Material.accent.g, Material.accent.b, 0.15)
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        name: "notifications_active"
-                        color: Material.accent
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label {
-                        Layout.fillWidth: true
-                        text: card.modelData.title
-                        font.pixelSize: 16
-                        font.weight: Font.Medium
-                        elide: Text.ElideRight
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: card.modelData.subtitle
-                        color: Theme.grey
-                        elide: Text.ElideRight
-                    }
-                }
-                MaterialIcon { name: "chevron_right"; color: Theme.grey }
-            }
+            MaterialIcon { name: "chevron_right"; size: 26 }
         }
     }
 }

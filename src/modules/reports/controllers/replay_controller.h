@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/container/controller.h"
-#include "modules/home/controllers/position_panel_model.h"
+#include "modules/details/controllers/position_panel_model.h"
 
 class ServiceContainer;
 class ReportsController;

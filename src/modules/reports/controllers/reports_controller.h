@@ -11,7 +11,7 @@
 
 #include "core/container/controller.h"
 #include "data/models/position_model.h"
-#include "modules/home/controllers/position_panel_model.h"
+#include "modules/details/controllers/position_panel_model.h"
 #include "modules/reports/controllers/event_list_model.h"
 #include "modules/reports/controllers/route_line.h"
 #include "modules/reports/controllers/stop_list_model.h"

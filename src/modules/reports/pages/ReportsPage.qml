@@ -13,7 +13,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property ReportsController reportsController
     required property DatesFormController datesFormController
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Ui
 import Velmo.Reports
 
 // A labelled date-time in a rounded box. A tap (or Space or Return with focus) opens the date
@@ -22,7 +23,7 @@ Rectangle {
     }
 
     implicitHeight: column.implicitHeight + 24
-    radius: 12
+    radius: Theme.radius
     color: Material.dialogColor
     border.width: activeFocus ? 2 : 1
     border.color: activeFocus ? Material.accent : Material.dividerColor

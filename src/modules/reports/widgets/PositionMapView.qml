@@ -1,5 +1,5 @@
 import QtQuick
-import Velmo.Home
+import Velmo.Details
 import Velmo.Maps
 import Velmo.Reports
 

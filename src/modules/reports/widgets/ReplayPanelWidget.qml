@@ -16,7 +16,7 @@ ShadowCard {
 
     width: 280
     height: column.implicitHeight + 16
-    radius: 12
+    radius: Theme.radius
     elevation: 3
 
     ColumnLayout {

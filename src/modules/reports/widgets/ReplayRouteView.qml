@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velmo.Home
+import Velmo.Details
 import Velmo.Maps
 import Velmo.Ui
 import Velmo.Reports
@@ -34,7 +34,7 @@ Item {
         y: 20
         width: summary.implicitWidth + 24
         height: summary.implicitHeight + 16
-        radius: 12
+        radius: Theme.radius
         elevation: 2
         GridLayout {
             id: summary

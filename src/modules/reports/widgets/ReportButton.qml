@@ -12,7 +12,7 @@ ShadowCard {
     property string label
     signal activated()
 
-    radius: 12
+    radius: Theme.radius
     elevation: area.containsMouse || activeFocus ? 4 : 2
     color: Material.theme === Material.Dark ? Material.color(Material.Indigo, Material.Shade700)
                                             : Material.color(Material.Indigo, Material.Shade100)

@@ -12,7 +12,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property ServerSetupController serverSetupController
 
     header: ToolBar {
@@ -166,7 +165,7 @@ Page {
                 topPadding: 16
                 bottomPadding: 16
                 enabled: !page.serverSetupController.saving
-                contentItem: IconLabel { icon: "arrow_forward"; text: saveButton.text; font: saveButton.font; color: "white" }
+                contentItem: IconLabel { icon: "arrow_forward"; text: saveButton.text; font: saveButton.font; color: Theme.onPrimary }
                 onClicked: page.serverSetupController.saveAndContinue()
                 Keys.onReturnPressed: page.serverSetupController.saveAndContinue()
             }

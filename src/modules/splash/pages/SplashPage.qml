@@ -9,7 +9,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property string appName
 
     Column {

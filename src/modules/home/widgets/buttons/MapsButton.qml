@@ -10,12 +10,10 @@ EntrySlide {
     fromX: width
     duration: 300
 
-    Rectangle {
+    GlassSurface {
         width: 48
         height: 48
         radius: 6
-        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
-        border.color: Qt.rgba(0, 0, 0, 0.08)
         MaterialIcon { anchors.centerIn: parent; name: "map"; size: 26; color: Material.foreground }
         MouseArea {
             objectName: "mapsButton"

@@ -11,12 +11,10 @@ EntrySlide {
     fromX: width
     duration: 300
 
-    Rectangle {
+    GlassSurface {
         width: row.implicitWidth + 24
         height: 44
         radius: 6
-        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
-        border.color: Qt.rgba(0, 0, 0, 0.08)
         Row {
             id: row
             anchors.centerIn: parent

@@ -12,7 +12,7 @@ ShadowCard {
 
     width: 48
     height: 48
-    radius: 12
+    radius: Theme.radius
     elevation: 3
 
     MaterialIcon {
@@ -36,7 +36,7 @@ ShadowCard {
             objectName: "unseenCount"
             anchors.centerIn: parent
             text: root.unseenCount > 99 ? "99+" : root.unseenCount
-            color: "white"
+            color: Theme.onPrimary
             font.pixelSize: 11
             font.bold: true
         }

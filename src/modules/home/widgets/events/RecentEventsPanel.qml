@@ -19,7 +19,7 @@ Popup {
     padding: 0
     modal: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-    background: ShadowCard { radius: 12; elevation: 6 }
+    background: ShadowCard { radius: Theme.radius; elevation: 6 }
 
     ColumnLayout {
         anchors.fill: parent

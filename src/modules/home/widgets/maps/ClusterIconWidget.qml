@@ -37,7 +37,7 @@ Item {
         }
     }
 
-    Rectangle {
+    GlassSurface {
         objectName: "clusterChip"
         visible: root.showChip
         anchors.horizontalCenter: parent.horizontalCenter
@@ -45,9 +45,6 @@ Item {
         y: (root.height - 40) / 2 - 24
         width: chipRow.implicitWidth + 16
         height: chipRow.implicitHeight + 6
-        radius: 12
-        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
-        border.color: Qt.rgba(0, 0, 0, 0.1)
         Row {
             id: chipRow
             anchors.centerIn: parent

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // The card shown above a device's marker when an event arrives: device, event type,
 // description and time, read from the store when the card is built.
@@ -11,13 +12,11 @@ Item {
     width: 200
     height: box.height
 
-    Rectangle {
+    GlassSurface {
         id: box
         width: 200
         height: lines.implicitHeight + 16
         radius: 8
-        color: Qt.rgba(Material.dialogColor.r, Material.dialogColor.g, Material.dialogColor.b, 0.9)
-        border.color: Qt.rgba(0, 0, 0, 0.12)
         opacity: 0
         transform: Translate { id: shift; y: 100 }
 

@@ -40,7 +40,7 @@ BaseMapWidget {
             height: 20
             radius: 10
             color: Theme.blue
-            border.color: "white"
+            border.color: Theme.onPrimary
             border.width: 2
         }
     }

@@ -16,7 +16,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property ReportsController reportsController
     required property ReplayController replayController
     required property BaseMapController baseMapController

@@ -13,7 +13,6 @@ Page {
     id: page
 
     required property Navigator navigator
-    required property var routeArguments
     required property ReportsController reportsController
 
     header: ReportAppBar {
@@ -75,7 +74,7 @@ Page {
             objectName: "summaryCard"
             width: list.width
             height: content.implicitHeight + 24
-            radius: 12
+            radius: Theme.radius
             elevation: 2
 
             ColumnLayout {

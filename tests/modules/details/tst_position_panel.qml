@@ -1,10 +1,7 @@
 import QtQuick
 import QtTest
 import Velmo.Ui
-import Velmo.Auth
-import Velmo.Home
 import Velmo.Details
-import Velmo.Maps
 import Velmo.Testing
 
 TestCase {

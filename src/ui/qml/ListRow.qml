@@ -2,15 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Velmo.Ui
 
-// One geofence of a list: a round category symbol, the name above the description, and an
-// item at the end given by the screen (a chevron, a check box). A tap on the card is
-// `clicked`.
+// One row of a list screen (rules, geofences, links): a round symbol, the title above a
+// subtitle, and an item at the end given by the screen (a chevron, a check box), on a raised
+// card. A tap on the card is `clicked`.
 Pane {
     id: card
 
-    property string name
+    property string icon
+    property string title
     property string subtitle
     default property alias trailing: end.data
 
@@ -40,7 +40,7 @@ Pane {
                            card.Material.accent.b, 0.15)
             MaterialIcon {
                 anchors.centerIn: parent
-                name: "category"
+                name: card.icon
                 size: 24
                 color: card.Material.accent
             }
@@ -49,15 +49,15 @@ Pane {
             Layout.fillWidth: true
             spacing: 2
             Label {
-                objectName: "geofenceName"
+                objectName: "rowTitle"
                 Layout.fillWidth: true
-                text: card.name
+                text: card.title
                 font.pixelSize: 16
                 font.bold: true
                 elide: Text.ElideRight
             }
             Label {
-                objectName: "geofenceSubtitle"
+                objectName: "rowSubtitle"
                 Layout.fillWidth: true
                 text: card.subtitle
                 opacity: 0.7

@@ -1,4 +1,4 @@
-#include "modules/home/controllers/position_panel_model.h"
+#include "modules/details/controllers/position_panel_model.h"
 
 #include "core/utils/date_text.h"
 #include "core/utils/dates_utils.h"

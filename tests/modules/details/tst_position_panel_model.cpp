@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "data/models/position_model.h"
-#include "modules/home/controllers/position_panel_model.h"
+#include "modules/details/controllers/position_panel_model.h"
 #include "store_fixture.h"
 
 namespace {

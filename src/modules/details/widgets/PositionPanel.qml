@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Velmo.Home
+import Velmo.Details
 
 // A position at the bottom of a screen: the device's name, status colour and fix time above a
 // grid of its readable values, or "No device data" without a position. Sized from its window:

@@ -14,7 +14,7 @@ Rectangle {
 
     readonly property color accent: Material.accent
 
-    radius: 12
+    radius: Theme.radius
     color: Qt.rgba(accent.r, accent.g, accent.b, 40 / 255)
     border.width: 1
     border.color: Qt.rgba(accent.r, accent.g, accent.b, 51 / 255)
