@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // A translucent surface floating over a map (buttons, chips, pop-up cards, panels): the
 // scheme's dialog colour at 90 % with a faint edge, so the map shows through a little in

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Ui
 
-// A text field with an outlined border (corners of the theme's radius), an optional icon in front and an
-// optional icon button behind. Its label stays readable: it sits inside the empty field and
-// floats onto the border once the field has focus or text.
+// A text field with an outlined border (corners of the theme's radius), an optional icon in
+// front and an optional icon button behind. Its label stays readable: it sits inside the empty
+// field and floats onto the border once the field has focus or text.
 TextField {
     id: field
 

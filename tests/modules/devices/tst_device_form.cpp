@@ -140,9 +140,13 @@ private slots:
         const DeviceModel& selected = *store()->selectedDevice();
         server.lastUpdate = selected.lastUpdate;
         server.status = selected.status;
+        server.positionId = selected.positionId;
         for (const char* key : {"motionState", "motionTime"})
             server.unmodelled[key] = selected.unmodelled[key];
         server.statusColor = selected.statusColor;
+        // As text first, so that a difference shows which key differs.
+        QCOMPARE(QString::fromStdString(selected.toJson().dump()),
+                 QString::fromStdString(server.toJson().dump()));
         QCOMPARE(*store()->selectedDevice(), server);
         QCOMPARE(h_->allToasts(), QStringList{"Éxito: Dispositivo actualizado correctamente"});
         QCOMPARE(store()->selectedDeviceId(), id);

@@ -68,12 +68,12 @@ class TestGeofenceScreens : public QObject {
     // lays itself out, on a frame after its model changed: callers wait for them.
     QQuickItem* cardNamed(const QString& name) {
         for (QQuickItem* c : findAll(root(), "geofenceCard"))
-            if (c->property("name").toString() == name) return c;
+            if (c->property("title").toString() == name) return c;
         return nullptr;
     }
     QString lastCardName() {
         const auto cards = findAll(root(), "geofenceCard");
-        return cards.isEmpty() ? QString() : cards.last()->property("name").toString();
+        return cards.isEmpty() ? QString() : cards.last()->property("title").toString();
     }
     MapView* map() { return qobject_cast<MapView*>(item("geofenceMap")); }
     GeofencePageState* state() {
@@ -257,7 +257,7 @@ private slots:
         for (QQuickItem* card : findAll(root(), "linkCard")) {
             QQuickItem* box = findVisibleItem(card, "linkBox");
             QVERIFY(box);
-            const QString name = card->property("name").toString();
+            const QString name = card->property("title").toString();
             const auto it = std::find_if(store()->geofences().begin(), store()->geofences().end(),
                                          [&](const auto& g) { return g.name == name; });
             QVERIFY(it != store()->geofences().end());
@@ -462,8 +462,7 @@ private slots:
             top = std::min(top, s.y());
             bottom = std::max(bottom, s.y());
         }
-        const double margin =
-            std::min({left, top, map()->width() - right, formTop - bottom});
+        const double margin = std::min({left, top, map()->width() - right, formTop - bottom});
         QVERIFY2(std::abs(margin - 50) < 1.5, qPrintable(QString::number(margin)));
         // A long press on a vertex removes it; dragging an edge's middle inserts a point.
         PolygonHandle* handle = nullptr;

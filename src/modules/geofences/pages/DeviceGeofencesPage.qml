@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Core
 import Velmo.Devices
+import Velmo.Ui
 import Velmo.Geofences
 
 // The selected device's geofence links: every geofence of the user with a check box that shows

@@ -7,6 +7,7 @@ import Velmo.Geofences
 import Velmo.Maps
 import Velmo.Ui
 import Velmo.Websocket
+import Velmo.Details
 import Velmo.Home
 
 // The menu components below read this page's ids; Qt 6.4's Loader cannot instantiate a bound
