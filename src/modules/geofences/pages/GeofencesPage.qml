@@ -72,7 +72,7 @@ Page {
                 page.geofencesController.selectGeofence(model.geofenceId)
                 page.navigator.toNamed("/geofence")
             }
-            MaterialIcon { name: "chevron_right"; size: 26 }
+            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
         }
     }
 }

@@ -93,7 +93,7 @@ Page {
                 page.notificationsController.selectNotification(index)
                 page.navigator.toNamed("/notification")
             }
-            MaterialIcon { name: "chevron_right"; size: 26 }
+            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
         }
     }
 }
