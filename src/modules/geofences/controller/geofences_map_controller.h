@@ -20,10 +20,10 @@ class GeofencesMapController : public Controller {
     QML_ELEMENT
     QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(MapCameraController* mapController READ mapController CONSTANT)
-    // How much of the map's lower edge the editor's form covers, in pixels; fits keep clear of
-    // it.
-    Q_PROPERTY(qreal coveredBottom READ coveredBottom WRITE setCoveredBottom NOTIFY
-                   coveredBottomChanged)
+    // The height in pixels of the editor's form over the map's lower edge: fits keep clear
+    // of it.
+    Q_PROPERTY(
+        qreal coveredBottom READ coveredBottom WRITE setCoveredBottom NOTIFY coveredBottomChanged)
 public:
     static constexpr std::chrono::milliseconds kFitDelay{50};
     static constexpr double kFitPadding = 50;
