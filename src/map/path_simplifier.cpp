@@ -2,26 +2,8 @@
 
 #include <cmath>
 
+#include "map/internal/segment_distance.h"
 #include "map/web_mercator.h"
-
-namespace {
-
-double squaredSegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
-    double x = a.x();
-    double y = a.y();
-    const double length = dx * dx + dy * dy;
-    if (length > 0) {
-        const double t =
-            std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / length, 0.0, 1.0);
-        x += t * dx;
-        y += t * dy;
-    }
-    return (p.x() - x) * (p.x() - x) + (p.y() - y) * (p.y() - y);
-}
-
-}  // namespace
 
 PathSimplifier::PathSimplifier(const QList<QGeoCoordinate>& path) {
     coordinates_.reserve(std::size_t(path.size()));

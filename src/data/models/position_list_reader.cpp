@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "core/utils/date_text.h"
@@ -14,8 +15,6 @@
 using json_read::Json;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // The keys of a position, in the order the server writes them.
 enum class Top : uint8_t {
@@ -544,7 +543,7 @@ private:
                 break;
             case Top::Course:
                 ok = anyReal(s, p.courseDegrees);
-                p.course = p.courseDegrees * kPi / 180;
+                p.course = p.courseDegrees * std::numbers::pi / 180;
                 break;
             case Top::Address:
                 ok = optionalText(s, p.address, address_, addressUtf8_);

@@ -1,14 +1,11 @@
 #include "data/models/position_model.h"
 
+#include <numbers>
+
 #include "core/utils/json_readers.h"
 #include "core/utils/json_writers.h"
 
 using namespace json_read;
-
-namespace {
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
 
 PositionModel PositionModel::fromJson(const Json& json) {
     requireObject(json);
@@ -27,7 +24,7 @@ PositionModel PositionModel::fromJson(const Json& json) {
     p.altitude = strictReal(json, "altitude");
     p.speed = anyReal(json, "speed");
     p.courseDegrees = anyReal(json, "course");
-    p.course = p.courseDegrees * kPi / 180;
+    p.course = p.courseDegrees * std::numbers::pi / 180;
     p.address = optionalText(json, "address");
     p.accuracy = strictReal(json, "accuracy");
     if (const Json* network = find(json, "network"); network && !network->is_null()) {

@@ -8,8 +8,8 @@ using namespace json_read;
 
 namespace {
 // 0001-01-01T00:00:00Z and 10000-01-01T00:00:00Z in milliseconds since the epoch.
-constexpr qint64 kMinMs = -62135596800000;
-constexpr qint64 kEndMs = 253402300800000;
+constexpr qint64 kFirstSentMs = -62135596800000;
+constexpr qint64 kEndSentMs = 253402300800000;
 
 const Json* presentObject(const Json& json, std::string_view key) {
     const Json* value = find(json, key);
@@ -32,7 +32,7 @@ PushNotificationModel PushNotificationModel::fromJson(const Json& json, const QD
     id.remove(QLatin1Char('%'));
     m.id = id;
     if (const auto sent = optionalInteger(json, "sentTime")) {
-        if (*sent < kMinMs || *sent >= kEndMs)
+        if (*sent < kFirstSentMs || *sent >= kEndSentMs)
             throw JsonReadError(QStringLiteral("sentTime"), QStringLiteral("time out of range"));
         m.sentDate = QDateTime::fromMSecsSinceEpoch(*sent, Qt::LocalTime);
     } else {

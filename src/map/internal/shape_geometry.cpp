@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "map/internal/segment_distance.h"
 #include "map/map_camera.h"
 #include "map/web_mercator.h"
 
@@ -12,15 +13,6 @@ namespace {
 double squaredDistance(QPointF a, QPointF b) {
     const QPointF d = a - b;
     return d.x() * d.x() + d.y() * d.y();
-}
-
-// Squared distance of p from the segment ab.
-double squaredSegmentDistance(QPointF p, QPointF a, QPointF b) {
-    const QPointF ab = b - a;
-    const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
-    if (len2 <= 0.0) return squaredDistance(p, a);
-    const double t = std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0);
-    return squaredDistance(p, a + t * ab);
 }
 
 }  // namespace
