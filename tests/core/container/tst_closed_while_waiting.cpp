@@ -275,6 +275,7 @@ class TestClosedWhileWaiting : public QObject {
                  return ended(static_cast<AuthController&>(c).login("ana@example.com", "x"));
              },
              closeAuth},
+            // The geofence store stays open: its own answer counts, the sign-in's does not.
             {"sign-in, the geofences",
              "GET /api/geofences",
              {},
@@ -282,7 +283,9 @@ class TestClosedWhileWaiting : public QObject {
              [](Controller& c) {
                  return ended(static_cast<AuthController&>(c).login("ana@example.com", "x"));
              },
-             closeAuth},
+             closeAuth,
+             {},
+             {"Error: No se pudieron obtener las geocercas"}},
             {"session check",
              "GET /api/session",
              {},
@@ -458,13 +461,13 @@ private slots:
             QSKIP("needs scripts/test's D-Bus session");
         server_.setMissingHandler(
             [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-                const QString request_ = line(request);
-                seen_ << request_;
-                if (request_ == hold_) {
+                const QString text = line(request);
+                seen_ << text;
+                if (text == hold_) {
                     held_.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
                     return;
                 }
-                answer(request_, false, responder);
+                answer(text, false, responder);
             });
         const quint16 port = server_.listen(QHostAddress::LocalHost, 0);
         QVERIFY(port != 0);
@@ -489,7 +492,9 @@ private slots:
     }
 
     void cleanup() {
+        // Whatever a failed case left waiting.
         release(false);
+        if (flight_) flight_->end(false);
         if (h_) await(h_->store->deleteAll());
         h_.reset();
         flight_.reset();

@@ -115,9 +115,9 @@ QCoro::Task<void> AuthController::devicesLoaded(Attempt<bool> loaded) {
         co_return;
     }
     co_await whenOpen(attempt([geofences] { return geofences->fetchGeofences(); }),
-                      [this](Attempt<bool> loaded) {
+                      [this](Attempt<bool> stored) {
                           try {
-                              loginEnded(loaded.take());
+                              loginEnded(stored.take());
                           } catch (const AppException& e) {
                               loginFailed(e);
                           }
