@@ -1,43 +1,49 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "core/container/lifecycle.h"
 
 // Base of every controller: an observable QObject with the container's hooks.
 //
-// Work that resumes later (a timer, a reply, a coroutine after co_await) must not touch a
-// controller that was closed or destroyed. A fire-and-forget task is tied to the controller
-// with its scope: the task waits without touching the controller, and what it leads to runs
-// only while the controller is open:
+// Work that resumes later (a timer, a reply, a coroutine after co_await) never touches a
+// controller that was closed or destroyed. A flow's waiting is a coroutine that touches no
+// controller: it holds what it uses (repositories and services as shared_ptr, copies of the
+// inputs; see attempt() and holding() in attempt.h) and returns what it came to, a failure
+// included. The controller hands that result to itself in a continuation that runs only while
+// it is open. A fire-and-forget flow is tied to the controller with its scope:
 //
-//     QCoro::connect(repository->load(), scope(), [this](Reply reply) { apply(reply); });
+//     setLoading(true);
+//     QCoro::connect(attempt([repository = repository_] { return repository->load(); }),
+//                    scope(), [this](Attempt<Reply> reply) { apply(std::move(reply)); });
 //
-// A flow that touches the controller between its waits takes a guard before suspending and
-// tests it after:
+// A flow that callers await goes through whenOpen, which waits, runs the continuation only
+// while the controller is open, and yields what the continuation returned, or nothing when the
+// controller closed meanwhile:
 //
-//     auto alive = guard();
-//     auto reply = co_await repository->load();
-//     if (!alive) co_return;
+//     QCoro::Task<bool> Store::load() {
+//         setLoading(true);
+//         const std::optional<bool> stored = co_await whenOpen(
+//             attempt([repository = repository_] { return repository->load(); }),
+//             [this](Attempt<Reply> reply) { return apply(std::move(reply)); });
+//         co_return stored.value_or(false);
+//     }
+//
+// Either way a flow touches `this` only before its first co_await. A flow of several waits is
+// a chain: a continuation starts the next wait and returns its task, which whenOpen awaits in
+// turn, so the first task ends when the last stage has.
 class Controller : public QObject, public Lifecycle {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    class Guard {
-    public:
-        explicit Guard(Controller* c) : ptr_(c) {}
-        explicit operator bool() const { return ptr_ && !ptr_->isClosed(); }
-
-    private:
-        QPointer<Controller> ptr_;
-    };
-
     using QObject::QObject;
-
-    Guard guard() { return Guard(this); }
 
     // Lives while the controller is open: the context of QCoro::connect for its
     // fire-and-forget tasks. Gone once the controller is closed or destroyed.
@@ -46,9 +52,72 @@ public:
         return scope_.get();
     }
 
+    // Waits for `wait`, then, only if this controller is still open, calls then(result) (then()
+    // for a task without a result) and, when that returns a task, waits for it too. The wait's
+    // exception, or then's, reaches whoever awaits this; then does not run.
+    template <typename T, typename Then>
+    auto whenOpen(QCoro::Task<T> wait, Then then) {
+        return settle<T, Then>(QPointer<QObject>(scope()), this, std::move(wait), std::move(then));
+    }
+    // The wait's result, or nothing when this controller closed before it came.
+    template <typename T>
+    QCoro::Task<std::optional<T>> whenOpen(QCoro::Task<T> wait) {
+        return whenOpen(std::move(wait), [](T value) { return value; });
+    }
+
 protected:
     void afterClose() override { scope_.reset(); }
 
 private:
+    template <typename R>
+    struct Awaited {
+        using type = R;
+    };
+    template <typename R>
+    struct Awaited<QCoro::Task<R>> {
+        using type = R;
+    };
+    // What co_await whenOpen(wait, then) yields: then's result (a task's, awaited) as an
+    // optional, empty when the controller closed before the wait ended; when then returns
+    // nothing, whether it ran.
+    template <typename R>
+    using Yield = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+    template <typename T, typename Then>
+    using ThenResult = typename std::conditional_t<std::is_void_v<T>, std::invoke_result<Then&>,
+                                                   std::invoke_result<Then&, T&&>>::type;
+
+    // `open` is the controller's scope when the wait began: once it is gone the controller is
+    // too, or closed. While onClose runs the scope still lives, hence the second test.
+    template <typename T, typename Then, typename R = ThenResult<T, Then>,
+              typename U = typename Awaited<R>::type>
+    static QCoro::Task<Yield<U>> settle(QPointer<QObject> open, Controller* self,
+                                        QCoro::Task<T> wait, Then then) {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(wait);
+            result = true;
+        } else {
+            result.emplace(co_await std::move(wait));
+        }
+        if (!open || self->isClosed()) co_return Yield<U>{};
+        const auto call = [&]() -> R {
+            if constexpr (std::is_void_v<T>)
+                return then();
+            else
+                return then(std::move(*result));
+        };
+        if constexpr (std::is_void_v<U>) {
+            if constexpr (std::is_same_v<R, U>)
+                call();
+            else
+                co_await call();
+            co_return true;
+        } else if constexpr (std::is_same_v<R, U>) {
+            co_return Yield<U>(call());
+        } else {
+            co_return Yield<U>(co_await call());
+        }
+    }
+
     std::unique_ptr<QObject> scope_;
 };

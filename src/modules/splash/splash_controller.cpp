@@ -11,22 +11,25 @@
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 
-void SplashController::WaitAwaiter::await_suspend(std::coroutine_handle<> handle) {
-    controller->waiting_ = handle;
+void SplashController::WaitAwaiter::await_suspend(std::coroutine_handle<> waiting) {
+    handle = waiting;
+    controller->waiting_ = this;
     controller->waitTimer_ = controller->container_.find<Scheduler>()->singleShot(
-        delay, [c = controller] { c->endWait(); });
+        delay, [c = controller] { c->endWait(true); });
 }
 
-void SplashController::endWait() {
+void SplashController::endWait(bool elapsed) {
     waitTimer_.reset();
-    if (auto handle = std::exchange(waiting_, {})) handle.resume();
+    if (WaitAwaiter* waiting = std::exchange(waiting_, nullptr)) {
+        waiting->elapsed = elapsed;
+        waiting->handle.resume();
+    }
 }
 
 QCoro::Task<bool> SplashController::checkAuth() {
-    auto alive = guard();
     auto auth = container_.find<AuthController>();
-    co_await wait(kDelay);
-    if (!alive) co_return false;
+    // A splash closed meanwhile ends the wait early, and its flow goes no further.
+    if (!co_await wait(kDelay)) co_return false;
     co_await auth->checkLoginStatus();
     co_return auth->loggedIn();
 }

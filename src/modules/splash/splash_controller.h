@@ -42,28 +42,32 @@ protected:
     void onReady() override {
         QCoro::connect(_initApp(), scope(), [this](const Outcome& outcome) { go(outcome); });
     }
-    // A closed splash ends its wait at once, once its scope is gone: the flow then sees its
-    // guard and stops, and its outcome reaches no one.
+    // A closed splash ends its wait at once, once its scope is gone: the flow then stops, and
+    // its outcome reaches no one.
     void afterClose() override {
         Controller::afterClose();
-        endWait();
+        endWait(false);
     }
 
 private:
     // co_await wait(d): resumes after d on the application's scheduler, or as soon as the
-    // controller closes, whichever comes first. The timer is the controller's, so no timer of
-    // a closed splash stays behind, and no coroutine stays suspended on one that never fires.
+    // controller closes, whichever comes first, and yields whether d ran out (false: the
+    // splash closed). The timer is the controller's, so no timer of a closed splash stays
+    // behind, and no coroutine stays suspended on one that never fires. The answer is kept in
+    // the awaiter, in the waiting coroutine's frame: reading it touches no controller.
     struct WaitAwaiter {
         SplashController* controller;
         std::chrono::milliseconds delay;
+        std::coroutine_handle<> handle = {};
+        bool elapsed = false;
         bool await_ready() const noexcept { return controller->isClosed(); }
-        void await_suspend(std::coroutine_handle<> handle);
-        void await_resume() const noexcept {}
+        void await_suspend(std::coroutine_handle<> waiting);
+        bool await_resume() const noexcept { return elapsed; }
     };
     WaitAwaiter wait(std::chrono::milliseconds delay) { return {this, delay}; }
-    void endWait();
+    void endWait(bool elapsed);
 
     ServiceContainer& container_;
     std::unique_ptr<SchedulerTimer> waitTimer_;
-    std::coroutine_handle<> waiting_;
+    WaitAwaiter* waiting_ = nullptr;
 };

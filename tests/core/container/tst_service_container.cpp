@@ -1,9 +1,16 @@
+#include <qcoro/qcorotask.h>
 #include <QtTest>
+#include <coroutine>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "base/manual_scheduler.h"
 #include "core/config/app_config.h"
+#include "core/container/attempt.h"
 #include "core/container/controller.h"
 #include "core/container/service_container.h"
+#include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
@@ -30,6 +37,45 @@ protected:
 private:
     QString name_;
 };
+// A controller whose continuations write into it; onClose runs `closing` when set.
+class Waiter : public Controller {
+public:
+    std::vector<int> applied;
+    std::function<void()> closing;
+
+protected:
+    void onClose() override {
+        if (closing) closing();
+    }
+};
+
+// A wait the test ends by hand: co_await yields the value it was opened with, or throws when
+// opened with none.
+struct Gate {
+    std::coroutine_handle<> waiting;
+    std::optional<int> value;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { waiting = handle; }
+    int await_resume() const {
+        if (!value) throw AppException(QStringLiteral("refused"));
+        return *value;
+    }
+    void open(std::optional<int> result) {
+        value = result;
+        std::exchange(waiting, {}).resume();
+    }
+};
+
+QCoro::Task<int> through(Gate& gate) {
+    co_return co_await gate;
+}
+
+// A task's result in a form QCoro::waitFor can hold (it needs a default-constructible type).
+template <class T>
+QCoro::Task<std::optional<T>> optionally(QCoro::Task<T> task) {
+    co_return co_await std::move(task);
+}
+
 using LongLived = Probe<1>;     // a permanent instance (the live-update controller's kind)
 using RouteBound = Probe<2>;    // a route-bound instance (commands)
 using Recreatable = Probe<3>;   // a re-creatable factory (HTTP client's kind)
@@ -288,16 +334,118 @@ private slots:
         QCOMPARE(first->requestStepCount(), std::size_t(2));  // its holder keeps it as it was
     }
 
-    void guardStopsWorkAfterClose() {
-        auto controller = std::make_shared<RouteBound>("G");
-        auto alive = controller->guard();
-        QVERIFY(bool(alive));
+    // whenOpen hands the wait's result to the continuation only while the controller is open:
+    // not once it was closed (also by the very onClose that ended the wait) or destroyed. The
+    // continuation writes into the controller, so a run on a destroyed one is a use after free.
+    void theContinuationRunsOnlyWhileTheControllerIsOpen_data() {
+        QTest::addColumn<QString>("meanwhile");  // what happens before the wait ends
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("closed before the wait") << "closed before" << false;
+        QTest::newRow("closed") << "closed" << false;
+        QTest::newRow("its onClose ends the wait") << "closing" << false;
+        QTest::newRow("destroyed") << "destroyed" << false;
+    }
+    void theContinuationRunsOnlyWhileTheControllerIsOpen() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, runs);
+        Gate gate;
+        auto controller = std::make_shared<Waiter>();
+        if (meanwhile == "closed before") controller->close();
+        auto task = controller->whenOpen(through(gate), [c = controller.get()](int value) {
+            c->applied.push_back(value);
+            return value * 2;
+        });
+        QVERIFY(!task.isReady());
+        if (meanwhile == "closing") {
+            controller->closing = [&gate] { gate.open(21); };
+            controller->close();
+        } else {
+            if (meanwhile == "closed") controller->close();
+            if (meanwhile == "destroyed") controller.reset();
+            gate.open(21);
+        }
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(task)), runs ? std::optional(42) : std::nullopt);
+        if (controller) QCOMPARE(controller->applied, runs ? std::vector{21} : std::vector<int>{});
+    }
+
+    // The wait's failure reaches whoever awaits; the continuation does not run.
+    void aFailedWaitReachesTheCallerAndSkipsTheContinuation() {
+        Gate gate;
+        auto controller = std::make_shared<Waiter>();
+        auto task = controller->whenOpen(
+            through(gate), [c = controller.get()](int value) { c->applied.push_back(value); });
+        gate.open(std::nullopt);
+        QVERIFY(task.isReady());
+        QVERIFY_THROWS_EXCEPTION(AppException, QCoro::waitFor(std::move(task)));
+        QVERIFY(controller->applied.empty());
+    }
+
+    // A continuation that starts the next wait returns its task: the first task ends with the
+    // last stage, and a controller closed between the stages runs no later one.
+    void stagesChainUntilTheControllerCloses_data() {
+        QTest::addColumn<bool>("closedBetween");
+        QTest::newRow("open throughout") << false;
+        QTest::newRow("closed between the stages") << true;
+    }
+    void stagesChainUntilTheControllerCloses() {
+        QFETCH(bool, closedBetween);
+        Gate first;
+        Gate second;
+        auto controller = std::make_shared<Waiter>();
+        Waiter* c = controller.get();
+        auto task = c->whenOpen(through(first), [c, &second](int value) {
+            c->applied.push_back(value);
+            return c->whenOpen(through(second), [c](int value) { c->applied.push_back(value); });
+        });
+        first.open(1);
+        QVERIFY(!task.isReady());
+        if (closedBetween) c->close();
+        second.open(2);
+        QVERIFY(task.isReady());
+        // The first stage ran; the second one's task says whether it did.
+        QCOMPARE(QCoro::waitFor(std::move(task)), std::optional(!closedBetween));
+        QCOMPARE(c->applied, closedBetween ? std::vector{1} : (std::vector{1, 2}));
+    }
+
+    // Without a continuation: the wait's result while open, nothing after a close.
+    void theResultAloneIsNothingOnceClosed() {
+        Gate gate;
+        auto controller = std::make_shared<Waiter>();
+        auto open = controller->whenOpen(through(gate));
+        gate.open(5);
+        QCOMPARE(QCoro::waitFor(std::move(open)), std::optional(5));
+        auto closed = controller->whenOpen(through(gate));
         controller->close();
-        QVERIFY(!alive);
-        auto gone = std::make_shared<RouteBound>("H");
-        auto guard = gone->guard();
-        gone.reset();
-        QVERIFY(!guard);
+        gate.open(6);
+        QCOMPARE(QCoro::waitFor(std::move(closed)), std::optional<int>());
+    }
+
+    // attempt() keeps what its start captured until the wait is over, and turns a failure,
+    // thrown at once or later, into its Attempt's error, which take() throws again.
+    void attemptHoldsItsCapturesAndKeepsTheFailure() {
+        Gate gate;
+        auto held = std::make_shared<int>(7);
+        std::weak_ptr<int> watch = held;
+        auto task = attempt([held = std::move(held), &gate] { return through(gate); });
+        gate.open(3);
+        QVERIFY(!watch.expired());  // until the task is done with
+        std::optional<Attempt<int>> done = QCoro::waitFor(optionally(std::move(task)));
+        QVERIFY(watch.expired());
+        QVERIFY(done->ok());
+        QCOMPARE(done->take(), 3);
+
+        auto failing = attempt([&gate] { return through(gate); });
+        gate.open(std::nullopt);
+        std::optional<Attempt<int>> failed = QCoro::waitFor(optionally(std::move(failing)));
+        QVERIFY(!failed->ok());
+        QVERIFY_THROWS_EXCEPTION(AppException, failed->take());
+
+        // A start that throws before it has a task to return.
+        std::optional<Attempt<void>> thrownAtOnce = QCoro::waitFor(optionally(
+            attempt([]() -> QCoro::Task<void> { throw AppException(QStringLiteral("at once")); })));
+        QVERIFY(!thrownAtOnce->ok());
     }
 };
 

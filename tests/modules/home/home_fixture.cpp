@@ -1,5 +1,7 @@
 #include "home_fixture.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
 #include "core/services/toast_service.h"
@@ -26,6 +28,7 @@ private:
 
 QCoro::Task<LocationService::Permission> FakeLocationService::requestPermission() {
     ++requests;
+    if (holdAnswer) co_await qCoro(this, &FakeLocationService::answerGiven);
     permission = answer;
     co_return answer;
 }

@@ -26,12 +26,18 @@ public:
     int requests = 0;
     int liveStreams = 0;
     std::function<void(LatLng)> stream;
+    // When set, the user answers the permission request only at giveAnswer().
+    bool holdAnswer = false;
+    void giveAnswer() { emit answerGiven(); }
 
     bool isServiceEnabled() override { return enabled; }
     Permission checkPermission() override { return permission; }
     QCoro::Task<Permission> requestPermission() override;
     QCoro::Task<std::optional<LatLng>> currentPosition() override;
     std::unique_ptr<Subscription> positionStream(std::function<void(LatLng)> onUpdate) override;
+
+signals:
+    void answerGiven();
 };
 
 // A device store and the home route's controllers in a container with virtual time, and a

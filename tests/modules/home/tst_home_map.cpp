@@ -310,6 +310,39 @@ private slots:
         }
     }
 
+    // The home map closed while the user is asked for the location: whatever the answer, no
+    // toast and no tracking; with the controller destroyed, nothing touches it.
+    void anAnswerAfterTheCloseDoesNothing_data() {
+        using P = LocationService::Permission;
+        QTest::addColumn<P>("answer");
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("refused, closed") << P::denied << false;
+        QTest::newRow("refused, destroyed") << P::denied << true;
+        QTest::newRow("allowed, closed") << P::granted << false;
+        QTest::newRow("allowed, destroyed") << P::granted << true;
+    }
+    void anAnswerAfterTheCloseDoesNothing() {
+        QFETCH(LocationService::Permission, answer);
+        QFETCH(bool, destroyed);
+        HomeFixture f;
+        f.location->permission = LocationService::Permission::denied;
+        f.location->answer = answer;
+        f.location->holdAnswer = true;
+        std::shared_ptr<HomeMapController> home = f.container.find<HomeMapController>();
+        QCOMPARE(f.location->requests, 1);
+        const QPointer<HomeMapController> watch = home.get();
+        QSignalSpy located(home.get(), &HomeMapController::userLocationChanged);
+        if (destroyed) home.reset();
+        f.container.remove<HomeMapLink>(true);
+        f.container.remove<HomeMapController>(true);
+        QCOMPARE(watch.isNull(), destroyed);
+        f.location->giveAnswer();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.toasts, QStringList());
+        QCOMPARE(f.location->liveStreams, 0);
+        QCOMPARE(located.size(), 0);
+    }
+
     void storeReplacesOneMarkerPerPosition() {
         HomeFixture f;
         f.addDevices({1, 2, 3});

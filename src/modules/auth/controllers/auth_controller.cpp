@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
@@ -12,24 +13,6 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
-
-namespace {
-
-// Clears a flag when the flow ends, however it ends, unless the controller is gone.
-class LoadingScope {
-public:
-    LoadingScope(AuthController* c, std::function<void()> clear)
-        : alive_(c->guard()), clear_(std::move(clear)) {}
-    ~LoadingScope() {
-        if (alive_) clear_();
-    }
-
-private:
-    Controller::Guard alive_;
-    std::function<void()> clear_;
-};
-
-}  // namespace
 
 AuthController::AuthController(ServiceContainer& container)
     : container_(container), repository_(container.find<AuthRepository>()) {}
@@ -80,26 +63,69 @@ void AuthController::toastError(const QString& message) {
     container_.find<ToastService>()->showError(message);
 }
 
+// Sign-in runs in stages. Each wait touches nothing of this controller; what follows it runs
+// only while the controller is open, and starts the next wait. The flag set here is cleared by
+// whichever stage ends the flow.
 QCoro::Task<void> AuthController::login(QString email, QString password) {
-    auto alive = guard();
     setLoading(true);
-    LoadingScope loading(this, [this] { setLoading(false); });
+    co_await whenOpen(
+        attempt([repository = repository_, email, password] {
+            return repository->login(email, password);
+        }),
+        [this](Attempt<std::optional<UserModel>> user) { return signedIn(std::move(user)); });
+}
+
+QCoro::Task<void> AuthController::signedIn(Attempt<std::optional<UserModel>> reply) {
     try {
-        auto user = co_await repository_->login(email, password);
-        if (!alive) co_return;
+        std::optional<UserModel> user = reply.take();
         if (!user) throw AppException(QStringLiteral("Credenciales inválidas"));
         setUser(std::move(*user));
-        co_await repository_->configureToken();
-        if (!alive) co_return;
+    } catch (const AppException& e) {
+        loginFailed(e);
+        co_return;
+    }
+    co_await whenOpen(attempt([repository = repository_] { return repository->configureToken(); }),
+                      [this](Attempt<void> token) { return tokenConfigured(token); });
+}
+
+QCoro::Task<void> AuthController::tokenConfigured(const Attempt<void>& token) {
+    std::shared_ptr<DevicesController> devices;
+    try {
+        token.take();
         // The same loads as at start-up: the devices, then the geofences the home map draws.
-        auto devices = container_.find<DevicesController>();
-        bool loaded = co_await devices->getDevices();
-        if (!alive) co_return;
-        if (loaded) {
-            auto geofences = container_.find<GeofencesControllers>();
-            loaded = co_await geofences->fetchGeofences();
-            if (!alive) co_return;
+        devices = container_.find<DevicesController>();
+    } catch (const AppException& e) {
+        loginFailed(e);
+        co_return;
+    }
+    co_await whenOpen(attempt([devices] { return devices->getDevices(); }),
+                      [this](Attempt<bool> loaded) { return devicesLoaded(std::move(loaded)); });
+}
+
+QCoro::Task<void> AuthController::devicesLoaded(Attempt<bool> loaded) {
+    std::shared_ptr<GeofencesControllers> geofences;
+    try {
+        if (!loaded.take()) {
+            loginEnded(false);
+            co_return;
         }
+        geofences = container_.find<GeofencesControllers>();
+    } catch (const AppException& e) {
+        loginFailed(e);
+        co_return;
+    }
+    co_await whenOpen(attempt([geofences] { return geofences->fetchGeofences(); }),
+                      [this](Attempt<bool> stored) {
+                          try {
+                              loginEnded(stored.take());
+                          } catch (const AppException& e) {
+                              loginFailed(e);
+                          }
+                      });
+}
+
+void AuthController::loginEnded(bool loaded) {
+    try {
         if (loaded) {
             setLoggedIn(true);
             container_.find<Navigator>()->offAllNamed(QStringLiteral("/home"));
@@ -107,32 +133,43 @@ QCoro::Task<void> AuthController::login(QString email, QString password) {
             toastError(QStringLiteral("No se pudieron cargar los dispositivos"));
         }
     } catch (const AppException& e) {
-        if (!alive) co_return;
-        qWarning().noquote() << e.toString();
-        toastError(QStringLiteral("Login fallido: ") + e.toString());
+        loginFailed(e);
+        return;
     }
+    setLoading(false);
+}
+
+void AuthController::loginFailed(const AppException& e) {
+    qWarning().noquote() << e.toString();
+    toastError(QStringLiteral("Login fallido: ") + e.toString());
+    setLoading(false);
 }
 
 QCoro::Task<void> AuthController::checkLoginStatus() {
-    auto alive = guard();
-    auto user = co_await repository_->isLoggedIn();
-    if (!alive) co_return;
+    co_await whenOpen(
+        holding([repository = repository_] { return repository->isLoggedIn(); }),
+        [this](std::optional<UserModel> user) { return sessionChecked(std::move(user)); });
+}
+
+QCoro::Task<void> AuthController::sessionChecked(std::optional<UserModel> user) {
     if (!user) {
         setLoggedIn(false);
         co_return;
     }
     setUser(std::move(*user));
     setLoggedIn(true);
-    co_await repository_->configureToken();
+    co_await holding([repository = repository_] { return repository->configureToken(); });
 }
 
 QCoro::Task<void> AuthController::logout() {
-    auto alive = guard();
     setLoading(true);
-    LoadingScope loading(this, [this] { setLoading(false); });
+    co_await whenOpen(attempt([repository = repository_] { return repository->logout(); }),
+                      [this](const Attempt<void>& done) { loggedOut(done); });
+}
+
+void AuthController::loggedOut(const Attempt<void>& done) {
     try {
-        co_await repository_->logout();
-        if (!alive) co_return;
+        done.take();
         setLoggedIn(false);
         // Typed passwords belong to this session only: the next account starts with empty
         // fields.
@@ -150,34 +187,43 @@ QCoro::Task<void> AuthController::logout() {
             AuthBinding::registerSessionControllers(c);
         });
     } catch (const AppException& e) {
-        if (!alive) co_return;
         toastError(QStringLiteral("Logout failed: ") + e.toString());
     }
+    setLoading(false);
 }
 
 QCoro::Task<void> AuthController::updatePassword(QString newPassword) {
-    auto alive = guard();
     setLoading(true);
-    LoadingScope loading(this, [this] { setLoading(false); });
+    // The change is sent from a copy: a refused update leaves the user as it was.
+    UserModel changed;
     try {
-        // The change is sent from a copy: a refused update leaves the user as it was.
-        UserModel changed = user();
-        changed.password = newPassword;
-        auto updated = co_await repository_->updateUser(changed);
-        if (!alive) co_return;
+        changed = user();
+    } catch (const AppException&) {
+        passwordUpdated(Attempt<std::optional<UserModel>>(std::current_exception()));
+        co_return;
+    }
+    changed.password = newPassword;
+    co_await whenOpen(
+        attempt([repository = repository_, changed] { return repository->updateUser(changed); }),
+        [this](Attempt<std::optional<UserModel>> updated) { passwordUpdated(std::move(updated)); });
+}
+
+void AuthController::passwordUpdated(Attempt<std::optional<UserModel>> reply) {
+    try {
+        std::optional<UserModel> updated = reply.take();
         if (!updated) {
             toastError(QStringLiteral("No se pudo actualizar la contraseña"));
-            co_return;
+        } else {
+            setUser(std::move(*updated));
+            container_.find<ToastService>()->showSuccess(
+                QStringLiteral("Contraseña actualizada correctamente"));
+            setNewPassword(QString());
+            setConfirmPassword(QString());
         }
-        setUser(std::move(*updated));
-        container_.find<ToastService>()->showSuccess(
-            QStringLiteral("Contraseña actualizada correctamente"));
-        setNewPassword(QString());
-        setConfirmPassword(QString());
     } catch (const AppException& e) {
-        if (!alive) co_return;
         toastError(QStringLiteral("Fallo al actualizar la contraseña: ") + e.toString());
     }
+    setLoading(false);
 }
 
 void AuthController::startLogin(const QString& email, const QString& password) {

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/container/attempt.h"
 #include "core/container/controller.h"
 #include "core/services/session_user.h"
 #include "data/models/user_model.h"
 
+class AppException;
 class AuthRepository;
 class ServiceContainer;
 
@@ -73,6 +75,16 @@ signals:
     void confirmPasswordChanged();
 
 private:
+    // The stages of the flows, each run only while this controller is open.
+    QCoro::Task<void> signedIn(Attempt<std::optional<UserModel>> reply);
+    QCoro::Task<void> tokenConfigured(const Attempt<void>& token);
+    QCoro::Task<void> devicesLoaded(Attempt<bool> loaded);
+    void loginEnded(bool loaded);
+    void loginFailed(const AppException& e);
+    QCoro::Task<void> sessionChecked(std::optional<UserModel> user);
+    void loggedOut(const Attempt<void>& done);
+    void passwordUpdated(Attempt<std::optional<UserModel>> reply);
+
     void setUser(UserModel user);
     void setLoading(bool on);
     void setLoggedIn(bool on);

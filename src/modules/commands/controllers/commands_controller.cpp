@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "base/scheduler.h"
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/toast_service.h"
@@ -13,6 +14,19 @@
 namespace {
 const QString kEngineStop = QStringLiteral("engineStop");
 const QString kEngineResume = QStringLiteral("engineResume");
+
+// Sends the command and says whether it left. A failure is said even when the screen has
+// gone: the user must know the command did not leave.
+QCoro::Task<bool> sendCommand(std::shared_ptr<CommandsRepository> repository,
+                              std::shared_ptr<ToastService> toasts, qint64 deviceId, QString type) {
+    try {
+        co_await repository->sendCommandToDevice(deviceId, type);
+    } catch (const std::exception&) {
+        toasts->showError(QStringLiteral("No se pudo enviar el comando"));
+        co_return false;
+    }
+    co_return true;
+}
 }  // namespace
 
 CommandsController::CommandsController(ServiceContainer& container)
@@ -57,46 +71,42 @@ void CommandsController::_initApp() {
 }
 
 QCoro::Task<void> CommandsController::startGetSavedCommandsSuportedByDevice(qint64 deviceId) {
-    auto alive = guard();
-    auto repository = repository_;
-    auto toasts = toasts_;
-    std::vector<CommandTypeModel> types;
-    try {
-        types = co_await repository->getCommandsSuportedByDevice(deviceId);
-    } catch (const std::exception&) {
-        if (alive) toasts->showError(QStringLiteral("No se pudo obtener los comandos"));
-        co_return;
-    }
-    if (!alive) co_return;
-    for (const auto& type : types) {
-        if ((type.type == kEngineStop || type.type == kEngineResume) && !hasEngineCommands_) {
-            hasEngineCommands_ = true;
-            emit hasEngineCommandsChanged();
-        }
-    }
+    co_await whenOpen(attempt([repository = repository_, deviceId] {
+                          return repository->getCommandsSuportedByDevice(deviceId);
+                      }),
+                      [this](Attempt<std::vector<CommandTypeModel>> reply) {
+                          std::vector<CommandTypeModel> types;
+                          try {
+                              types = reply.take();
+                          } catch (const std::exception&) {
+                              toasts_->showError(QStringLiteral("No se pudo obtener los comandos"));
+                              return;
+                          }
+                          for (const auto& type : types) {
+                              if ((type.type == kEngineStop || type.type == kEngineResume) &&
+                                  !hasEngineCommands_) {
+                                  hasEngineCommands_ = true;
+                                  emit hasEngineCommandsChanged();
+                              }
+                          }
+                      });
 }
 
 QCoro::Task<void> CommandsController::toggleEngine(qint64 deviceId, QString type) {
-    auto alive = guard();
-    auto repository = repository_;
-    auto toasts = toasts_;
     const quint64 answersBefore = answersSeen_;
-    try {
-        co_await repository->sendCommandToDevice(deviceId, type);
-    } catch (const std::exception&) {
-        // Said even when the screen has gone: the user must know the command did not leave.
-        toasts->showError(QStringLiteral("No se pudo enviar el comando"));
-        co_return;
-    }
-    if (!alive) co_return;
-    responseTimer_.reset();
-    // A device can answer before the server's reply to the send reaches us: that answer ends
-    // the wait before it starts.
-    if (answersSeen_ == answersBefore)
-        responseTimer_ = scheduler_->singleShot(kResponseWait, [this] { onResponseTimeout(); });
-    setEngineState(EngineState::unknown);
-    setStatusMessage(QStringLiteral("Comando enviado, esperando respuesta..."));
-    setWaiting(responseTimer_ != nullptr);
+    co_await whenOpen(
+        sendCommand(repository_, toasts_, deviceId, type), [this, answersBefore](bool sent) {
+            if (!sent) return;
+            responseTimer_.reset();
+            // A device can answer before the server's reply to the send reaches
+            // us: that answer ends the wait before it starts.
+            if (answersSeen_ == answersBefore)
+                responseTimer_ =
+                    scheduler_->singleShot(kResponseWait, [this] { onResponseTimeout(); });
+            setEngineState(EngineState::unknown);
+            setStatusMessage(QStringLiteral("Comando enviado, esperando respuesta..."));
+            setWaiting(responseTimer_ != nullptr);
+        });
 }
 
 void CommandsController::onResponseTimeout() {

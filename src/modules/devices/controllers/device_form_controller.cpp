@@ -10,6 +10,37 @@
 #include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 
+namespace {
+
+// The save itself, whatever becomes of the form meanwhile: the server's record goes to the
+// store, and a toast says how it went. Yields whether the server took the change.
+QCoro::Task<bool> saveDevice(std::shared_ptr<DevicesRepository> repository,
+                             std::shared_ptr<DevicesController> devices,
+                             std::shared_ptr<ToastService> toasts, qint64 id,
+                             nlohmann::ordered_json body, std::optional<qint64> selectionAtSave,
+                             QString failure, QString line) {
+    DeviceModel updated;
+    try {
+        updated = co_await repository->updateDevice(id, std::move(body));
+    } catch (const AppException& e) {
+        toasts->showError(failure + e.toString());
+        co_return false;
+    }
+    // The server holds the change now: the store takes it even if the form was left meanwhile,
+    // but a selection the user made since the save began stays as it is.
+    const std::optional<qint64> selectionNow =
+        devices->hasSelection() ? std::optional(devices->selectedDeviceId()) : std::nullopt;
+    if (selectionNow == selectionAtSave)
+        devices->updateDeviceInList(std::move(updated));
+    else
+        devices->replaceDevice(std::move(updated));
+    toasts->showSuccess(QStringLiteral("Dispositivo actualizado correctamente"));
+    qInfo().noquote() << line;
+    co_return true;
+}
+
+}  // namespace
+
 const std::vector<DeviceFormController::Category>& DeviceFormController::categoryChoices() {
     static const std::vector<Category> choices = {
         {QStringLiteral("Animal"), QStringLiteral("animal")},
@@ -124,34 +155,17 @@ QCoro::Task<void> DeviceFormController::save() {
         QStringLiteral("Nombre: %1, IMEI: %2, Modelo: %3, Categoría: %4")
             .arg(name_, uniqueId_, model_, selectedCategory_.value_or(QStringLiteral("null")));
 
-    auto alive = guard();
     const std::optional<qint64> selectionAtSave =
         devices_->hasSelection() ? std::optional(devices_->selectedDeviceId()) : std::nullopt;
-    auto devices = devices_;
-    auto repository = repository_;
-    auto toasts = toasts_;
     setSaving(true);
-    DeviceModel updated;
-    try {
-        updated = co_await repository->updateDevice(id, std::move(body));
-    } catch (const AppException& e) {
-        if (alive) setSaving(false);
-        toasts->showError(failure + e.toString());
-        co_return;
-    }
-    // The server holds the change now: the store takes it even if the form was left meanwhile,
-    // but a selection the user made since the save began stays as it is.
-    const std::optional<qint64> selectionNow =
-        devices->hasSelection() ? std::optional(devices->selectedDeviceId()) : std::nullopt;
-    if (selectionNow == selectionAtSave)
-        devices->updateDeviceInList(std::move(updated));
-    else
-        devices->replaceDevice(std::move(updated));
-    toasts->showSuccess(QStringLiteral("Dispositivo actualizado correctamente"));
-    qInfo().noquote() << line;
-    if (!alive) co_return;
-    setSaving(false);
-    container_.find<Navigator>()->back();
+    // What the save leads to beyond this form happens whether or not the form is still open;
+    // the form's own flag and leaving the screen only while it is.
+    co_await whenOpen(saveDevice(repository_, devices_, toasts_, id, std::move(body),
+                                 selectionAtSave, failure, line),
+                      [this](bool saved) {
+                          setSaving(false);
+                          if (saved) container_.find<Navigator>()->back();
+                      });
 }
 
 void DeviceFormController::setSaving(bool saving) {

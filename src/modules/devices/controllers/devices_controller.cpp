@@ -4,6 +4,7 @@
 
 #include "base/scheduler.h"
 #include "core/config/local_notifications.h"
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/utils/date_text.h"
 #include "core/utils/dates_utils.h"
@@ -11,6 +12,48 @@
 #include "core/utils/event_util.h"
 #include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/home_map_link.h"
+
+namespace {
+
+// A fleet as getDevices stores it: the devices coloured by their newest positions.
+struct Fleet {
+    std::vector<DeviceModel> devices;
+    QHash<qint64, PositionModel> positions;
+    std::vector<qint64> order;  // device ids, in the order their positions first came
+};
+
+// The newest position of every device of the list: every request is in flight at once, and
+// nothing is merged before all answered.
+QCoro::Task<Fleet> loadPositions(std::shared_ptr<DevicesRepository> repository,
+                                 std::vector<DeviceModel> list) {
+    std::vector<QCoro::Task<std::optional<PositionModel>>> requests;
+    for (const auto& device : list) {
+        if (device.positionId) requests.push_back(repository->getPosition(*device.positionId));
+    }
+    Fleet fleet;
+    for (auto& request : requests) {
+        auto position = co_await std::move(request);
+        if (!position) continue;
+        if (!fleet.positions.contains(position->deviceId))
+            fleet.order.push_back(position->deviceId);
+        fleet.positions.insert(position->deviceId, std::move(*position));
+    }
+    for (auto& device : list) {
+        auto it = fleet.positions.constFind(device.id);
+        device.statusColor =
+            getDeviceStatusColor(device, it == fleet.positions.constEnd() ? nullptr : &*it);
+    }
+    fleet.devices = std::move(list);
+    co_return fleet;
+}
+
+// The home map's flight to the position; without a home map there is no flight to wait for.
+QCoro::Task<bool> flyTo(std::shared_ptr<HomeMapLink> map, PositionModel target) {
+    if (!map) co_return true;
+    co_return co_await map->centerToDevice(std::move(target), 18);
+}
+
+}  // namespace
 
 DevicesController::DevicesController(ServiceContainer& container)
     : container_(container), repository_(container.find<DevicesRepository>()), list_(*this) {
@@ -53,33 +96,26 @@ const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
 }
 
 QCoro::Task<bool> DevicesController::getDevices() {
-    auto alive = guard();
-    std::vector<DeviceModel> list = co_await repository_->getDevices();
-    if (!alive) co_return false;
-    if (!list.empty()) {
-        // Every position request is in flight at once; nothing is merged before all answered.
-        std::vector<QCoro::Task<std::optional<PositionModel>>> requests;
-        for (const auto& device : list) {
-            if (device.positionId) requests.push_back(repository_->getPosition(*device.positionId));
-        }
-        QHash<qint64, PositionModel> byDevice;
-        std::vector<qint64> order;
-        for (auto& request : requests) {
-            auto position = co_await std::move(request);
-            if (!alive) co_return false;
-            if (!position) continue;
-            if (!byDevice.contains(position->deviceId)) order.push_back(position->deviceId);
-            byDevice.insert(position->deviceId, std::move(*position));
-        }
-        for (auto& device : list) {
-            auto it = byDevice.constFind(device.id);
-            device.statusColor =
-                getDeviceStatusColor(device, it == byDevice.constEnd() ? nullptr : &*it);
-        }
-        positions_ = std::move(byDevice);
-        positionOrder_ = std::move(order);
-        emit positionsChanged();
+    const std::optional<bool> stored = co_await whenOpen(
+        holding([repository = repository_] { return repository->getDevices(); }),
+        [this](std::vector<DeviceModel> list) { return receiveDevices(std::move(list)); });
+    co_return stored.value_or(false);
+}
+
+QCoro::Task<bool> DevicesController::receiveDevices(std::vector<DeviceModel> list) {
+    if (list.empty()) {
+        storeDevices(std::move(list));
+        co_return true;
     }
+    co_return co_await whenOpen(loadPositions(repository_, std::move(list)), [this](Fleet fleet) {
+        positions_ = std::move(fleet.positions);
+        positionOrder_ = std::move(fleet.order);
+        emit positionsChanged();
+        storeDevices(std::move(fleet.devices));
+    });
+}
+
+void DevicesController::storeDevices(std::vector<DeviceModel> list) {
     devices_.clear();
     deviceIndex_.clear();
     for (auto& device : list) {
@@ -96,7 +132,6 @@ QCoro::Task<bool> DevicesController::getDevices() {
     for (const auto& device : devices_) ids.push_back(device.id);
     list_.reset(std::move(ids));
     emit devicesChanged();
-    co_return true;
 }
 
 std::vector<DeviceModel> DevicesController::filteredDevices() const {
@@ -127,23 +162,22 @@ void DevicesController::setSearchQuery(const QString& query) {
 }
 
 QCoro::Task<void> DevicesController::selectDevice(DeviceModel device) {
-    auto alive = guard();
     if (selectedDevice_) {
         selectedDevice_.reset();
         emit selectedDeviceChanged();
     }
     const PositionModel* position = getPosition(device.id);
     if (!position) co_return;
-    const PositionModel target = *position;
-    if (container_.isRegistered<HomeMapLink>()) {
-        auto map = container_.find<HomeMapLink>();
-        const bool arrived = co_await map->centerToDevice(target, 18);
-        // An interrupted flight selects nothing: what interrupted it (another device's
-        // flight, a tap on the map) decides the selection.
-        if (!alive || !arrived) co_return;
-    }
-    selectedDevice_ = std::move(device);
-    emit selectedDeviceChanged();
+    std::shared_ptr<HomeMapLink> map;
+    if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
+    co_await whenOpen(flyTo(std::move(map), *position),
+                      [this, device = std::move(device)](bool arrived) mutable {
+                          // An interrupted flight selects nothing: what interrupted it (another
+                          // device's flight, a tap on the map) decides the selection.
+                          if (!arrived) return;
+                          selectedDevice_ = std::move(device);
+                          emit selectedDeviceChanged();
+                      });
 }
 
 void DevicesController::selectDeviceById(qint64 id) {

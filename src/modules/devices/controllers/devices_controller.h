@@ -98,6 +98,10 @@ signals:
 
 private:
     DeviceModel* findDevice(qint64 id);
+    // getDevices' second stage, run only while the store is open: the list's positions, then
+    // all of it stored at once.
+    QCoro::Task<bool> receiveDevices(std::vector<DeviceModel> list);
+    void storeDevices(std::vector<DeviceModel> list);
 
     ServiceContainer& container_;
     std::shared_ptr<DevicesRepository> repository_;

@@ -1,5 +1,6 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/session_user.h"
@@ -9,6 +10,24 @@
 #include "data/repositories/permision_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofence_list_model.h"
+
+namespace {
+
+// Links a device to a geofence, or unlinks it, and says whether the server took the change:
+// any failure, the repository's lookup included, is a no. The container is used before the
+// first wait only; the repository is held until the answer.
+QCoro::Task<bool> changeLink(ServiceContainer& container, bool link, qint64 deviceId,
+                             qint64 geofenceId) {
+    try {
+        auto permissions = container.find<PermisionRepository>();
+        co_return co_await (link ? permissions->createPermission(deviceId, geofenceId)
+                                 : permissions->deletePermission(deviceId, geofenceId));
+    } catch (const AppException&) {
+        co_return false;
+    }
+}
+
+}  // namespace
 
 GeofencesControllers::GeofencesControllers(ServiceContainer& container)
     : container_(container),
@@ -28,49 +47,58 @@ void GeofencesControllers::setLoading(bool on) {
 }
 
 QCoro::Task<bool> GeofencesControllers::fetchGeofences() {
-    auto alive = guard();
     setLoading(true);
-    try {
-        const qint64 userId = container_.find<SessionUser>()->userId();
-        auto list = co_await repository_->getGeofences(std::nullopt, userId);
-        if (!alive) co_return false;
-        geofences_ = std::move(list);
-        emit geofencesChanged();
-        setLoading(false);
-        co_return true;
-    } catch (const AppException&) {
-        if (!alive) co_return false;
-        container_.find<ToastService>()->showError(
-            QStringLiteral("No se pudieron obtener las geocercas"));
-        setLoading(false);
-        co_return false;
-    }
+    // The container is used as the request starts only: a session user it does not know fails
+    // the load.
+    const std::optional<bool> stored = co_await whenOpen(
+        attempt([repository = repository_, &container = container_] {
+            return repository->getGeofences(std::nullopt, container.find<SessionUser>()->userId());
+        }),
+        [this](Attempt<std::vector<GeofenceModel>> list) {
+            try {
+                geofences_ = list.take();
+                emit geofencesChanged();
+                setLoading(false);
+                return true;
+            } catch (const AppException&) {
+                container_.find<ToastService>()->showError(
+                    QStringLiteral("No se pudieron obtener las geocercas"));
+                setLoading(false);
+                return false;
+            }
+        });
+    co_return stored.value_or(false);
 }
 
 QCoro::Task<void> GeofencesControllers::fetchCreateGeofence(std::optional<QString> description,
                                                             QString name, QList<LatLng> points) {
-    auto alive = guard();
     const QString area = convertPointsToStringArea(points);
-    auto created = co_await repository_->createGeofence(name, area, description);
-    if (!alive) co_return;
-    geofences_.push_back(std::move(created));
-    emit geofencesChanged();
+    co_await whenOpen(holding([repository = repository_, name, area, description] {
+                          return repository->createGeofence(name, area, description);
+                      }),
+                      [this](GeofenceModel created) {
+                          geofences_.push_back(std::move(created));
+                          emit geofencesChanged();
+                      });
 }
 
 QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QString> description,
                                                             GeofenceModel geofence, QString name,
                                                             QList<LatLng> points) {
-    auto alive = guard();
     geofence.area = convertPointsToStringArea(points);
     geofence.name = name;
     geofence.description = description;
-    auto updated = co_await repository_->updateGeofence(std::move(geofence));
-    if (!alive) co_return;
-    // An id no longer listed (the list was reloaded meanwhile) changes nothing.
-    for (auto& g : geofences_) {
-        if (g.id == updated.id) g = updated;
-    }
-    emit geofencesChanged();
+    co_await whenOpen(holding([repository = repository_, geofence = std::move(geofence)] {
+                          return repository->updateGeofence(geofence);
+                      }),
+                      [this](const GeofenceModel& updated) {
+                          // An id no longer listed (the list was reloaded meanwhile) changes
+                          // nothing.
+                          for (auto& g : geofences_) {
+                              if (g.id == updated.id) g = updated;
+                          }
+                          emit geofencesChanged();
+                      });
 }
 
 std::optional<qint64> GeofencesControllers::selectedDeviceId() const {
@@ -90,70 +118,67 @@ void GeofencesControllers::setLinkBusy(qint64 geofenceId, bool busy) {
 }
 
 QCoro::Task<void> GeofencesControllers::fetchDeviceGeofences() {
-    auto alive = guard();
     const quint64 load = ++linksLoad_;
     setLoading(true);
     const std::optional<qint64> deviceId = selectedDeviceId();
-    try {
-        auto list = co_await repository_->getGeofences(deviceId, std::nullopt);
-        // A newer load, or another device's, owns the list now.
-        if (!alive || load != linksLoad_) co_return;
-        if (selectedDeviceId() == deviceId) {
-            deviceGeofences_ = std::move(list);
-            emit deviceGeofencesChanged();
-        }
-    } catch (const AppException&) {
-        if (!alive || load != linksLoad_) co_return;
-        container_.find<ToastService>()->showError(
-            QStringLiteral("No se pudieron obtener las geocercas del dispositivo"));
-    }
-    setLoading(false);
+    co_await whenOpen(attempt([repository = repository_, deviceId] {
+                          return repository->getGeofences(deviceId, std::nullopt);
+                      }),
+                      [this, load, deviceId](Attempt<std::vector<GeofenceModel>> list) {
+                          // A newer load, or another device's, owns the list now.
+                          if (load != linksLoad_) return;
+                          try {
+                              auto links = list.take();
+                              if (selectedDeviceId() == deviceId) {
+                                  deviceGeofences_ = std::move(links);
+                                  emit deviceGeofencesChanged();
+                              }
+                          } catch (const AppException&) {
+                              container_.find<ToastService>()->showError(QStringLiteral(
+                                  "No se pudieron obtener las geocercas del dispositivo"));
+                          }
+                          setLoading(false);
+                      });
 }
 
 QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
                                                              GeofenceModel geofence) {
-    auto alive = guard();
-    setLinkBusy(geofence.id, true);
-    bool done = false;
-    try {
-        auto permissions = container_.find<PermisionRepository>();
-        done = co_await permissions->createPermission(deviceId, geofence.id);
-    } catch (const AppException&) {
-    }
-    if (!alive) co_return;
-    setLinkBusy(geofence.id, false);
-    if (!done) {
-        container_.find<ToastService>()->showError(
-            QStringLiteral("No se pudo ligar la geocerca al dispositivo"));
-        co_return;
-    }
-    // The links shown belong to the selected device; a reload may have listed it already.
-    if (selectedDeviceId() != deviceId || isLinked(geofence.id)) co_return;
-    deviceGeofences_.push_back(std::move(geofence));
-    emit deviceGeofencesChanged();
+    const qint64 geofenceId = geofence.id;
+    setLinkBusy(geofenceId, true);
+    co_await whenOpen(changeLink(container_, true, deviceId, geofenceId),
+                      [this, deviceId, geofence = std::move(geofence)](bool done) mutable {
+                          setLinkBusy(geofence.id, false);
+                          if (!done) {
+                              container_.find<ToastService>()->showError(
+                                  QStringLiteral("No se pudo ligar la geocerca al dispositivo"));
+                              return;
+                          }
+                          // The links shown belong to the selected device; a reload may have listed
+                          // it already.
+                          if (selectedDeviceId() != deviceId || isLinked(geofence.id)) return;
+                          deviceGeofences_.push_back(std::move(geofence));
+                          emit deviceGeofencesChanged();
+                      });
 }
 
 QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId,
                                                                  GeofenceModel geofence) {
-    auto alive = guard();
-    setLinkBusy(geofence.id, true);
-    bool done = false;
-    try {
-        auto permissions = container_.find<PermisionRepository>();
-        done = co_await permissions->deletePermission(deviceId, geofence.id);
-    } catch (const AppException&) {
-    }
-    if (!alive) co_return;
-    setLinkBusy(geofence.id, false);
-    if (!done) {
-        container_.find<ToastService>()->showError(
-            QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
-        co_return;
-    }
-    if (selectedDeviceId() != deviceId) co_return;
-    std::erase_if(deviceGeofences_,
-                  [&geofence](const GeofenceModel& g) { return g.id == geofence.id; });
-    emit deviceGeofencesChanged();
+    const qint64 geofenceId = geofence.id;
+    setLinkBusy(geofenceId, true);
+    co_await whenOpen(changeLink(container_, false, deviceId, geofenceId),
+                      [this, deviceId, geofenceId](bool done) {
+                          setLinkBusy(geofenceId, false);
+                          if (!done) {
+                              container_.find<ToastService>()->showError(
+                                  QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
+                              return;
+                          }
+                          if (selectedDeviceId() != deviceId) return;
+                          std::erase_if(deviceGeofences_, [geofenceId](const GeofenceModel& g) {
+                              return g.id == geofenceId;
+                          });
+                          emit deviceGeofencesChanged();
+                      });
 }
 
 void GeofencesControllers::setLinked(double geofenceId, bool linked) {

@@ -4,6 +4,7 @@
 
 #include "base/scheduler.h"
 #include "core/config/app_config.h"
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
 #include "core/utils/date_text.h"
@@ -126,7 +127,6 @@ void HomeMapController::onEventPopupShow(const EventModel& event) {
 }
 
 QCoro::Task<bool> HomeMapController::_checkLocationPermission() {
-    auto alive = guard();
     auto location = location_;
     auto toasts = container_.isRegistered<ToastService>() ? container_.find<ToastService>()
                                                           : std::shared_ptr<ToastService>();
@@ -139,8 +139,11 @@ QCoro::Task<bool> HomeMapController::_checkLocationPermission() {
     using P = LocationService::Permission;
     P permission = location->checkPermission();
     if (permission == P::denied) {
-        permission = co_await location->requestPermission();
-        if (!alive) co_return false;
+        // The answer counts only while this controller is open; the rest touches none of it.
+        const std::optional<P> asked =
+            co_await whenOpen(holding([location] { return location->requestPermission(); }));
+        if (!asked) co_return false;
+        permission = *asked;
     }
     if (permission != P::denied && permission != P::deniedForever) co_return true;
     if (toasts)

@@ -1,5 +1,6 @@
 #include "modules/notifications/controllers/notifications_controllers.h"
 
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/services/session_user.h"
@@ -23,50 +24,57 @@ void NotificationsControllers::setLoading(bool on) {
 }
 
 QCoro::Task<void> NotificationsControllers::fetchNotifications() {
-    auto alive = guard();
     setLoading(true);
-    try {
-        const qint64 userId = container_.find<SessionUser>()->userId();
-        auto rules = co_await repository_->getNotifications(userId);
-        if (!alive) co_return;
-        notifications_ = std::move(rules);
-        emit notificationsChanged();
-    } catch (const AppException&) {
-        if (!alive) co_return;
-        toasts()->showError(QStringLiteral("No se pudieron obtener las notificaciones"));
-    }
-    setLoading(false);
+    // The container is used as the request starts only: a session user it does not know fails
+    // the load.
+    co_await whenOpen(
+        attempt([repository = repository_, &container = container_] {
+            return repository->getNotifications(container.find<SessionUser>()->userId());
+        }),
+        [this](Attempt<std::vector<NotificationModel>> rules) {
+            try {
+                notifications_ = rules.take();
+                emit notificationsChanged();
+            } catch (const AppException&) {
+                toasts()->showError(QStringLiteral("No se pudieron obtener las notificaciones"));
+            }
+            setLoading(false);
+        });
 }
 
 QCoro::Task<void> NotificationsControllers::fetchNotificationsTypes() {
-    auto alive = guard();
-    try {
-        auto types = co_await repository_->getNotificationTypes();
-        if (!alive) co_return;
-        types_ = std::move(types);
-        emit notificationTypesChanged();
-    } catch (const AppException&) {
-        if (!alive) co_return;
-        toasts()->showError(QStringLiteral("No se pudieron obtener los tipos de notificacion"));
-    }
+    co_await whenOpen(
+        attempt([repository = repository_] { return repository->getNotificationTypes(); }),
+        [this](Attempt<std::vector<NotificationTypesModel>> types) {
+            try {
+                types_ = types.take();
+                emit notificationTypesChanged();
+            } catch (const AppException&) {
+                toasts()->showError(
+                    QStringLiteral("No se pudieron obtener los tipos de notificacion"));
+            }
+        });
 }
 
 QCoro::Task<bool> NotificationsControllers::fetchCreateNotification(std::optional<QString> alarms,
                                                                     bool always,
                                                                     QString description,
                                                                     QString type) {
-    auto alive = guard();
-    try {
-        auto created = co_await repository_->createNotification(alarms, always, description, type);
-        if (!alive) co_return false;
-        notifications_.push_back(std::move(created));
-        emit notificationsChanged();
-        co_return true;
-    } catch (const AppException&) {
-        if (!alive) co_return false;
-        toasts()->showError(QStringLiteral("No se pudo crear la notificaicion"));
-        co_return false;
-    }
+    const std::optional<bool> created = co_await whenOpen(
+        attempt([repository = repository_, alarms, always, description, type] {
+            return repository->createNotification(alarms, always, description, type);
+        }),
+        [this](Attempt<NotificationModel> rule) {
+            try {
+                notifications_.push_back(rule.take());
+                emit notificationsChanged();
+                return true;
+            } catch (const AppException&) {
+                toasts()->showError(QStringLiteral("No se pudo crear la notificaicion"));
+                return false;
+            }
+        });
+    co_return created.value_or(false);
 }
 
 QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optional<QString> alarms,
@@ -74,28 +82,33 @@ QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optiona
                                                                     QString description,
                                                                     NotificationModel rule,
                                                                     QString type) {
-    auto alive = guard();
-    try {
-        auto updated = co_await repository_->updateNotification(alarms, always, description,
-                                                                std::move(rule), type);
-        if (!alive) co_return false;
-        for (auto& rule : notifications_) {
-            if (rule.id == updated.id) {
-                rule = updated;
-                emit notificationsChanged();
-                break;
+    const std::optional<bool> updated = co_await whenOpen(
+        attempt(
+            [repository = repository_, alarms, always, description, rule = std::move(rule), type] {
+                return repository->updateNotification(alarms, always, description, rule, type);
+            }),
+        [this](Attempt<NotificationModel> reply) {
+            try {
+                const NotificationModel updated = reply.take();
+                for (auto& rule : notifications_) {
+                    if (rule.id == updated.id) {
+                        rule = updated;
+                        emit notificationsChanged();
+                        break;
+                    }
+                }
+                return true;
+            } catch (const AppException&) {
+                toasts()->showError(QStringLiteral("No se pudo actualizar la notificaicion"));
+                return false;
             }
-        }
-        co_return true;
-    } catch (const AppException&) {
-        if (!alive) co_return false;
-        toasts()->showError(QStringLiteral("No se pudo actualizar la notificaicion"));
-        co_return false;
-    }
+        });
+    co_return updated.value_or(false);
 }
 
 void NotificationsControllers::loadAll() {
-    // Side by side, neither waited for; each one's end is guarded by the controller.
+    // Side by side, neither waited for; each one's end reaches the controller only while it is
+    // open.
     fetchNotificationsTypes();
     fetchNotifications();
 }

@@ -7,6 +7,7 @@
 #include "core/config/app_config.h"
 #include "core/config/env_file_writer.h"
 #include "core/config/server_address.h"
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
@@ -102,7 +103,6 @@ void ServerSetupController::saveAndContinue() {
 }
 
 QCoro::Task<bool> ServerSetupController::save(QString url) {
-    auto alive = guard();
     setSaving(true);
     auto config = container_.find<AppConfig>();
     auto store = container_.find<SecureStore>();
@@ -111,19 +111,29 @@ QCoro::Task<bool> ServerSetupController::save(QString url) {
     QString error;
     if (path.isEmpty())
         error = QStringLiteral("No se encontró la carpeta de configuración del usuario");
-    if (error.isEmpty() && config->value(kApiUrl, QString()) != url) {
-        // The kept session's cookie belongs to the previous server: it must never reach this
-        // one, so the store is emptied before the new address is written.
-        try {
-            co_await store->deleteAll();
-        } catch (const AppException& e) {
-            error = QStringLiteral("No se pudo cerrar la sesión guardada: ") + e.message();
-        }
-        if (!alive) co_return false;
-    }
+    if (!error.isEmpty() || config->value(kApiUrl, QString()) == url)
+        co_return finishSave(url, path, error, *config, *navigator);
+    // The kept session's cookie belongs to the previous server: it must never reach this one,
+    // so the store is emptied before the new address is written.
+    const std::optional<bool> saved = co_await whenOpen(
+        attempt([store] { return store->deleteAll(); }),
+        [this, url, path, config, navigator](const Attempt<void>& emptied) {
+            QString error;
+            try {
+                emptied.take();
+            } catch (const AppException& e) {
+                error = QStringLiteral("No se pudo cerrar la sesión guardada: ") + e.message();
+            }
+            return finishSave(url, path, error, *config, *navigator);
+        });
+    co_return saved.value_or(false);
+}
+
+bool ServerSetupController::finishSave(const QString& url, const QString& path, QString error,
+                                       AppConfig& config, Navigator& navigator) {
     if (error.isEmpty()) {
         try {
-            EnvFileWriter::setValue(path, kApiUrl, url, config->sourcePath());
+            EnvFileWriter::setValue(path, kApiUrl, url, config.sourcePath());
         } catch (const AppException& e) {
             error = e.message();
         }
@@ -133,12 +143,12 @@ QCoro::Task<bool> ServerSetupController::save(QString url) {
         saveError_ = error;
         emit messagesChanged();
         setSaving(false);
-        co_return false;
+        return false;
     }
-    config->setValue(kApiUrl, url);
+    config.setValue(kApiUrl, url);
     setSaving(false);
-    navigator->offAllNamed(QStringLiteral("/"));
-    co_return true;
+    navigator.offAllNamed(QStringLiteral("/"));
+    return true;
 }
 
 void ServerSetupController::goBack() {

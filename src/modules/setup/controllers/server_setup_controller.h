@@ -8,6 +8,8 @@
 #include "core/container/controller.h"
 #include "core/services/server_probe.h"
 
+class AppConfig;
+class Navigator;
 class ServiceContainer;
 
 // "Conectar con el servidor": the address field, its check, "Probar conexión" and "Guardar y
@@ -68,6 +70,10 @@ private:
     QString checkedAddress();
     void probeFinished(const ServerProbe::Outcome& outcome);
     void setSaving(bool on);
+    // The end of a save, on an open controller: writes the address unless `error` says why
+    // not, and goes on, or shows the reason.
+    bool finishSave(const QString& url, const QString& path, QString error, AppConfig& config,
+                    Navigator& navigator);
 
     ServiceContainer& container_;
     std::unique_ptr<ServerProbe> probe_;
