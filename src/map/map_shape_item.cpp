@@ -80,22 +80,14 @@ MapShapeItem::MapShapeItem(QQuickItem* parent)
     follower_.attach();
 }
 
-void MapShapeItem::setPath(const QVariantList& p) {
+void MapShapeItem::setPath(const QList<QGeoCoordinate>& p) {
     path_ = p;
     points_.clear();
-    for (const auto& v : p) {
-        const auto c = v.value<QGeoCoordinate>();
+    for (const auto& c : p)
         if (c.isValid()) points_.append(c);
-    }
     geometryDirty_ = true;
     ++pathRevision_;
     emit shapeChanged();
-}
-
-void MapShapeItem::setCoordinates(const QList<QGeoCoordinate>& points) {
-    QVariantList list;
-    for (const auto& c : points) list.append(QVariant::fromValue(c));
-    setPath(list);
 }
 
 QPolygonF MapShapeItem::screenPath() const {

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QGeoCoordinate>
+#include <QList>
 #include <QPointer>
 #include <QQuickItem>
-#include <QVariantList>
 
 #include "map/internal/shape_geometry.h"
 #include "map/map_view.h"
@@ -24,13 +24,13 @@ class MapShapeItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("base of MapPolyline and MapPolygon")
-    Q_PROPERTY(QVariantList path READ path WRITE setPath NOTIFY shapeChanged)
+    Q_PROPERTY(QList<QGeoCoordinate> path READ path WRITE setPath NOTIFY shapeChanged)
 public:
     explicit MapShapeItem(QQuickItem* parent = nullptr);
 
-    QVariantList path() const { return path_; }
-    void setPath(const QVariantList& p);
-    void setCoordinates(const QList<QGeoCoordinate>& points);
+    QList<QGeoCoordinate> path() const { return path_; }
+    void setPath(const QList<QGeoCoordinate>& p);
+    void setCoordinates(const QList<QGeoCoordinate>& points) { setPath(points); }
 
     MapView* map() const { return follower_.map(); }
     // The path in this item's pixels (every point, unsimplified).
@@ -56,8 +56,8 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    QVariantList path_;
-    QList<QGeoCoordinate> points_;
+    QList<QGeoCoordinate> path_;
+    QList<QGeoCoordinate> points_;  // the valid ones
     ShapeGeometry geometry_;
     bool geometryDirty_ = true;
     bool closed_ = false;

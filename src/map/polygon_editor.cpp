@@ -43,20 +43,11 @@ int PolygonEditor::insertAtEdge(int edge) {
     return h.insertIndex;
 }
 
-QVariantList PolygonEditor::pointsVariant() const {
-    QVariantList out;
-    for (const auto& p : points_) out.append(QVariant::fromValue(p));
-    return out;
-}
-
-void PolygonEditor::setPointsVariant(const QVariantList& points) {
+void PolygonEditor::setValidPoints(const QList<QGeoCoordinate>& points) {
     QList<QGeoCoordinate> out;
     out.reserve(points.size());
-    for (const auto& v : points) {
-        if (!v.canConvert<QGeoCoordinate>()) continue;
-        const auto c = v.value<QGeoCoordinate>();
+    for (const auto& c : points)
         if (c.isValid()) out.append(c);
-    }
     setPoints(out);
 }
 

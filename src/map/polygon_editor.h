@@ -17,8 +17,8 @@
 class PolygonEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The points as coordinates; invalid or non-coordinate entries are dropped when set.
-    Q_PROPERTY(QVariantList points READ pointsVariant WRITE setPointsVariant NOTIFY pointsChanged)
+    // Invalid coordinates are dropped when set through the property.
+    Q_PROPERTY(QList<QGeoCoordinate> points READ points WRITE setValidPoints NOTIFY pointsChanged)
     Q_PROPERTY(QVariantList edgeHandles READ edgeHandlesVariant NOTIFY pointsChanged)
 public:
     struct EdgeHandle {
@@ -45,8 +45,7 @@ signals:
     void pointsChanged();
 
 private:
-    QVariantList pointsVariant() const;
-    void setPointsVariant(const QVariantList& points);
+    void setValidPoints(const QList<QGeoCoordinate>& points);
     QVariantList edgeHandlesVariant() const;
 
     QList<QGeoCoordinate> points_;

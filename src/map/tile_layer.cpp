@@ -45,7 +45,7 @@ void TileLayer::setUrlTemplate(const QString& t) {
     reloadAll();
 }
 
-void TileLayer::setOptions(const QVariantMap& o) {
+void TileLayer::setOptions(const TileOptions& o) {
     if (o == options_) return;
     options_ = o;
     reloadAll();
@@ -101,7 +101,7 @@ int TileLayer::tileZoomFor(double zoom) const {
 void TileLayer::reloadAll() {
     for (auto& t : tiles_) cancel(t);
     tiles_.clear();
-    template_ = TileUrlTemplate(urlTemplate_, options_, subdomains_);
+    template_ = TileUrlTemplate(urlTemplate_, options_.placeholders(), subdomains_);
     texturesDirty_ = true;
     setFailing(false);
     armTimers();

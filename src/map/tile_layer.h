@@ -2,10 +2,10 @@
 
 #include <QHash>
 #include <QImage>
-#include <QVariantMap>
 #include <memory>
 
 #include "map/map_layer.h"
+#include "map/tile_options.h"
 #include "map/tile_url_template.h"
 
 class SchedulerTimer;
@@ -28,7 +28,7 @@ class TileLayer : public MapLayer {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString urlTemplate READ urlTemplate WRITE setUrlTemplate NOTIFY sourceChanged)
-    Q_PROPERTY(QVariantMap options READ options WRITE setOptions NOTIFY sourceChanged)
+    Q_PROPERTY(TileOptions options READ options WRITE setOptions NOTIFY sourceChanged)
     Q_PROPERTY(QStringList subdomains READ subdomains WRITE setSubdomains NOTIFY sourceChanged)
     Q_PROPERTY(
         QString cacheDirectory READ cacheDirectory WRITE setCacheDirectory NOTIFY sourceChanged)
@@ -44,8 +44,8 @@ public:
 
     QString urlTemplate() const { return urlTemplate_; }
     void setUrlTemplate(const QString& t);
-    QVariantMap options() const { return options_; }
-    void setOptions(const QVariantMap& o);
+    TileOptions options() const { return options_; }
+    void setOptions(const TileOptions& o);
     QStringList subdomains() const { return subdomains_; }
     void setSubdomains(const QStringList& s);
     QString cacheDirectory() const { return cacheDirectory_; }
@@ -110,7 +110,7 @@ private:
     qint64 nowMs();
 
     QString urlTemplate_;
-    QVariantMap options_;
+    TileOptions options_;
     QStringList subdomains_{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     QString cacheDirectory_;
     int minimumZoom_ = 3;

@@ -258,8 +258,7 @@ private slots:
         QCOMPARE(first->points()[0], before[0]);
         QCOMPARE(first->points()[2], before[2]);
         // What QML reads is the edited list, and a copy bound to it follows.
-        QCOMPARE(first->property("points").toList().size(), 3);
-        QCOMPARE(first->property("points").toList()[1].value<P>(), first->points()[1]);
+        QCOMPARE(first->property("points").value<QList<P>>(), first->points());
         QCOMPARE(second->points(), first->points());
         view->setParentItem(nullptr);
         root.reset();

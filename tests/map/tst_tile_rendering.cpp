@@ -114,7 +114,7 @@ private slots:
         auto& [scheduler, window, view] = scene;
         auto* layer = new TileLayer(view);
         layer->setCache(std::make_shared<TileCache>(QString()));
-        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        layer->setOptions({QStringLiteral("World_Imagery"), {}});
         layer->setUrlTemplate(
             QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}{r}").arg(port_));
         view->moveTo(QGeoCoordinate(20, -30), zoom);
@@ -152,7 +152,7 @@ private slots:
         layer->setCache(std::make_shared<TileCache>(QString()));
         layer->setUrlTemplate(
             QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}").arg(port_));
-        layer->setOptions({{QStringLiteral("style"), QStringLiteral("Other")}});
+        layer->setOptions({QStringLiteral("Other"), {}});
         view->moveTo(QGeoCoordinate(0, 0), 3);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -161,7 +161,7 @@ private slots:
         scheduler.advance(200ms);
         QCOMPARE(window.grabWindow().pixelColor(200, 150).rgb(), QColor(Qt::magenta).rgb());
         wrongRequests_.clear();
-        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        layer->setOptions({QStringLiteral("World_Imagery"), {}});
         QTRY_VERIFY_WITH_TIMEOUT(layer->loadedTileCount() > 0 && layer->pendingTileCount() == 0,
                                  10000);
         scheduler.advance(200ms);
@@ -254,7 +254,7 @@ private slots:
         // no time passes.
         layer->setUrlTemplate(
             QStringLiteral("http://127.0.0.1:%1/{s}/{style}/{z}/{y}/{x}").arg(port_));
-        layer->setOptions({{QStringLiteral("style"), QStringLiteral("World_Imagery")}});
+        layer->setOptions({QStringLiteral("World_Imagery"), {}});
         QCOMPARE(layer->loadedTileCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
             layer->loadedTileCount() == shown && layer->pendingTileCount() == 0, 10000);

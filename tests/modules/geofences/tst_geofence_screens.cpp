@@ -391,8 +391,7 @@ private slots:
         QVERIFY(subtitles.contains(QStringLiteral("Geocerca circular")));
         const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
         QCOMPARE(shapes.size(), cards.size() - 1);
-        for (const QVariant& s : shapes)
-            QVERIFY(s.toMap().value("name").toString() != QStringLiteral("Radio de entrega"));
+        for (const GeofenceShape& s : shapes) QVERIFY(s.name != QStringLiteral("Radio de entrega"));
         openEditor(QStringLiteral("Radio de entrega"));
         QTRY_VERIFY(item("notEditable"));
         QVERIFY(!item("saveGeofence")->isEnabled());
@@ -439,7 +438,7 @@ private slots:
         frame();
         QTRY_COMPARE(lastCardName(), QStringLiteral("Patio sur"));
         const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
-        QCOMPARE(shapes.last().toMap().value("name").toString(), QStringLiteral("Patio sur"));
+        QCOMPARE(shapes.last().name, QStringLiteral("Patio sur"));
     }
 
     void anEditedGeofenceStartsWithItsPointsFittedAndSavesAClosedRing() {
@@ -500,8 +499,7 @@ private slots:
         frame();
         QTRY_COMPARE(lastCardName(), QStringLiteral("Patio sur ampliado"));
         const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
-        QCOMPARE(shapes.last().toMap().value("name").toString(),
-                 QStringLiteral("Patio sur ampliado"));
+        QCOMPARE(shapes.last().name, QStringLiteral("Patio sur ampliado"));
     }
 
     void aBlankNameClosesTheRingAndTheNextSaveAddsNoFifthPoint() {

@@ -9,6 +9,7 @@
 #include "core/config/app_config.h"
 #include "home_fixture.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "modules/home/controllers/event_card_source.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 
@@ -177,11 +178,11 @@ private slots:
         f.advance(4s);
         f.addEvent(1, 502, QStringLiteral("alarm"), QStringLiteral("sos"));
         QCOMPARE(popups->openKeys(), QVariantList{QVariant::fromValue<qint64>(1)});
-        const QVariantMap card = home->popupCard(1);
-        QCOMPARE(card.value("title").toString(), QStringLiteral("🚗 Unidad 1"));
-        QCOMPARE(card.value("type").toString(), QStringLiteral("Evento: alarm"));
-        QCOMPARE(card.value("description").toString(), QStringLiteral("Descripción: sos"));
-        QVERIFY(card.value("time").toString().startsWith(QStringLiteral("Hora: ")));
+        const EventCard card = EventCardSource::cardFor(*f.devices, 1);
+        QCOMPARE(card.title, QStringLiteral("🚗 Unidad 1"));
+        QCOMPARE(card.type, QStringLiteral("Evento: alarm"));
+        QCOMPARE(card.description, QStringLiteral("Descripción: sos"));
+        QVERIFY(card.time.startsWith(QStringLiteral("Hora: ")));
 
         f.advance(5999ms);
         QCOMPARE(popups->openKeys().size(), 1);
@@ -210,15 +211,45 @@ private slots:
         QVERIFY(home->popupController()->openKeys().isEmpty());
     }
 
-    void popupCardWithoutEventOrAlarm() {
+    // An open pop-up's card follows the store by itself: a newer event of its device or a new
+    // name reaches it, and a change that leaves its lines as they were tells nothing.
+    void popupCardFollowsTheStore() {
         HomeFixture f;
-        f.addDevices({1});
-        f.addPosition(1, 19.43, -99.13);
-        HomeMapController* home = f.startMap();
-        QCOMPARE(home->popupCard(1).value("time").toString(), QStringLiteral("Hora: Sin hora"));
+        f.addDevices({1, 2});
+        EventCardSource source;
+        QSignalSpy changed(&source, &EventCardSource::cardChanged);
+        source.setDeviceId(1);
+        source.setDevicesController(f.devices.get());
+        QCOMPARE(source.card(), (EventCard{QStringLiteral("🚗 Unidad 1"), QStringLiteral("Evento: "),
+                                           QStringLiteral("Descripción: Sin descripción"),
+                                           QStringLiteral("Hora: Sin hora")}));
+        changed.clear();
+
         f.addEvent(1, 501, QStringLiteral("geofenceEnter"));
-        QCOMPARE(home->popupCard(1).value("description").toString(),
-                 QStringLiteral("Descripción: Sin descripción"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(source.card().type, QStringLiteral("Evento: geofenceEnter"));
+        QCOMPARE(source.card().description, QStringLiteral("Descripción: Sin descripción"));
+        QVERIFY(source.card().time.startsWith(QStringLiteral("Hora: ")));
+        QVERIFY(source.card().time != QStringLiteral("Hora: Sin hora"));
+
+        f.addEvent(1, 502, QStringLiteral("alarm"), QStringLiteral("sos"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(source.card().description, QStringLiteral("Descripción: sos"));
+
+        f.addEvent(2, 503, QStringLiteral("alarm"), QStringLiteral("lowBattery"));
+        QCOMPARE(changed.count(), 2);
+
+        f.devices->updateDevices(
+            {DeviceModel::fromJson(deviceJson(1, QStringLiteral("Camión 7")))});
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(source.card().title, QStringLiteral("🚗 Camión 7"));
+        QCOMPARE(source.card().type, QStringLiteral("Evento: alarm"));
+
+        // Another device: its own card at once.
+        source.setDeviceId(2);
+        QCOMPARE(changed.count(), 4);
+        QCOMPARE(source.card().title, QStringLiteral("🚗 Unidad 2"));
+        QCOMPARE(source.card().description, QStringLiteral("Descripción: lowBattery"));
     }
 
     void markersGlideUnlessTheConfigurationSaysOff_data() {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
 import Velmo.Ui
@@ -8,7 +9,8 @@ import Velmo.Details
 import Velmo.Maps
 import Velmo.Testing
 
-// The home map's marker and cluster icon, and the settings menu's geofence switch.
+// The home map's marker, cluster icon and event pop-up, the settings menu's geofence switch,
+// and the list of the keyboard's shortcuts.
 TestCase {
     id: test
     name: "HomeWidgets"
@@ -27,6 +29,32 @@ TestCase {
     Component {
         id: spyComponent
         SignalSpy {}
+    }
+    Component {
+        id: shortcutsComponent
+        KeyboardShortcutsDialog {
+            property HomeUiControllerProbe ui: HomeUiControllerProbe {}
+            shortcuts: ui.keyboardShortcuts
+            enter: Transition {}
+        }
+    }
+    // The pop-up as the home map makes it: the card from a source over the store.
+    Component {
+        id: popupComponent
+        Item {
+            property alias fleet: fleet
+            property alias popup: popup
+            EventPopupCard {
+                id: popup
+                card: source.card
+                EventCardSource {
+                    id: source
+                    devicesController: fleet.devicesController
+                    deviceId: 1
+                }
+            }
+            FleetFixture { id: fleet }
+        }
     }
     Component {
         id: settingsComponent
@@ -137,6 +165,35 @@ TestCase {
         mouseClick(action)
         verify(!menu.homeUiController.showGeofences)
         compare(button.icon, "visibility_off")
+    }
+
+    function test_shortcuts_list_every_key_with_its_action_in_order() {
+        const dialog = createTemporaryObject(shortcutsComponent, test.Window.contentItem)
+        dialog.open()
+        tryVerify(() => dialog.opened)
+        const labels = []
+        const collect = item => {
+            if (item instanceof Label && item.visible && item.text !== "")
+                labels.push(item.text)
+            for (let i = 0; i < item.children.length; ++i)
+                collect(item.children[i])
+        }
+        collect(dialog.contentItem)
+        compare(labels.length, 14)
+        compare(labels.slice(0, 2), ["Ctrl+F", "Buscar un dispositivo"])
+        compare(labels.slice(6, 8), ["Esc", "Cerrar el menú, panel o lista abiertos"])
+        compare(labels.slice(12), ["← → ↑ ↓  + −", "Mover y acercar el mapa"])
+    }
+
+    function test_popup_shows_the_card_of_its_device() {
+        const h = createTemporaryObject(popupComponent, test.Window.contentItem)
+        // Before the store has the device, its id stands for the name.
+        compare(findChild(h.popup, "popupTitle").text, "🚗 1")
+        h.fleet.loadFleet()
+        compare(findChild(h.popup, "popupTitle").text, "🚗 Camión 3")
+        compare(findChild(h.popup, "popupType").text, "Evento: ")
+        compare(findChild(h.popup, "popupDescription").text, "Descripción: Sin descripción")
+        compare(findChild(h.popup, "popupTime").text, "Hora: Sin hora")
     }
 
     function test_settings_entries_open_their_routes() {

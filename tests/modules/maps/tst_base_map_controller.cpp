@@ -140,7 +140,7 @@ private slots:
         auto c = started();
         c->selectMapProviderByName("CartoDB");
         c->selectStyleAt(1);  // Dark Matter
-        QCOMPARE(c->tileOptions().value("style").toString(), QStringLiteral("dark_all"));
+        QCOMPARE(c->tileOptions().style, QStringLiteral("dark_all"));
         c->selectMapProviderByName("OpenStreetMap");
         c->selectMapProviderByName("CartoDB");
         QCOMPARE(c->getMapStyle()->name, QStringLiteral("Voyager"));
@@ -159,9 +159,11 @@ private slots:
     void theTokenIsInTheMapboxOptionsOnly() {
         auto c = started(configWithToken("pk.secret"));
         c->selectMapProviderByName("Mapbox");
-        QCOMPARE(c->tileOptions().value("access_token").toString(), QStringLiteral("pk.secret"));
+        QCOMPARE(c->tileOptions().accessToken, QStringLiteral("pk.secret"));
         QVERIFY(!stored(BaseMapController::kProviderKey)->contains("pk."));
         QCOMPARE(stored(BaseMapController::kStyleKey), std::optional<QString>());
+        c->selectMapProviderByName("CartoDB");
+        QCOMPARE(c->tileOptions(), (TileOptions{QStringLiteral("rastertiles/voyager"), QString()}));
     }
 
     void tileServerKeyAddsTheLocalEntry_data() {

@@ -173,11 +173,10 @@ private slots:
         QVERIFY(!controller_->isLoading());
         QCOMPARE(requests_, QStringList{"GET /api/notifications?userId=7"});
         QCOMPARE(controller_->count(), 2);
-        const QVariantList cards = controller_->cards();
-        QCOMPARE(cards[0].toMap()["title"].toString(), QStringLiteral("Alarma"));
-        QCOMPARE(cards[0].toMap()["subtitle"].toString(), QStringLiteral("Sin descripción"));
-        QCOMPARE(cards[1].toMap()["title"].toString(), QStringLiteral("Entrada a geocerca"));
-        QCOMPARE(cards[1].toMap()["subtitle"].toString(), QStringLiteral("Entradas"));
+        QCOMPARE(controller_->cards(),
+                 (QList<NotificationCard>{
+                     {QStringLiteral("Alarma"), QStringLiteral("Sin descripción")},
+                     {QStringLiteral("Entrada a geocerca"), QStringLiteral("Entradas")}}));
     }
 
     void aRuleWithNullCommandIdFailsTheWholeLoad() {

@@ -87,10 +87,10 @@ private slots:
         h_->frame();
         QQuickItem* card = nullptr;  // the list makes its cards when it lays itself out
         QTRY_VERIFY((card = findItem(root(), "notificationCard0")));
-        const QVariantList cards = rules()->cards();
-        QCOMPARE(cards[0].toMap()["title"].toString(), QStringLiteral("Alarma"));
-        QCOMPARE(cards[0].toMap()["subtitle"].toString(), QStringLiteral("Botón de pánico"));
-        QCOMPARE(cards[2].toMap()["subtitle"].toString(), QStringLiteral("Sin descripción"));
+        const QList<NotificationCard> cards = rules()->cards();
+        QCOMPARE(cards[0].title, QStringLiteral("Alarma"));
+        QCOMPARE(cards[0].subtitle, QStringLiteral("Botón de pánico"));
+        QCOMPARE(cards[2].subtitle, QStringLiteral("Sin descripción"));
     }
 
     void aNewAlarmRuleIsCreatedWithThePushChannel() {
@@ -164,9 +164,9 @@ private slots:
                 QCOMPARE(expected.at("attributes").at("sound").get<std::string>(), "chime");
             }
             // The same values; key order aside (the client writes the keys it models first).
-            QVERIFY2(nlohmann::json::parse(after[i].dump()) ==
-                         nlohmann::json::parse(expected.dump()),
-                     qPrintable(QString::fromStdString(after[i].dump())));
+            QVERIFY2(
+                nlohmann::json::parse(after[i].dump()) == nlohmann::json::parse(expected.dump()),
+                qPrintable(QString::fromStdString(after[i].dump())));
         }
     }
 

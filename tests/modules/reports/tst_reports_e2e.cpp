@@ -135,7 +135,7 @@ private slots:
         frame();
         QQuickItem* line = nullptr;
         QTRY_VERIFY((line = findVisibleItem(root(), "routeLine")));
-        QVERIFY(line->property("path").toList().size() > 1);
+        QVERIFY(line->property("path").value<QList<QGeoCoordinate>>().size() > 1);
         MapPointItem* arrow = nullptr;
         QTRY_VERIFY((arrow = qobject_cast<MapPointItem*>(findVisibleItem(root(), "replayArrow"))));
         const auto& route = reports()->positions();

@@ -1,7 +1,6 @@
 #include "modules/devices/controllers/device_form_controller.h"
 
 #include <QDebug>
-#include <QVariantMap>
 
 #include "core/container/service_container.h"
 #include "core/errors/app_exception.h"
@@ -41,8 +40,8 @@ QCoro::Task<bool> saveDevice(std::shared_ptr<DevicesRepository> repository,
 
 }  // namespace
 
-const std::vector<DeviceFormController::Category>& DeviceFormController::categoryChoices() {
-    static const std::vector<Category> choices = {
+const QList<DeviceCategory>& DeviceFormController::categoryChoices() {
+    static const QList<DeviceCategory> choices = {
         {QStringLiteral("Animal"), QStringLiteral("animal")},
         {QStringLiteral("Bicicleta"), QStringLiteral("bicycle")},
         {QStringLiteral("Bote"), QStringLiteral("boat")},
@@ -99,18 +98,10 @@ void DeviceFormController::setModel(const QString& text) {
     emit modelChanged();
 }
 
-QVariantList DeviceFormController::categories() const {
-    QVariantList list;
-    for (const auto& choice : categoryChoices())
-        list << QVariantMap{{QStringLiteral("name"), choice.name},
-                            {QStringLiteral("value"), choice.value}};
-    return list;
-}
-
 int DeviceFormController::selectedCategoryIndex() const {
     if (!selectedCategory_) return -1;
     const auto& choices = categoryChoices();
-    for (std::size_t i = 0; i < choices.size(); ++i)
+    for (qsizetype i = 0; i < choices.size(); ++i)
         if (choices[i].value == *selectedCategory_) return int(i);
     return -1;
 }

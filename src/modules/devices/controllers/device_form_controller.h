@@ -2,12 +2,13 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <QString>
-#include <QVariantList>
 #include <memory>
 #include <optional>
 
 #include "core/container/controller.h"
+#include "modules/devices/controllers/device_category.h"
 
 class DevicesController;
 class DevicesRepository;
@@ -26,18 +27,14 @@ class DeviceFormController : public Controller {
     // The identifier is shown ("IMEI") and sent back as it was; the form never edits it.
     Q_PROPERTY(QString uniqueId READ uniqueId NOTIFY uniqueIdChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
-    // [{name, value}] in the order shown.
-    Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+    // The twenty choices in the order shown.
+    Q_PROPERTY(QList<DeviceCategory> categories READ categories CONSTANT)
     Q_PROPERTY(QString selectedCategory READ selectedCategoryText NOTIFY selectedCategoryChanged)
     // The choice shown for selectedCategory; -1 when none or not among the twenty.
     Q_PROPERTY(int selectedCategoryIndex READ selectedCategoryIndex NOTIFY selectedCategoryChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
-    struct Category {
-        QString name;
-        QString value;
-    };
-    static const std::vector<Category>& categoryChoices();
+    static const QList<DeviceCategory>& categoryChoices();
 
     explicit DeviceFormController(ServiceContainer& container);
     ~DeviceFormController() override;
@@ -48,7 +45,7 @@ public:
     QString model() const { return model_; }
     void setName(const QString& text);
     void setModel(const QString& text);
-    QVariantList categories() const;
+    QList<DeviceCategory> categories() const { return categoryChoices(); }
     const std::optional<QString>& selectedCategory() const { return selectedCategory_; }
     QString selectedCategoryText() const { return selectedCategory_.value_or(QString()); }
     int selectedCategoryIndex() const;

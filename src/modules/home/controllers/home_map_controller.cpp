@@ -7,10 +7,7 @@
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
 #include "core/utils/geofence_area.h"
-#include "core/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"
@@ -41,12 +38,6 @@ void HomeMapController::onInit() {
         if (mapController_ && mapController_->view())
             mapController_->view()->setScheduler(scheduler_.get());
     });
-    const auto bump = [this] {
-        ++cardRevision_;
-        emit cardRevisionChanged();
-    };
-    connect(devices_.get(), &DevicesController::latestEventsChanged, this, bump);
-    connect(devices_.get(), &DevicesController::devicesChanged, this, bump);
     if (container_.isRegistered<GeofencesControllers>()) {
         auto geofences = container_.find<GeofencesControllers>();
         geofencesConnection_ = connect(geofences.get(), &GeofencesControllers::geofencesChanged,
@@ -180,43 +171,23 @@ void HomeMapController::onMarkerTap(qint64 deviceId) {
     devices_->selectDeviceById(deviceId);
 }
 
-QVariantMap HomeMapController::popupCard(qint64 deviceId) const {
-    const DeviceModel* device = devices_->getDeviceById(deviceId);
-    const EventModel* event = devices_->getLatestEventForDevice(deviceId);
-    QString description = QStringLiteral("Sin descripción");
-    if (event && event->attributes.is_object()) {
-        const auto it = event->attributes.find("alarm");
-        if (it != event->attributes.end() && !it->is_null()) description = jsonValueText(*it);
-    }
-    return {
-        {QStringLiteral("title"),
-         QStringLiteral("🚗 ") + (device ? device->name : QString::number(deviceId))},
-        {QStringLiteral("type"), QStringLiteral("Evento: ") + (event ? event->type : QString())},
-        {QStringLiteral("description"), QStringLiteral("Descripción: ") + description},
-        {QStringLiteral("time"),
-         QStringLiteral("Hora: ") + (event ? formatLocalDateTime(event->eventTime, kTimePattern)
-                                           : QStringLiteral("Sin hora"))},
-    };
-}
-
 QGeoCoordinate HomeMapController::userLocationCoordinate() const {
     return userLocation_ ? QGeoCoordinate(userLocation_->latitude, userLocation_->longitude)
                          : QGeoCoordinate();
 }
 
-QVariantList HomeMapController::geofenceShapes() const {
-    QVariantList shapes;
+QList<GeofenceShape> HomeMapController::geofenceShapes() const {
+    QList<GeofenceShape> shapes;
     if (!container_.isRegistered<GeofencesControllers>()) return shapes;
     auto geofences = container_.find<GeofencesControllers>();
     for (const GeofenceModel& g : geofences->geofences()) {
         // A circle or any other shape that is not read as a polygon is not drawn.
         const QList<LatLng> points = parsePolygon(g.area);
         if (points.size() < 3) continue;
-        QVariantList path;
-        for (const LatLng& p : points)
-            path.append(QVariant::fromValue(QGeoCoordinate(p.latitude, p.longitude)));
-        shapes.append(
-            QVariantMap{{QStringLiteral("name"), g.name}, {QStringLiteral("path"), path}});
+        GeofenceShape shape{g.name, {}};
+        shape.path.reserve(points.size());
+        for (const LatLng& p : points) shape.path.append(QGeoCoordinate(p.latitude, p.longitude));
+        shapes.append(std::move(shape));
     }
     return shapes;
 }

@@ -2,9 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QGeoCoordinate>
+#include <QList>
 #include <QMarginsF>
-#include <QVariantList>
-#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "map/map_popup_controller.h"
 #include "map/map_view.h"  // complete type for the camera controller's view pointer
 #include "modules/devices/controllers/home_map_link.h"
+#include "modules/home/controllers/geofence_shape.h"
 #include "modules/home/controllers/home_marker_model.h"
 
 class DevicesController;
@@ -39,9 +39,8 @@ class HomeMapController : public Controller, public HomeMapLink {
     Q_PROPERTY(bool markerGlide READ markerGlide CONSTANT)
     Q_PROPERTY(bool hasUserLocation READ hasUserLocation NOTIFY userLocationChanged)
     Q_PROPERTY(QGeoCoordinate userLocation READ userLocationCoordinate NOTIFY userLocationChanged)
-    Q_PROPERTY(QVariantList geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
-    // Bumped when the store's devices or latest events change, so open pop-up cards re-read.
-    Q_PROPERTY(int cardRevision READ cardRevision NOTIFY cardRevisionChanged)
+    // The geofences drawn as polygons (three points or more), in the store's order.
+    Q_PROPERTY(QList<GeofenceShape> geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
 public:
     static constexpr int kFirstCameraDelayMs = 2;
     static constexpr double kSingleDeviceZoom = 15;
@@ -78,9 +77,6 @@ public:
     Q_INVOKABLE void onMapTap();
     // A tap on a marker: select its device.
     Q_INVOKABLE void onMarkerTap(qint64 deviceId);
-    // The four lines of an event pop-up, read from the store when the card is built:
-    // title, type, description, time.
-    Q_INVOKABLE QVariantMap popupCard(qint64 deviceId) const;
 
     MapCameraController* mapController() const { return mapController_.get(); }
     MapPopupController* popupController() const { return popups_.get(); }
@@ -90,11 +86,9 @@ public:
     bool hasUserLocation() const { return userLocation_.has_value(); }
     std::optional<LatLng> userLocation() const { return userLocation_; }
     QGeoCoordinate userLocationCoordinate() const;
-    QVariantList geofenceShapes() const;
-    int cardRevision() const { return cardRevision_; }
+    QList<GeofenceShape> geofenceShapes() const;
 
 signals:
-    void cardRevisionChanged();
     void userLocationChanged();
     void geofenceShapesChanged();
 
@@ -112,5 +106,4 @@ private:
     std::unique_ptr<SchedulerTimer> firstCameraTimer_;
     std::vector<std::unique_ptr<SchedulerTimer>> popupTimers_;
     QMetaObject::Connection geofencesConnection_;
-    int cardRevision_ = 0;
 };

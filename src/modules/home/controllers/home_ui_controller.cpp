@@ -51,18 +51,15 @@ void HomeUiController::escape() {
         emit deselectRequested();
 }
 
-QVariantList HomeUiController::keyboardShortcuts() {
-    const auto entry = [](const QString& keys, const QString& action) {
-        return QVariantMap{{QStringLiteral("keys"), keys}, {QStringLiteral("action"), action}};
-    };
+QList<KeyboardShortcut> HomeUiController::keyboardShortcuts() {
     return {
-        entry(QStringLiteral("Ctrl+F"), QStringLiteral("Buscar un dispositivo")),
-        entry(QStringLiteral("↑ ↓"), QStringLiteral("Recorrer los resultados")),
-        entry(QStringLiteral("Intro"), QStringLiteral("Seleccionar el resultado marcado")),
-        entry(QStringLiteral("Esc"), QStringLiteral("Cerrar el menú, panel o lista abiertos")),
-        entry(QStringLiteral("F11"), QStringLiteral("Pantalla completa")),
-        entry(QStringLiteral("Ctrl+Q"), QStringLiteral("Salir")),
-        entry(QStringLiteral("← → ↑ ↓  + −"), QStringLiteral("Mover y acercar el mapa")),
+        {QStringLiteral("Ctrl+F"), QStringLiteral("Buscar un dispositivo")},
+        {QStringLiteral("↑ ↓"), QStringLiteral("Recorrer los resultados")},
+        {QStringLiteral("Intro"), QStringLiteral("Seleccionar el resultado marcado")},
+        {QStringLiteral("Esc"), QStringLiteral("Cerrar el menú, panel o lista abiertos")},
+        {QStringLiteral("F11"), QStringLiteral("Pantalla completa")},
+        {QStringLiteral("Ctrl+Q"), QStringLiteral("Salir")},
+        {QStringLiteral("← → ↑ ↓  + −"), QStringLiteral("Mover y acercar el mapa")},
     };
 }
 

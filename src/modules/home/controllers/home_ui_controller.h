@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QList>
 #include <QString>
-#include <QVariantList>
 
 #include "core/container/controller.h"
+#include "modules/home/controllers/keyboard_shortcut.h"
 
 // Which overlay of the home screen is up, and whether the home map draws the geofences.
 // Lives as long as the home route; nothing is stored.
@@ -24,8 +25,8 @@ class HomeUiController : public Controller {
                    deviceSelectedChanged)
     // menuState(deviceSelected), following every flag it reads.
     Q_PROPERTY(QString currentMenu READ currentMenu NOTIFY currentMenuChanged)
-    // The keys of the home screen, as [{keys, action}] for the shortcuts list.
-    Q_PROPERTY(QVariantList keyboardShortcuts READ keyboardShortcuts CONSTANT)
+    // The keys of the home screen, in the shortcut list's order.
+    Q_PROPERTY(QList<KeyboardShortcut> keyboardShortcuts READ keyboardShortcuts CONSTANT)
 public:
     enum class HomeMenuState { settings, deviceOptions, buttonMore, buttonSettings };
     Q_ENUM(HomeMenuState)
@@ -55,7 +56,7 @@ public:
     // (the position panel closes with it).
     Q_INVOKABLE void escape();
 
-    static QVariantList keyboardShortcuts();
+    static QList<KeyboardShortcut> keyboardShortcuts();
 
     // First match wins: the settings menu while open; the device options while a device is
     // selected and they are open; the "Más" button while a device is selected; else the

@@ -189,11 +189,11 @@ QString BaseMapController::urlTemplate() const {
     return selectedMap_ ? selectedMap_->urlTemplate : QString();
 }
 
-QVariantMap BaseMapController::tileOptions() const {
-    QVariantMap out;
+TileOptions BaseMapController::tileOptions() const {
+    TileOptions out;
     if (!selectedMap_) return out;
-    for (auto it = selectedMap_->options.cbegin(); it != selectedMap_->options.cend(); ++it)
-        out.insert(it.key(), it.value());
+    out.style = selectedMap_->option(QStringLiteral("style")).value_or(QString());
+    out.accessToken = selectedMap_->option(QStringLiteral("access_token")).value_or(QString());
     return out;
 }
 

@@ -3,11 +3,12 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QStringList>
-#include <QVariantMap>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
 #include "core/container/controller.h"
+#include "map/tile_options.h"
 #include "modules/maps/models/map_provider.h"
 
 class AppConfig;
@@ -27,7 +28,8 @@ class BaseMapController : public Controller {
     Q_PROPERTY(
         int currentProviderIndex READ currentProviderIndex NOTIFY currentProviderIndexChanged)
     Q_PROPERTY(QString urlTemplate READ urlTemplate NOTIFY selectedMapChanged)
-    Q_PROPERTY(QVariantMap tileOptions READ tileOptions NOTIFY selectedMapChanged)
+    // The selected provider's style and access token, for its URL template.
+    Q_PROPERTY(TileOptions tileOptions READ tileOptions NOTIFY selectedMapChanged)
     Q_PROPERTY(QStringList currentStyleNames READ currentStyleNames NOTIFY selectedMapChanged)
     Q_PROPERTY(int currentStyleIndex READ currentStyleIndex NOTIFY selectedMapChanged)
     Q_PROPERTY(QString cachePath READ cachePath NOTIFY cachePathChanged)
@@ -84,7 +86,7 @@ public:
     bool hasSelection() const { return selectedMap_.has_value(); }
     QString selectedProviderName() const;
     QString urlTemplate() const;
-    QVariantMap tileOptions() const;
+    TileOptions tileOptions() const;
     QStringList currentStyleNames() const;
     int currentStyleIndex() const;
 

@@ -118,15 +118,11 @@ void NotificationsControllers::selectNotification(int index) {
     selectedNotification = notifications_[std::size_t(index)];
 }
 
-QVariantList NotificationsControllers::cards() const {
-    QVariantList out;
+QList<NotificationCard> NotificationsControllers::cards() const {
+    QList<NotificationCard> out;
     out.reserve(count());
-    for (const auto& rule : notifications_) {
-        out.append(QVariantMap{
-            {QStringLiteral("title"), getReadableNotificationType(rule.type)},
-            {QStringLiteral("subtitle"),
-             rule.description.value_or(QStringLiteral("Sin descripción"))},
-        });
-    }
+    for (const auto& rule : notifications_)
+        out.append({getReadableNotificationType(rule.type),
+                    rule.description.value_or(QStringLiteral("Sin descripción"))});
     return out;
 }

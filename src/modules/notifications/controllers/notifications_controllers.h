@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <QStringList>
-#include <QVariantList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "core/container/controller.h"
 #include "data/models/notification_model.h"
 #include "data/models/notification_types_model.h"
+#include "modules/notifications/controllers/notification_card.h"
 
 class NotificationsRepository;
 class ServiceContainer;
@@ -25,9 +26,8 @@ class NotificationsControllers : public Controller {
     QML_UNCREATABLE("made by its route's binding")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(int count READ count NOTIFY notificationsChanged)
-    // One entry per rule, in list order: {"title": readable type, "subtitle": description or
-    // "Sin descripción"}.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY notificationsChanged)
+    // One card per rule, in list order.
+    Q_PROPERTY(QList<NotificationCard> cards READ cards NOTIFY notificationsChanged)
 public:
     explicit NotificationsControllers(ServiceContainer& container);
     ~NotificationsControllers() override;
@@ -58,7 +58,7 @@ public:
     const std::vector<NotificationTypesModel>& notificationTypes() const { return types_; }
     bool isLoading() const { return isLoading_; }
     int count() const { return int(notifications_.size()); }
-    QVariantList cards() const;
+    QList<NotificationCard> cards() const;
     std::shared_ptr<ToastService> toasts() const;
 
     // The rule the form edits; none: the form creates one.

@@ -83,7 +83,7 @@ Page {
         delegate: ListRow {
             id: card
             required property int index
-            required property var modelData
+            required property notificationCard modelData
             objectName: "notificationCard" + index
             width: ListView.view.width
             icon: "notifications_active"

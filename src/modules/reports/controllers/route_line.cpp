@@ -14,14 +14,10 @@ void RouteLine::setZoom(double zoom) {
     if (!sameLevel) emit pathChanged();
 }
 
-QVariantList RouteLine::path() const {
+QList<QGeoCoordinate> RouteLine::path() const {
     // Thinned for the next level up, so zooming in within a level keeps the line faithful.
     const int level = std::clamp(int(std::floor(zoom_)) + 1, 0, 24);
     auto it = byLevel_.find(level);
-    if (it == byLevel_.end()) {
-        QVariantList list;
-        for (const auto& c : simplifier_.simplified(level)) list.append(QVariant::fromValue(c));
-        it = byLevel_.emplace(level, std::move(list)).first;
-    }
+    if (it == byLevel_.end()) it = byLevel_.emplace(level, simplifier_.simplified(level)).first;
     return it->second;
 }

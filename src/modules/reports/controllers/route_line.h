@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QGeoCoordinate>
+#include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <map>
 
 #include "map/path_simplifier.h"
@@ -15,7 +15,7 @@ class RouteLine : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("held by ReportsController")
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY pathChanged)
-    Q_PROPERTY(QVariantList path READ path NOTIFY pathChanged)
+    Q_PROPERTY(QList<QGeoCoordinate> path READ path NOTIFY pathChanged)
     Q_PROPERTY(int pointCount READ pointCount NOTIFY pathChanged)
 public:
     using QObject::QObject;
@@ -23,7 +23,7 @@ public:
     void setRoute(const QList<QGeoCoordinate>& route);
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
-    QVariantList path() const;
+    QList<QGeoCoordinate> path() const;
     int pointCount() const { return simplifier_.size(); }
 
 signals:
@@ -32,5 +32,5 @@ signals:
 private:
     PathSimplifier simplifier_;
     double zoom_ = 13;
-    mutable std::map<int, QVariantList> byLevel_;
+    mutable std::map<int, QList<QGeoCoordinate>> byLevel_;
 };

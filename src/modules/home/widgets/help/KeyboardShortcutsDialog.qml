@@ -4,13 +4,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Home
 
 // The list of the keyboard's shortcuts, from the settings menu's "?" entry.
 Dialog {
     id: dialog
 
-    // [{keys, action}]
-    required property var shortcuts
+    required property list<keyboardShortcut> shortcuts
 
     objectName: "shortcutsDialog"
     title: "Atajos de teclado"
@@ -36,7 +36,7 @@ Dialog {
             model: dialog.shortcuts
             delegate: RowLayout {
                 id: entry
-                required property var modelData
+                required property keyboardShortcut modelData
                 Layout.fillWidth: true
                 spacing: 16
                 Label {

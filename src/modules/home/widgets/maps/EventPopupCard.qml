@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Velmo.Ui
+import Velmo.Home
 
 // The card shown above a device's marker when an event arrives: device, event type,
-// description and time, read from the store when the card is built.
+// description and time (an EventCardSource keeps them current).
 Item {
     id: root
 
-    property var card: ({})
+    property eventCard card
 
     width: 200
     height: box.height
@@ -29,14 +30,14 @@ Item {
             Text {
                 objectName: "popupTitle"
                 width: parent.width
-                text: root.card.title || ""
+                text: root.card.title
                 font.bold: true
                 elide: Text.ElideRight
                 color: Material.foreground
             }
-            Text { objectName: "popupType"; width: parent.width; wrapMode: Text.Wrap; text: root.card.type || ""; color: Material.foreground }
-            Text { objectName: "popupDescription"; width: parent.width; wrapMode: Text.Wrap; text: root.card.description || ""; color: Material.foreground }
-            Text { objectName: "popupTime"; width: parent.width; text: root.card.time || ""; color: Material.foreground }
+            Text { objectName: "popupType"; width: parent.width; wrapMode: Text.Wrap; text: root.card.type; color: Material.foreground }
+            Text { objectName: "popupDescription"; width: parent.width; wrapMode: Text.Wrap; text: root.card.description; color: Material.foreground }
+            Text { objectName: "popupTime"; width: parent.width; text: root.card.time; color: Material.foreground }
         }
 
         ParallelAnimation {

@@ -50,7 +50,7 @@ BaseMapWidget {
         objectName: "geofenceLayer"
         model: map.homeUiController.showGeofences ? map.homeMapController.geofenceShapes : []
         delegate: MapPolygon {
-            required property var modelData
+            required property geofenceShape modelData
             z: 2
             path: modelData.path
             color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
@@ -98,10 +98,13 @@ BaseMapWidget {
             }
         }
         popupDelegate: EventPopupCard {
+            id: popup
             required property var markerKey
-            card: {
-                map.homeMapController.cardRevision
-                return map.homeMapController.popupCard(markerKey)
+            card: cardSource.card
+            EventCardSource {
+                id: cardSource
+                devicesController: map.devicesController
+                deviceId: popup.markerKey
             }
         }
     }
