@@ -106,12 +106,14 @@ int main(int argc, char** argv) {
         "clusterDelegate",
         QVariant::fromValue(
             shapes ? component(engine,
-                               "Rectangle { width: 30; height: 30; radius: 15; "
+                               "Rectangle { required property QtObject cluster; "
+                               "width: 30; height: 30; radius: 15; "
                                "color: '#e53935'; border.color: 'white'; border.width: 2;"
                                "Text { anchors.centerIn: parent; color: 'white'; "
                                "font.pixelSize: 11; text: cluster.count } }")
                    : component(engine,
-                               "Image { width: 30; height: 30; cache: true; "
+                               "Image { required property QtObject cluster; "
+                               "width: 30; height: 30; cache: true; "
                                "sourceSize: Qt.size(30, 30); "
                                "source: 'image://cluster/' + cluster.count + '/#e53935' }")));
     layer->setModel(&model);

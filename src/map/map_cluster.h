@@ -8,7 +8,7 @@
 
 class MarkerLayer;
 
-// What a cluster delegate sees of its cluster (context property `cluster`). The layer reuses a
+// What a cluster delegate sees of its cluster (its `cluster` property). The layer reuses a
 // cluster object for whichever cluster its slot shows next, so what depends on the members is a
 // notifying property: the delegate names a key in `watchedKey` and binds to `containsWatched`,
 // which the layer updates whenever the slot's members change.

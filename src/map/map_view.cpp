@@ -7,23 +7,27 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "base/qt_scheduler.h"
+#include "map/gestures/double_click_zoom_gesture.h"
+#include "map/gestures/drag_gesture.h"
+#include "map/gestures/keyboard_gesture.h"
+#include "map/gestures/map_gesture_target.h"
+#include "map/gestures/pinch_gesture.h"
+#include "map/gestures/rotation_gesture.h"
+#include "map/gestures/wheel_zoom_gesture.h"
 #include "map/map_camera_controller.h"
 #include "map/map_view_follower.h"
 #include "map/web_mercator.h"
 
 using namespace std::chrono_literals;
 
+static_assert(MapView::kKeyPanStep == KeyboardGesture::kPanStep);
+
 namespace {
 
 constexpr auto kFrame = 16ms;
-constexpr double kFlingMinSpeed = 60.0;       // px/s below which a release does not fling
-constexpr double kFlingStopSpeed = 15.0;      // px/s at which a fling ends
-constexpr double kFlingTimeConstant = 0.325;  // s, exponential slow-down
-constexpr double kFlingMaxSpeed = 6000.0;
 
 qint64 msOf(Scheduler* s) {
     return s->now().toMSecsSinceEpoch();
@@ -41,7 +45,35 @@ struct MapView::Animation {
     std::unique_ptr<SchedulerTimer> timer;
 };
 
-MapView::MapView(QQuickItem* parent) : QQuickItem(parent) {
+// What the gestures may do to the view: its camera, its limits, its animated moves and its
+// clock, and nothing else of it.
+class MapView::GestureTarget final : public MapGestureTarget {
+public:
+    explicit GestureTarget(MapView& view) : view_(view) {}
+
+    const MapCamera& camera() const override { return view_.camera_; }
+    double minimumZoom() const override { return view_.minZoom_; }
+    double maximumZoom() const override { return view_.maxZoom_; }
+    void setCamera(const MapCamera& next) override { view_.applyCamera(next); }
+    void animateTo(QPointF centerWorld, double zoom, int durationMs, QEasingCurve easing) override {
+        view_.animateTo(centerWorld, zoom, durationMs, easing);
+    }
+    void stopMotion() override { view_.interruptMotion(); }
+    Scheduler& scheduler() override { return *view_.scheduler(); }
+
+private:
+    MapView& view_;
+};
+
+MapView::MapView(QQuickItem* parent)
+    : QQuickItem(parent),
+      gestureTarget_(std::make_unique<GestureTarget>(*this)),
+      drag_(std::make_unique<DragGesture>(*gestureTarget_)),
+      wheel_(std::make_unique<WheelZoomGesture>(*gestureTarget_)),
+      doubleClick_(std::make_unique<DoubleClickZoomGesture>(*gestureTarget_)),
+      rotation_(std::make_unique<RotationGesture>()),
+      pinch_(std::make_unique<PinchGesture>(*gestureTarget_, *rotation_)),
+      keyboard_(std::make_unique<KeyboardGesture>(*gestureTarget_)) {
     setFlag(ItemHasContents, false);
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -264,11 +296,67 @@ void MapView::resetBearing() {
 }
 
 void MapView::interruptMotion() {
-    stopFling();
+    drag_->stopFling();
     finishAnimation(false);
 }
 
 // ---- gestures ----
+
+bool MapView::isDragEnabled() const {
+    return drag_->isEnabled();
+}
+
+void MapView::setDragEnabled(bool on) {
+    switchGesture(*drag_, on);
+}
+
+bool MapView::isWheelEnabled() const {
+    return wheel_->isEnabled();
+}
+
+void MapView::setWheelEnabled(bool on) {
+    switchGesture(*wheel_, on);
+}
+
+bool MapView::isDoubleClickZoomEnabled() const {
+    return doubleClick_->isEnabled();
+}
+
+void MapView::setDoubleClickZoomEnabled(bool on) {
+    switchGesture(*doubleClick_, on);
+}
+
+bool MapView::isPinchEnabled() const {
+    return pinch_->isEnabled();
+}
+
+void MapView::setPinchEnabled(bool on) {
+    switchGesture(*pinch_, on);
+}
+
+bool MapView::isRotationEnabled() const {
+    return rotation_->isEnabled();
+}
+
+void MapView::setRotationEnabled(bool on) {
+    switchGesture(*rotation_, on);
+}
+
+bool MapView::isKeyboardEnabled() const {
+    return keyboard_->isEnabled();
+}
+
+void MapView::setKeyboardEnabled(bool on) {
+    switchGesture(*keyboard_, on);
+}
+
+void MapView::switchGesture(MapGesture& gesture, bool on) {
+    if (gesture.isEnabled() == on) return;
+    gesture.setEnabled(on);
+    emit gesturesChanged();
+}
+
+// ---- the press: taps, long presses, drags ----
 
 void MapView::cancelLongPress() {
     longPressTimer_.reset();
@@ -280,8 +368,8 @@ void MapView::beginPress(QPointF pos, quint64 timestamp) {
     dragging_ = false;
     longPressFired_ = false;
     suppressTap_ = false;
-    pressPos_ = lastPos_ = pos;
-    samples_ = {{pos, timestamp}};
+    pressPos_ = pos;
+    drag_->press(pos, timestamp);
 }
 
 void MapView::dragTo(QPointF pos, quint64 timestamp) {
@@ -289,21 +377,14 @@ void MapView::dragTo(QPointF pos, quint64 timestamp) {
         dragging_ = true;
         cancelLongPress();
     }
-    if (dragging_ && dragEnabled_) {
-        MapCamera next = camera_;
-        next.panBy(pos - lastPos_);
-        applyCamera(next);
-    }
-    lastPos_ = pos;
-    samples_.append({pos, timestamp});
-    while (samples_.size() > 2 && timestamp - samples_.first().t > 100) samples_.removeFirst();
+    drag_->move(pos, timestamp, dragging_);
 }
 
 void MapView::reportTap(QPointF pos) {
     // One tap waits at a time: an earlier one is due now that another click came too late to
     // make a double click with it.
     flushPendingTap();
-    if (!doubleClickZoomEnabled_) {
+    if (!doubleClick_->isEnabled()) {
         emit tapped(pos, camera_.screenToCoordinate(pos));
         return;
     }
@@ -327,7 +408,7 @@ void MapView::mousePressEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    if (keyboardEnabled_) forceActiveFocus(Qt::MouseFocusReason);
+    if (keyboard_->isEnabled()) forceActiveFocus(Qt::MouseFocusReason);
     beginPress(e->position(), e->timestamp());
     longPressTimer_ = scheduler()->singleShot(std::chrono::milliseconds(kLongPressMs), [this] {
         longPressTimer_.reset();
@@ -339,7 +420,7 @@ void MapView::mousePressEvent(QMouseEvent* e) {
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* e) {
-    if (!pressed_ || pinching_) return;
+    if (!pressed_ || pinch_->isPinching()) return;
     dragTo(e->position(), e->timestamp());
     e->accept();
 }
@@ -350,12 +431,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* e) {
     cancelLongPress();
     if (dragging_) {
         dragging_ = false;
-        if (dragEnabled_ && samples_.size() >= 2) {
-            const auto& first = samples_.first();
-            const auto& last = samples_.last();
-            const double dt = (last.t - first.t) / 1000.0;
-            if (dt > 0 && e->timestamp() - last.t < 50) startFling((last.pos - first.pos) / dt);
-        }
+        drag_->release(e->timestamp());
     } else if (!longPressFired_ && !suppressTap_) {
         reportTap(e->position());
     }
@@ -369,14 +445,12 @@ void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
         return;
     }
     e->accept();
-    if (!doubleClickZoomEnabled_) return;  // the second click is a press of its own
+    // Without the zoom the second click is a press of its own.
+    if (!doubleClick_->doubleClick(e->position())) return;
     cancelLongPress();
     tapTimer_.reset();  // the first click was no tap
     pressed_ = true;    // the release that follows belongs to the double click
     suppressTap_ = true;
-    MapCamera target = camera_;
-    target.zoomAround(e->position(), std::round(camera_.zoom()) + 1, minZoom_, maxZoom_);
-    animateTo(target.centerWorld(), target.zoom(), 250, QEasingCurve(QEasingCurve::OutCubic));
 }
 
 void MapView::mouseUngrabEvent() {
@@ -396,7 +470,7 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
         }
         case QEvent::MouseMove: {
             const auto* e = static_cast<QMouseEvent*>(event);
-            if (!childPressed_ || !dragEnabled_ || item->keepMouseGrab()) return false;
+            if (!childPressed_ || !drag_->isEnabled() || item->keepMouseGrab()) return false;
             const QPointF pos = mapFromScene(e->scenePosition());
             if (QLineF(pos, childPressPos_).length() <= kTapSlop) return false;
             // The item's press becomes the map's drag: the item loses the grab (its click is
@@ -428,7 +502,7 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
                 interruptMotion();
                 return false;
             }
-            if (event->type() != QEvent::TouchUpdate || !childTouched_ || !dragEnabled_ ||
+            if (event->type() != QEvent::TouchUpdate || !childTouched_ || !drag_->isEnabled() ||
                 QLineF(pos, childPressPos_).length() <= kTapSlop) {
                 if (event->type() != QEvent::TouchUpdate) childTouched_ = false;
                 return false;
@@ -444,14 +518,8 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
             // A double click on a marker zooms as it does on the map; the item's own clicks
             // stay its own.
             const auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() != Qt::LeftButton || !doubleClickZoomEnabled_ || item->keepMouseGrab())
-                return false;
-            MapCamera target = camera_;
-            target.zoomAround(mapFromScene(e->scenePosition()), std::round(camera_.zoom()) + 1,
-                              minZoom_, maxZoom_);
-            animateTo(target.centerWorld(), target.zoom(), 250,
-                      QEasingCurve(QEasingCurve::OutCubic));
-            return true;
+            if (e->button() != Qt::LeftButton || item->keepMouseGrab()) return false;
+            return doubleClick_->doubleClick(mapFromScene(e->scenePosition()));
         }
         default:
             return false;
@@ -459,20 +527,13 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
 }
 
 void MapView::wheelEvent(QWheelEvent* e) {
-    if (!interactive_ || !wheelEnabled_) {
-        e->ignore();
-        return;
-    }
-    interruptMotion();
-    const double steps = e->angleDelta().y() / 120.0;
-    MapCamera next = camera_;
-    next.zoomAround(e->position(), camera_.zoom() + steps * 0.5, minZoom_, maxZoom_);
-    applyCamera(next);
-    e->accept();
+    e->setAccepted(interactive_ && wheel_->wheel(*e));
 }
 
 void MapView::touchEvent(QTouchEvent* e) {
-    if (!interactive_ || !pinchEnabled_) {
+    // The view takes touch for the pinch (one finger drags through the synthesized mouse
+    // events) and for a finger that began on an item and became the map's drag.
+    if (!interactive_ || !pinch_->isEnabled()) {
         e->ignore();
         return;
     }
@@ -492,113 +553,19 @@ void MapView::touchEvent(QTouchEvent* e) {
             return;
         }
     }
-    if (points.size() < 2) {
-        // One finger: the synthesized mouse events do the drag.
-        pinching_ = false;
+    QList<QPointF> fingers;
+    fingers.reserve(points.size());
+    for (const QEventPoint& point : points) fingers.append(point.position());
+    if (!pinch_->touch(e->type(), fingers)) {
         e->ignore();
         return;
     }
-    const QPointF a = points.at(0).position();
-    const QPointF b = points.at(1).position();
-    const QPointF mid = (a + b) / 2.0;
-    const double dist = std::max(1.0, QLineF(a, b).length());
-    const double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180.0 / std::numbers::pi;
-    if (!pinching_ || e->type() == QEvent::TouchBegin) {
-        interruptMotion();
-        cancelLongPress();
-        pinching_ = true;
-        pressed_ = false;
-        pinchDistance_ = dist;
-        pinchAngle_ = angle;
-        pinchMid_ = mid;
-    } else {
-        MapCamera next = camera_;
-        next.panBy(mid - pinchMid_);
-        next.zoomAround(mid, camera_.zoom() + std::log2(dist / pinchDistance_), minZoom_, maxZoom_);
-        if (rotationEnabled_) {
-            // Rotate about the pinch's midpoint.
-            const QPointF anchorWorld = next.screenToWorld(mid);
-            next.setRotation(next.rotation() + (angle - pinchAngle_));
-            const QPointF after = next.screenToWorld(mid);
-            next.setCenterWorld(next.centerWorld() + (anchorWorld - after));
-        }
-        applyCamera(next);
-        pinchDistance_ = dist;
-        pinchAngle_ = angle;
-        pinchMid_ = mid;
-    }
-    if (e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel) pinching_ = false;
+    // Two fingers: no press goes on under them.
+    cancelLongPress();
+    pressed_ = false;
     e->accept();
 }
 
 void MapView::keyPressEvent(QKeyEvent* e) {
-    if (!interactive_ || !keyboardEnabled_) {
-        e->ignore();
-        return;
-    }
-    // An arrow shows what lies that way: the map moves the other way under the view.
-    QPointF pan;
-    switch (e->key()) {
-        case Qt::Key_Left:
-            pan = {kKeyPanStep, 0};
-            break;
-        case Qt::Key_Right:
-            pan = {-kKeyPanStep, 0};
-            break;
-        case Qt::Key_Up:
-            pan = {0, kKeyPanStep};
-            break;
-        case Qt::Key_Down:
-            pan = {0, -kKeyPanStep};
-            break;
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            animateTo(camera_.centerWorld(), std::floor(camera_.zoom() + 1e-9) + 1, 250,
-                      QEasingCurve(QEasingCurve::OutCubic));
-            e->accept();
-            return;
-        case Qt::Key_Minus:
-            animateTo(camera_.centerWorld(), std::ceil(camera_.zoom() - 1e-9) - 1, 250,
-                      QEasingCurve(QEasingCurve::OutCubic));
-            e->accept();
-            return;
-        default:
-            e->ignore();
-            return;
-    }
-    interruptMotion();
-    MapCamera next = camera_;
-    next.panBy(pan);
-    applyCamera(next);
-    e->accept();
-}
-
-// ---- fling ----
-
-void MapView::startFling(QPointF velocity) {
-    const double speed = std::hypot(velocity.x(), velocity.y());
-    if (speed < kFlingMinSpeed) return;
-    if (speed > kFlingMaxSpeed) velocity *= kFlingMaxSpeed / speed;
-    flingVelocity_ = velocity;
-    flingLastMs_ = msOf(scheduler());
-    flingTimer_ = scheduler()->periodic(kFrame, [this] { tickFling(); });
-}
-
-void MapView::tickFling() {
-    const qint64 now = msOf(scheduler());
-    const double dt = (now - flingLastMs_) / 1000.0;
-    flingLastMs_ = now;
-    if (dt <= 0) return;
-    const double decay = std::exp(-dt / kFlingTimeConstant);
-    // Distance covered over dt under exponential slow-down.
-    const QPointF step = flingVelocity_ * kFlingTimeConstant * (1.0 - decay);
-    flingVelocity_ *= decay;
-    MapCamera next = camera_;
-    next.panBy(step);
-    applyCamera(next);
-    if (std::hypot(flingVelocity_.x(), flingVelocity_.y()) < kFlingStopSpeed) stopFling();
-}
-
-void MapView::stopFling() {
-    flingTimer_.reset();
+    e->setAccepted(interactive_ && keyboard_->keyPress(*e));
 }

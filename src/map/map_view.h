@@ -11,9 +11,16 @@
 #include "map/map_camera.h"
 #include "map/map_camera_controller.h"
 
+class DoubleClickZoomGesture;
+class DragGesture;
+class KeyboardGesture;
+class MapGesture;
 class MapViewFollower;
+class PinchGesture;
+class RotationGesture;
 class Scheduler;
 class SchedulerTimer;
+class WheelZoomGesture;
 
 // The map: a Web Mercator camera over layers. Layers (tile layer first, then markers, shapes,
 // ...) are its child items; they read the camera through camera() and follow cameraChanged.
@@ -21,8 +28,11 @@ class SchedulerTimer;
 // Input: drag with fling, wheel zoom about the cursor, double-click zoom, pinch (zoom, move and
 // rotation when the device reports two touch points), keyboard (arrows pan, + and - zoom, while
 // the view has focus: a press on it or Tab gives it), tap and long press with the coordinate.
-// Each gesture can be switched off on its own (dragEnabled, wheelEnabled, ...); `interactive`
-// switches them all off at once.
+// Each gesture is a handler of its own (src/map/gestures) that the view owns and routes its
+// events to; the handlers act on the camera through MapGestureTarget. Each can be switched off
+// on its own (dragEnabled, wheelEnabled, ...); `interactive` switches them all off at once. A
+// gesture that is off lets its events go on: a wheel, key or touch event to what lies under
+// the map, a press that moves to the view's taps (it pans nothing).
 //
 // A tap is reported once no second click can follow: while double-click zoom is on, after the
 // platform's double-click interval (a double click zooms and is no tap); at the release
@@ -41,12 +51,15 @@ class MapView : public QQuickItem {
     Q_PROPERTY(double minimumZoom READ minimumZoom WRITE setMinimumZoom NOTIFY zoomLimitsChanged)
     Q_PROPERTY(double maximumZoom READ maximumZoom WRITE setMaximumZoom NOTIFY zoomLimitsChanged)
     Q_PROPERTY(bool interactive READ isInteractive WRITE setInteractive NOTIFY interactiveChanged)
-    Q_PROPERTY(bool dragEnabled MEMBER dragEnabled_ NOTIFY gesturesChanged)
-    Q_PROPERTY(bool wheelEnabled MEMBER wheelEnabled_ NOTIFY gesturesChanged)
-    Q_PROPERTY(bool doubleClickZoomEnabled MEMBER doubleClickZoomEnabled_ NOTIFY gesturesChanged)
-    Q_PROPERTY(bool pinchEnabled MEMBER pinchEnabled_ NOTIFY gesturesChanged)
-    Q_PROPERTY(bool rotationEnabled MEMBER rotationEnabled_ NOTIFY gesturesChanged)
-    Q_PROPERTY(bool keyboardEnabled MEMBER keyboardEnabled_ NOTIFY gesturesChanged)
+    Q_PROPERTY(bool dragEnabled READ isDragEnabled WRITE setDragEnabled NOTIFY gesturesChanged)
+    Q_PROPERTY(bool wheelEnabled READ isWheelEnabled WRITE setWheelEnabled NOTIFY gesturesChanged)
+    Q_PROPERTY(bool doubleClickZoomEnabled READ isDoubleClickZoomEnabled WRITE
+                   setDoubleClickZoomEnabled NOTIFY gesturesChanged)
+    Q_PROPERTY(bool pinchEnabled READ isPinchEnabled WRITE setPinchEnabled NOTIFY gesturesChanged)
+    Q_PROPERTY(
+        bool rotationEnabled READ isRotationEnabled WRITE setRotationEnabled NOTIFY gesturesChanged)
+    Q_PROPERTY(
+        bool keyboardEnabled READ isKeyboardEnabled WRITE setKeyboardEnabled NOTIFY gesturesChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY mapReady)
     Q_PROPERTY(MapCameraController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
@@ -74,6 +87,18 @@ public:
     void setMaximumZoom(double z);
     bool isInteractive() const { return interactive_; }
     void setInteractive(bool on);
+    bool isDragEnabled() const;
+    void setDragEnabled(bool on);
+    bool isWheelEnabled() const;
+    void setWheelEnabled(bool on);
+    bool isDoubleClickZoomEnabled() const;
+    void setDoubleClickZoomEnabled(bool on);
+    bool isPinchEnabled() const;
+    void setPinchEnabled(bool on);
+    bool isRotationEnabled() const;
+    void setRotationEnabled(bool on);
+    bool isKeyboardEnabled() const;
+    void setKeyboardEnabled(bool on);
     bool isReady() const { return ready_; }
     MapCameraController* controller() const { return controller_; }
     void setController(MapCameraController* c);
@@ -139,12 +164,11 @@ protected:
 
 private:
     struct Animation;
+    class GestureTarget;
     void applyCamera(const MapCamera& next);
     void tickAnimation();
     void finishAnimation(bool completed);
-    void startFling(QPointF velocity);
-    void tickFling();
-    void stopFling();
+    void switchGesture(MapGesture& gesture, bool on);
     void cancelLongPress();
     void beginPress(QPointF pos, quint64 timestamp);
     void dragTo(QPointF pos, quint64 timestamp);
@@ -156,12 +180,6 @@ private:
     double minZoom_ = MapCamera::kMinimumZoom;
     double maxZoom_ = MapCamera::kMaximumZoom;
     bool interactive_ = true;
-    bool dragEnabled_ = true;
-    bool wheelEnabled_ = true;
-    bool doubleClickZoomEnabled_ = true;
-    bool pinchEnabled_ = true;
-    bool rotationEnabled_ = true;
-    bool keyboardEnabled_ = true;
     bool ready_ = false;
     QPointer<MapCameraController> controller_;
     QList<MapViewFollower*> followers_;
@@ -179,18 +197,22 @@ private:
     };
     std::optional<PendingFit> pendingFit_;
 
-    // Drag state.
+    // The gestures, and what they act on (the view's camera, its motion and its clock).
+    // Declared after the scheduler, so that a fling's timer goes before the scheduler does.
+    std::unique_ptr<GestureTarget> gestureTarget_;
+    std::unique_ptr<DragGesture> drag_;
+    std::unique_ptr<WheelZoomGesture> wheel_;
+    std::unique_ptr<DoubleClickZoomGesture> doubleClick_;
+    std::unique_ptr<RotationGesture> rotation_;
+    std::unique_ptr<PinchGesture> pinch_;
+    std::unique_ptr<KeyboardGesture> keyboard_;
+
+    // The press: a tap, a long press, or a drag once it moved further than kTapSlop.
     bool pressed_ = false;
     bool dragging_ = false;
     bool longPressFired_ = false;
     bool suppressTap_ = false;
     QPointF pressPos_;
-    QPointF lastPos_;
-    struct Sample {
-        QPointF pos;
-        quint64 t;
-    };
-    QList<Sample> samples_;
     std::unique_ptr<SchedulerTimer> longPressTimer_;
     // A press that an item on the map took, until it moves far enough to become a pan.
     bool childPressed_ = false;
@@ -201,15 +223,4 @@ private:
     // The tap that waits for the double-click interval to pass.
     std::unique_ptr<SchedulerTimer> tapTimer_;
     QPointF pendingTapPos_;
-
-    // Fling.
-    std::unique_ptr<SchedulerTimer> flingTimer_;
-    QPointF flingVelocity_;
-    qint64 flingLastMs_ = 0;
-
-    // Pinch.
-    bool pinching_ = false;
-    double pinchDistance_ = 0;
-    double pinchAngle_ = 0;
-    QPointF pinchMid_;
 };

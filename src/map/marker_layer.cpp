@@ -1,8 +1,8 @@
 #include "map/marker_layer.h"
 
+#include <QMetaProperty>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlPropertyMap>
 #include <cmath>
 
 #include "base/scheduler.h"
@@ -25,12 +25,36 @@ double normalisedCourse(double c) {
     return c < 0 ? c + 360.0 : c;
 }
 
+// The names the layer hands over besides the roles.
+const QString kMarkerKey = QStringLiteral("markerKey");
+const QString kIndex = QStringLiteral("index");
+const QString kCluster = QStringLiteral("cluster");
+
+// `value` as the property's type holds it, so that a value that did not change compares equal
+// to what the property holds (a role may give a string for a url property). A value that does
+// not convert stays as it is.
+QVariant asPropertyType(const QVariant& value, const QMetaProperty& property) {
+    const QMetaType type = property.metaType();
+    if (value.metaType() == type || type == QMetaType::fromType<QVariant>()) return value;
+    QVariant converted = value;
+    return converted.convert(type) ? converted : value;
+}
+
 }  // namespace
 
 MarkerLayer::MarkerLayer(QQuickItem* parent)
     : MapLayer(parent),
       index_(ClusterIndex::Options{kClusterRadius, int(MapCamera::kMinimumZoom), kMaxClusterZoom,
-                                   256.0}) {}
+                                   256.0}) {
+    connect(this, &MarkerLayer::delegatesChanged, this, &MarkerLayer::forgetReplacedDelegates);
+    // Another course role: what the marker delegates turn is learnt again.
+    connect(this, &MarkerLayer::glideChanged, this, [this] {
+        auto& d = markerProperties_;
+        d.course = -1;
+        for (std::size_t i = 0; i < d.roles.size(); ++i)
+            if (d.roles[i].name == courseRole_) d.course = int(i);
+    });
+}
 
 MarkerLayer::~MarkerLayer() {
     clearItems();
@@ -81,28 +105,82 @@ int MarkerLayer::clusterItemCount() const {
     return n;
 }
 
-void MarkerLayer::fillData(Entry& e, int row) {
-    if (!e.data) return;
-    const auto roles = model_->roleNames();
+QVariantMap MarkerLayer::rowProperties(const DelegateProperties& d, int row,
+                                       const QVariant& key) const {
+    QVariantMap properties;
     const QModelIndex idx = model_->index(row, 0);
-    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
-        e.data->insert(QString::fromUtf8(it.value()), model_->data(idx, it.key()));
+    for (const auto& r : d.roles) properties.insert(r.name, model_->data(idx, r.role));
+    if (d.markerKey >= 0) properties.insert(kMarkerKey, key);
+    if (d.index >= 0) properties.insert(kIndex, row);
+    return properties;
+}
+
+void MarkerLayer::updateProperties(Entry& e, int row) {
+    if (!e.item) return;
+    const QMetaObject* meta = e.item->metaObject();
+    const QModelIndex idx = model_->index(row, 0);
+    for (const auto& r : markerProperties_.roles) {
+        const QMetaProperty property = meta->property(r.property);
+        const QVariant value = asPropertyType(model_->data(idx, r.role), property);
+        if (property.read(e.item) != value) property.write(e.item, value);
+    }
+}
+
+QVariant MarkerLayer::shownCourse(const Entry& e) const {
+    const auto& d = markerProperties_;
+    if (!e.item || d.course < 0) return {};
+    return e.item->metaObject()->property(d.roles[std::size_t(d.course)].property).read(e.item);
+}
+
+void MarkerLayer::showCourse(Entry& e, double course) {
+    const auto& d = markerProperties_;
+    if (!e.item || d.course < 0) return;
+    e.item->metaObject()->property(d.roles[std::size_t(d.course)].property).write(e.item, course);
 }
 
 void MarkerLayer::clearItems() {
-    for (auto& e : entries_) destroyItem(e.item, e.context);
+    for (auto& e : entries_) destroyItem(e.item);
     for (auto& c : clusters_) {
-        destroyItem(c.item, c.context);
+        destroyItem(c.item);
         // After its item: the delegate's bindings read it until the item goes.
         if (c.object) c.object->deleteLater();
     }
     clusters_.clear();
-    for (auto& p : popupItems_) destroyItem(p.item, p.context);
+    for (auto& p : popupItems_) destroyItem(p.item);
     popupItems_.clear();
+}
+
+void MarkerLayer::forgetReplacedDelegates() {
+    // What was learnt of a component holds for its items only: the items of a component that
+    // was replaced go, and the new one's are made at the next layout.
+    if (markerProperties_.component && markerProperties_.component != delegate_) {
+        for (auto& e : entries_) {
+            destroyItem(e.item);
+            e.glide.reset();
+        }
+        markerProperties_ = {};
+    }
+    if (clusterProperties_.component && clusterProperties_.component != clusterDelegate_) {
+        for (auto& c : clusters_) {
+            destroyItem(c.item);
+            if (c.object) c.object->deleteLater();
+        }
+        clusters_.clear();
+        clusterProperties_ = {};
+    }
+    if (popupProperties_.component && popupProperties_.component != popupDelegate_) {
+        for (auto& p : popupItems_) destroyItem(p.item);
+        popupItems_.clear();
+        popupProperties_ = {};
+    }
+    polish();
 }
 
 void MarkerLayer::rebuild() {
     clearItems();
+    // The roles may be others now: what the delegates declare of them is learnt again.
+    markerProperties_ = {};
+    popupProperties_ = {};
     glideTimer_.reset();
     entries_.clear();
     pointRow_.clear();
@@ -147,7 +225,7 @@ void MarkerLayer::updateRow(int row) {
     QVariant drawnCourse;
     if (moved && e.item && previous.isValid()) {
         drawnWorld = e.glide ? glidePosition(e, now) : MapCamera::toWorld(previous);
-        if (e.data && !courseRole_.isEmpty()) drawnCourse = e.data->value(courseRole_);
+        drawnCourse = shownCourse(e);
     }
     if (e.coordinate.isValid()) {
         const QPointF w = MapCamera::toWorld(e.coordinate);
@@ -162,7 +240,7 @@ void MarkerLayer::updateRow(int row) {
         index_.remove(e.point);
         e.point = -1;
     }
-    fillData(e, row);
+    updateProperties(e, row);
     if (!moved) return;
     e.glide.reset();
     if (glide_ && e.item && previous.isValid() && e.coordinate.isValid())
@@ -193,14 +271,14 @@ void MarkerLayer::startGlide(Entry& e, QPointF fromWorld, const QVariant& fromCo
     g.toWorld = MapCamera::toWorld(e.coordinate);
     g.startMs = now;
     g.durationMs = duration;
-    if (e.data && !courseRole_.isEmpty() && fromCourse.isValid()) {
-        const QVariant to = e.data->value(courseRole_);
+    if (fromCourse.isValid()) {
+        const QVariant to = shownCourse(e);
         bool fromOk = false, toOk = false;
         g.fromCourse = fromCourse.toDouble(&fromOk);
         g.toCourse = to.toDouble(&toOk);
         g.turns = fromOk && toOk && to.isValid();
         // The delegate shows the course it had; the glide turns it.
-        if (g.turns) e.data->insert(courseRole_, g.fromCourse);
+        if (g.turns) showCourse(e, g.fromCourse);
     }
     e.glide = g;
     if (!glideTimer_) {
@@ -214,9 +292,8 @@ QPointF MarkerLayer::glidePosition(Entry& e, qint64 now) {
     const double t =
         std::clamp(double(now - g.startMs) / double(std::max<qint64>(1, g.durationMs)), 0.0, 1.0);
     const QPointF at = g.fromWorld + (g.toWorld - g.fromWorld) * t;
-    if (g.turns && e.data)
-        e.data->insert(courseRole_,
-                       normalisedCourse(g.fromCourse + courseTurn(g.fromCourse, g.toCourse) * t));
+    if (g.turns)
+        showCourse(e, normalisedCourse(g.fromCourse + courseTurn(g.fromCourse, g.toCourse) * t));
     if (t >= 1.0) e.glide.reset();
     return at;
 }
@@ -227,35 +304,75 @@ int MarkerLayer::glidingCount() const {
     return n;
 }
 
-QQuickItem* MarkerLayer::create(QQmlComponent* component, QQmlContext* context,
-                                const QVariantMap& properties) {
+void MarkerLayer::learn(DelegateProperties& d, const QQmlComponent* component,
+                        const QObject& object) {
+    d = {};
+    d.component = component;
+    const QMetaObject* meta = object.metaObject();
+    // Item's own properties (and QObject's) come first in every item's meta-object.
+    const int own = QQuickItem::staticMetaObject.propertyCount();
+    const auto declared = [&](const QString& name) {
+        const int i = meta->indexOfProperty(name.toUtf8().constData());
+        return i >= own && meta->property(i).isWritable() ? i : -1;
+    };
+    d.markerKey = declared(kMarkerKey);
+    d.index = declared(kIndex);
+    d.cluster = declared(kCluster);
+    if (!model_) return;
+    const auto roles = model_->roleNames();
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
+        const QString name = QString::fromUtf8(it.value());
+        if (name == kMarkerKey || name == kIndex) continue;  // the layer's own
+        const int property = declared(name);
+        if (property < 0) continue;
+        if (name == courseRole_) d.course = int(d.roles.size());
+        d.roles.push_back({it.key(), name, property});
+    }
+}
+
+QQuickItem* MarkerLayer::create(
+    QQmlComponent* component, DelegateProperties& d,
+    const std::function<QVariantMap(const DelegateProperties&)>& offer) {
+    // A component of a file under `ComponentBehavior: Bound` can be made only in the context
+    // it was declared in; one made in C++ has none and is made in the layer's.
+    QQmlContext* context = component->creationContext();
+    if (!context) context = qmlContext(this);
+    if (!context) context = component->engine() ? component->engine()->rootContext() : nullptr;
+    // A component that is still loading, or failed (to compile, or to complete a delegate:
+    // QQmlComponent keeps that error), makes nothing; what went wrong was said once.
+    if (!context || !component->isReady()) return nullptr;
     QObject* obj = component->beginCreate(context);
     auto* item = qobject_cast<QQuickItem*>(obj);
     if (!item) {
         delete obj;
         return nullptr;
     }
-    // What the context offers is also handed to the delegate's own properties of those names
-    // (typically required properties), so a delegate can declare what it reads.
-    QVariantMap declared;
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        if (obj->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
-            declared.insert(it.key(), it.value());
-    if (!declared.isEmpty()) component->setInitialProperties(obj, declared);
+    if (d.component != component) learn(d, component, *obj);
+    const QVariantMap properties = offer(d);
+    if (!properties.isEmpty()) component->setInitialProperties(obj, properties);
     item->setParentItem(this);
     component->completeCreate();
+    // A delegate whose required properties were not all given is no delegate (as QML's own
+    // views have it): it goes, and the layer says once what it lacked.
+    if (const auto errors = component->errors(); !errors.isEmpty()) {
+        if (!d.warned) {
+            d.warned = true;
+            for (const QQmlError& error : errors) qWarning().noquote() << error.toString();
+        }
+        item->setParentItem(nullptr);
+        delete item;
+        return nullptr;
+    }
     return item;
 }
 
-void MarkerLayer::destroyItem(QQuickItem*& item, QQmlContext*& context) {
+void MarkerLayer::destroyItem(QQuickItem*& item) {
     if (item) {
         item->setVisible(false);
         item->setParentItem(nullptr);
         item->deleteLater();
     }
-    if (context) context->deleteLater();
     item = nullptr;
-    context = nullptr;
 }
 
 void MarkerLayer::placeMarker(Entry& e, QPointF screen) {
@@ -278,8 +395,6 @@ void MarkerLayer::updatePolish() {
     index_.query(x0 - margin, y0 - margin, x1 + margin, y1 + margin,
                  clustering ? cam.zoom() : kMaxClusterZoom + 1, result_);
 
-    QQmlContext* parentContext = qmlContext(this);
-    if (!parentContext) parentContext = delegate_->creationContext();
     QHash<int, QRectF> rowRects, clusterRects;
     const qint64 now = glideTimer_ ? nowMs() : 0;
 
@@ -293,16 +408,9 @@ void MarkerLayer::updatePolish() {
                 e.glide.reset();
         }
         if (!e.item) {
-            e.context = new QQmlContext(parentContext);
-            e.data = new QQmlPropertyMap(e.context);
-            fillData(e, row);
-            const QVariantMap offered{
-                {QStringLiteral("model"), QVariant::fromValue<QObject*>(e.data)},
-                {QStringLiteral("markerKey"), e.key},
-                {QStringLiteral("index"), row}};
-            for (auto it = offered.cbegin(); it != offered.cend(); ++it)
-                e.context->setContextProperty(it.key(), it.value());
-            e.item = create(delegate_, e.context, offered);
+            e.item = create(delegate_, markerProperties_, [&](const DelegateProperties& d) {
+                return rowProperties(d, row, e.key);
+            });
             ++creations_;
             if (!e.item) return;
             if (e.item->width() <= 0) e.item->setSize({markerWidth_, markerHeight_});
@@ -332,11 +440,13 @@ void MarkerLayer::updatePolish() {
         if (slot >= clusters_.size()) clusters_.push_back({});
         ClusterSlot& s = clusters_[slot];
         if (!s.item) {
-            s.object = new MapCluster(this, int(slot));
-            s.context = new QQmlContext(parentContext);
-            s.context->setContextProperty(QStringLiteral("cluster"), s.object);
-            s.item = create(clusterDelegate_, s.context,
-                            {{QStringLiteral("cluster"), QVariant::fromValue<QObject*>(s.object)}});
+            if (!s.object) s.object = new MapCluster(this, int(slot));
+            s.item = create(clusterDelegate_, clusterProperties_, [&](const DelegateProperties& d) {
+                QVariantMap properties;
+                if (d.cluster >= 0)
+                    properties.insert(kCluster, QVariant::fromValue<QObject*>(s.object));
+                return properties;
+            });
             if (!s.item) continue;
         }
         s.result = int(i);
@@ -357,10 +467,7 @@ void MarkerLayer::updatePolish() {
     // Markers that left the screen (or went into a cluster) go, and stop gliding.
     bool gliding = false;
     for (auto& e : entries_) {
-        if (e.item && e.seen != pass_) {
-            destroyItem(e.item, e.context);
-            e.data = nullptr;
-        }
+        if (e.item && e.seen != pass_) destroyItem(e.item);
         if (e.glide && !e.item) e.glide.reset();
         gliding = gliding || e.glide.has_value();
     }
@@ -373,8 +480,6 @@ void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
                                const QHash<int, QRectF>& clusterRects) {
     QSet<QString> open;
     if (popups_ && popupDelegate_) {
-        QQmlContext* parentContext = qmlContext(this);
-        if (!parentContext) parentContext = popupDelegate_->creationContext();
         for (const QVariant& key : popups_->openKeys()) {
             // Where the marker is: on its own, or inside a cluster.
             std::optional<QRectF> anchor;
@@ -403,19 +508,9 @@ void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
             open.insert(k);
             Popup& p = popupItems_[k];
             if (!p.item) {
-                p.context = new QQmlContext(parentContext);
-                auto* data = new QQmlPropertyMap(p.context);
-                Entry& e = entries_[std::size_t(row)];
-                const auto roles = model_->roleNames();
-                for (auto it = roles.cbegin(); it != roles.cend(); ++it)
-                    data->insert(QString::fromUtf8(it.value()),
-                                 model_->data(model_->index(row, 0), it.key()));
-                const QVariantMap offered{
-                    {QStringLiteral("model"), QVariant::fromValue<QObject*>(data)},
-                    {QStringLiteral("markerKey"), e.key}};
-                for (auto it = offered.cbegin(); it != offered.cend(); ++it)
-                    p.context->setContextProperty(it.key(), it.value());
-                p.item = create(popupDelegate_, p.context, offered);
+                p.item = create(popupDelegate_, popupProperties_, [&](const DelegateProperties& d) {
+                    return rowProperties(d, row, entries_[std::size_t(row)].key);
+                });
                 if (!p.item) continue;
                 p.item->setZ(1);
             }
@@ -424,7 +519,7 @@ void MarkerLayer::layoutPopups(const QHash<int, QRectF>& rowRects,
     }
     for (auto it = popupItems_.begin(); it != popupItems_.end();) {
         if (!open.contains(it.key())) {
-            destroyItem(it->item, it->context);
+            destroyItem(it->item);
             it = popupItems_.erase(it);
         } else {
             ++it;

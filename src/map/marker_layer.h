@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,18 +14,23 @@
 #include "base/scheduler_timer.h"
 #include "map/cluster_index.h"
 #include "map/map_layer.h"
+#include "map/map_popup_controller.h"
 
 class MapCluster;
-#include "map/map_popup_controller.h"
-class QQmlContext;
-class QQmlPropertyMap;
 
 // Markers from a list model: one delegate per row whose point is on screen, centred on it.
-// Delegates see `model` (the row's roles by name), `markerKey` and `index`, as context
-// properties and, where the delegate declares properties of those names (required properties
-// under `pragma ComponentBehavior: Bound`), as its own properties. Only what is on
-// screen is instantiated; panning moves delegates, it does not re-create them. A changed row
-// moves its marker without touching the others.
+// A delegate gets its data as its own properties, set when it is made and kept up to date
+// after: each property it declares named like one of the model's roles holds that role's value
+// (Item's own properties, such as x, width or visible, are never set), `markerKey` the row's
+// key and `index` the row. Delegates declare them as typed required properties
+// (`required property double markerKey`; `required name` for a property of their base type).
+// A delegate is made in its component's creation context, so that a component of a file under
+// `pragma ComponentBehavior: Bound` reads that file's ids (or in the layer's context, for a
+// component made in C++). A new delegate component replaces the delegates of the one before it
+// at the next layout.
+//
+// Only what is on screen is instantiated; panning moves delegates, it does not re-create them.
+// A changed row moves its marker and updates its properties without touching the others.
 //
 // Delegates take clicks only, on what they draw (a MouseArea over the picture, not the whole
 // box): a press on one that moves becomes the map's pan (MapView filters its children's
@@ -32,17 +38,20 @@ class QQmlPropertyMap;
 //
 // With a clusterDelegate, markers closer than `clusterRadius` pixels merge into clusters
 // (none from zoom maxClusterZoom + 1 on); a cluster is a 30 x 30 box centred on its point
-// whose delegate sees `cluster` (count, coordinate, contains(key), watchedKey and the notifying
-// containsWatched, activate()), handed over the same way. activate() zooms to fit the cluster's
+// whose delegate gets its MapCluster (count, coordinate, contains(key), watchedKey and the
+// notifying containsWatched, activate()) in its `cluster` property; the layer reuses a
+// cluster's delegate and MapCluster for whichever cluster its slot shows next. activate() zooms
+// to fit the cluster's
 // markers (80 px padding, at most zoom 17) or, when that cannot split it, spreads its markers
 // around it: up to 8 on a 40 px circle, more on a spiral.
 //
 // With a popupController and a popupDelegate, each open key shows a pop-up whose bottom
-// touches the top of its marker (or of the cluster that holds it).
+// touches the top of its marker (or of the cluster that holds it). A pop-up gets `markerKey`
+// and the row's roles as a marker does, as they are when it opens.
 //
 // With `glide` on, a marker on screen on its own whose row gets a new coordinate glides from
 // where it is drawn to the new place over the time since the row's previous coordinate (at
-// most `maxGlideMs`), on the map's Scheduler; the value of `courseRole` its delegate reads
+// most `maxGlideMs`), on the map's Scheduler; its delegate's property named `courseRole`
 // turns along the shorter way round. A marker off screen or inside a cluster moves at once.
 // Clustering and hit-testing use the new coordinate from the start; the pop-up follows the
 // drawn marker.
@@ -127,19 +136,29 @@ private:
         qint64 updatedMs = -1;  // when the coordinate last changed, on the Scheduler
         int point = -1;         // in the index
         QQuickItem* item = nullptr;
-        QQmlContext* context = nullptr;
-        QQmlPropertyMap* data = nullptr;
         quint64 seen = 0;
     };
     struct ClusterSlot {
         MapCluster* object = nullptr;
         QQuickItem* item = nullptr;
-        QQmlContext* context = nullptr;
         int result = -1;  // in result_.clusters
     };
     struct Popup {
         QQuickItem* item = nullptr;
-        QQmlContext* context = nullptr;
+    };
+    // What the objects of one delegate component declare of what the layer hands them: learnt
+    // from the component's first object, so that later objects cost no look-up by name.
+    struct DelegateProperties {
+        struct Role {
+            int role;
+            QString name;
+            int property;  // index in the delegate's meta-object
+        };
+        const QQmlComponent* component = nullptr;  // what it was learnt from; none yet
+        std::vector<Role> roles;
+        int course = -1;  // in roles: the one named courseRole_
+        int markerKey = -1, index = -1, cluster = -1;
+        bool warned = false;
     };
     struct Spread {
         std::vector<int> rows;
@@ -149,11 +168,23 @@ private:
 
     void rebuild();
     void updateRow(int row);
-    void fillData(Entry& e, int row);
-    QQuickItem* create(QQmlComponent* component, QQmlContext* context,
-                       const QVariantMap& properties);
-    void destroyItem(QQuickItem*& item, QQmlContext*& context);
+    // What a delegate that declares `d` is made with for `row`: its roles, markerKey, index.
+    QVariantMap rowProperties(const DelegateProperties& d, int row, const QVariant& key) const;
+    // Writes the row's roles into its marker's properties where they changed.
+    void updateProperties(Entry& e, int row);
+    // The value of the marker's property named courseRole_; invalid where it declares none.
+    QVariant shownCourse(const Entry& e) const;
+    void showCourse(Entry& e, double course);
+    // Makes an item of `component`: learns into `d` what the component's objects declare, if
+    // it does not know yet, and hands the item what `offer` makes of that before the item
+    // completes. nullptr when the component makes no item or the item cannot be completed.
+    QQuickItem* create(QQmlComponent* component, DelegateProperties& d,
+                       const std::function<QVariantMap(const DelegateProperties&)>& offer);
+    void learn(DelegateProperties& d, const QQmlComponent* component, const QObject& object);
+    void destroyItem(QQuickItem*& item);
     void clearItems();
+    // Drops the items of delegate components that were replaced, and what was learnt of them.
+    void forgetReplacedDelegates();
     void placeMarker(Entry& e, QPointF screen);
     void startGlide(Entry& e, QPointF fromWorld, const QVariant& fromCourse, qint64 now);
     // Where the marker is drawn now, in world pixels, and its course, advancing its glide.
@@ -169,6 +200,8 @@ private:
     QString coordinateRole_ = QStringLiteral("coordinate");
     QString keyRole_ = QStringLiteral("key");
     qreal markerWidth_ = 80, markerHeight_ = 80;
+
+    DelegateProperties markerProperties_, clusterProperties_, popupProperties_;
 
     std::vector<Entry> entries_;
     std::vector<int> pointRow_;  // index point -> row

@@ -113,6 +113,24 @@ struct Fixture {
 
 enum class Gesture { Drag, Wheel, DoubleClick, Pinch, Rotation, Keys };
 
+// An item under the map that takes the wheel and key events that come to it.
+class EventCatcher : public QQuickItem {
+public:
+    using QQuickItem::QQuickItem;
+    int wheels = 0;
+    int keys = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        ++wheels;
+        e->accept();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        ++keys;
+        e->accept();
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Gesture)
@@ -284,6 +302,52 @@ private slots:
         } else {
             QCOMPARE(after != before, enabled);
         }
+    }
+
+    // A gesture that is off, or a map that is not interactive, lets the event go on to what
+    // lies under the map; a key that is no gesture's goes on too.
+    void anEventNoGestureTakesGoesOn_data() {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("key");  // 0: the wheel
+        QTest::addColumn<int>("wheelsUnder");
+        QTest::addColumn<int>("keysUnder");
+        QTest::newRow("wheel on") << QByteArray("wheelEnabled") << true << 0 << 0 << 0;
+        QTest::newRow("wheel off") << QByteArray("wheelEnabled") << false << 0 << 1 << 0;
+        QTest::newRow("wheel, not interactive")
+            << QByteArray("interactive") << false << 0 << 1 << 0;
+        QTest::newRow("plus on") << QByteArray("keyboardEnabled") << true << int(Qt::Key_Plus) << 0
+                                 << 0;
+        QTest::newRow("plus off") << QByteArray("keyboardEnabled") << false << int(Qt::Key_Plus)
+                                  << 0 << 1;
+        QTest::newRow("arrow, not interactive")
+            << QByteArray("interactive") << false << int(Qt::Key_Left) << 0 << 1;
+        QTest::newRow("another key")
+            << QByteArray("keyboardEnabled") << true << int(Qt::Key_A) << 0 << 1;
+    }
+    void anEventNoGestureTakesGoesOn() {
+        QFETCH(QByteArray, property);
+        QFETCH(bool, enabled);
+        QFETCH(int, key);
+        QFETCH(int, wheelsUnder);
+        QFETCH(int, keysUnder);
+        Fixture f;
+        auto* under = new EventCatcher(f.window.contentItem());
+        under->setSize({800, 600});
+        f.view->setParentItem(under);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.view->forceActiveFocus();
+        QVERIFY(f.view->setProperty(property, enabled));
+        if (key == 0) {
+            const QPointF at(400, 450);
+            QWheelEvent wheel(at, f.window.mapToGlobal(at), {}, {0, 240}, Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&f.window, &wheel);
+        } else {
+            QTest::keyClick(&f.window, Qt::Key(key));
+        }
+        QCOMPARE(under->wheels, wheelsUnder);
+        QCOMPARE(under->keys, keysUnder);
     }
 
     void aDoubleClickWithoutZoomIsTwoTaps() {

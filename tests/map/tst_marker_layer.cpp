@@ -21,10 +21,15 @@ namespace {
 constexpr int kCoordinateRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
 constexpr int kCourseRole = Qt::UserRole + 3;
+// Roles the fixture's model names only where a test sets them.
+constexpr int kNameRole = Qt::UserRole + 4;
+constexpr int kTextRole = Qt::UserRole + 5;
+constexpr int kVisibleRole = Qt::UserRole + 6;
+constexpr int kOpacityRole = Qt::UserRole + 7;
 
 // A map of 800 x 600 at zoom 10 with a marker layer over a list model. Markers are 20 x 20,
 // clusters 30 x 30 (with a chip while they hold the watched key), pop-ups 100 x 40; each
-// delegate names what it shows in `tag`.
+// delegate names what it shows in `tag`, from the required properties the layer sets.
 struct Fixture {
     ManualScheduler scheduler;
     QQmlEngine engine;
@@ -47,14 +52,17 @@ struct Fixture {
             {{kCoordinateRole, "coordinate"}, {kKeyRole, "key"}, {kCourseRole, "course"}});
         layer->setProperty(
             "delegate", QVariant::fromValue(component("Item { width: 20; height: 20; "
+                                                      "required property var markerKey;"
+                                                      "required property var course;"
                                                       "property string tag: 'marker ' + markerKey;"
-                                                      "property var shownCourse: model.course }")));
+                                                      "property var shownCourse: course }")));
         // Cluster delegates watch the key named by the context property `watched`.
         engine.rootContext()->setContextProperty(QStringLiteral("watched"), QVariant());
         if (clustering)
             layer->setProperty("clusterDelegate",
                                QVariant::fromValue(component(
                                    "Item { width: 30; height: 30; property string tag: 'cluster';"
+                                   "required property QtObject cluster;"
                                    "property QtObject data: cluster;"
                                    "property bool chip: cluster.containsWatched;"
                                    "property Binding watch: Binding {"
@@ -62,6 +70,7 @@ struct Fixture {
                                    "} }")));
         layer->setProperty("popupDelegate", QVariant::fromValue(component(
                                                 "Item { width: 100; height: 40; "
+                                                "required property var markerKey;"
                                                 "property string tag: 'popup ' + markerKey }")));
         layer->setPopupController(&popups);
         layer->setModel(&model);
@@ -100,6 +109,13 @@ struct Fixture {
         emit model.dataChanged(item->index(), item->index());
     }
     double shownCourse(int key) const { return marker(key)->property("shownCourse").toDouble(); }
+    // The model with these roles besides coordinate, key and course.
+    void nameRoles(const QHash<int, QByteArray>& more) {
+        QHash<int, QByteArray> roles{
+            {kCoordinateRole, "coordinate"}, {kKeyRole, "key"}, {kCourseRole, "course"}};
+        roles.insert(more);
+        model.setItemRoleNames(roles);
+    }
     void panBy(QPointF delta) {
         view->setCenter(view->screenToCoordinate(QPointF(400, 300) + delta));
     }
@@ -500,6 +516,146 @@ private slots:
         QVERIFY(popup);
         QVERIFY(!near(Fixture::centre(f.marker(0)), QPointF(500, 300), 1));
         QCOMPARE(Fixture::centre(popup).x(), Fixture::centre(f.marker(0)).x());
+    }
+
+    // A delegate gets its row in the properties it declares: a role in the property named like
+    // it (its own or its base type's), the key in `markerKey`, the row in `index`; a changed row
+    // updates them on the same delegate.
+    void aDelegateGetsItsRowInItsProperties_data() {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");  // once the row's name and text changed
+        QTest::newRow("typed roles, key and row")
+            << QByteArray(
+                   "Item { required property string name; required property double "
+                   "markerKey; required property int index;"
+                   "property string shown: name + ' ' + markerKey + ' ' + index }")
+            << "Camión 3 0"
+            << "Grúa 3 0";
+        QTest::newRow("a property of the base type")
+            << QByteArray("Text { required text; property string shown: text }") << "uno"
+            << "dos";
+        QTest::newRow("nothing declared")
+            << QByteArray("Item { property string shown: 'nada' }") << "nada"
+            << "nada";
+    }
+    void aDelegateGetsItsRowInItsProperties() {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Fixture f(false);
+        f.nameRoles({{kNameRole, "name"}, {kTextRole, "text"}});
+        f.layer->setProperty("delegate", QVariant::fromValue(f.component(qml.constData())));
+        auto* row = new QStandardItem;
+        row->setData(QVariant::fromValue(f.view->screenToCoordinate({400, 300})), kCoordinateRole);
+        row->setData(qint64(3), kKeyRole);
+        row->setData(QStringLiteral("Camión"), kNameRole);
+        row->setData(QStringLiteral("uno"), kTextRole);
+        f.model.appendRow(row);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 1);
+        QQuickItem* item = f.layer->childItems().value(0);
+        QVERIFY(item);
+        QCOMPARE(item->property("shown").toString(), before);
+
+        f.model.item(0)->setData(QStringLiteral("Grúa"), kNameRole);
+        f.model.item(0)->setData(QStringLiteral("dos"), kTextRole);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerCreations(), 1);
+        QCOMPARE(f.layer->childItems().value(0), item);
+        QCOMPARE(item->property("shown").toString(), after);
+    }
+
+    // A role named like one of Item's own properties is never written into the delegate.
+    void aRoleNeverSetsItemsOwnProperties() {
+        Fixture f(false);
+        f.nameRoles({{kVisibleRole, "visible"}, {kOpacityRole, "opacity"}});
+        f.add(QPointF(400, 300));
+        f.model.item(0)->setData(false, kVisibleRole);
+        f.model.item(0)->setData(0.25, kOpacityRole);
+        f.layer->layoutNow();
+        QQuickItem* m = f.marker(0);
+        QVERIFY(m);
+        QCOMPARE(m->opacity(), 1.0);
+        f.model.item(0)->setData(0.5, kOpacityRole);
+        f.layer->layoutNow();
+        QCOMPARE(f.marker(0), m);
+        QCOMPARE(m->opacity(), 1.0);
+    }
+
+    // A delegate that requires what the layer does not hand over is not made; the layer says
+    // why once, however many markers wait for it and however often it lays out.
+    void aDelegateMissingARequiredPropertyIsNotMade() {
+        Fixture f(false);
+        f.layer->setProperty(
+            "delegate", QVariant::fromValue(f.component("Item { required property var markerKey;"
+                                                        "required property string driver }")));
+        f.add(QPointF(300, 300));
+        f.add(QPointF(500, 300));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("driver"));
+        QTest::failOnWarning(QRegularExpression(".*"));  // what the line above does not take
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 0);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 0);
+    }
+
+    // A delegate is made in the context its component was declared in, so that a component of
+    // a file under `ComponentBehavior: Bound` reads that file's ids.
+    void aBoundComponentReadsItsFilesIds() {
+        Fixture f(false);
+        QQmlComponent file(&f.engine);
+        file.setData(
+            "pragma ComponentBehavior: Bound\n"
+            "import QtQuick\n"
+            "Item {\n"
+            "    id: page\n"
+            "    property string prefix: 'vehículo '\n"
+            "    property Component marker: Item {\n"
+            "        required property var markerKey\n"
+            "        property string tag: page.prefix + markerKey\n"
+            "    }\n"
+            "}\n",
+            QUrl(QStringLiteral("file:///bound.qml")));
+        std::unique_ptr<QObject> page(file.create(f.engine.rootContext()));
+        QVERIFY2(page, qPrintable(file.errorString()));
+        f.layer->setProperty("delegate", page->property("marker"));
+        f.add(QPointF(400, 300));
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 1);
+        QCOMPARE(f.layer->childItems().value(0)->property("tag").toString(),
+                 QStringLiteral("vehículo 0"));
+        // The page goes before the fixture: its delegates go first.
+        f.layer->setProperty("delegate", QVariant::fromValue<QQmlComponent*>(nullptr));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.layer->markerItemCount(), 0);
+    }
+
+    // Another delegate component replaces the markers and pop-ups of the one before it.
+    void aNewDelegateReplacesTheOldOnesMarkers() {
+        Fixture f(false);
+        f.add(QPointF(300, 300));
+        f.add(QPointF(500, 300));
+        f.popups.showPopupsOnlyFor({0});
+        f.layer->layoutNow();
+        QVERIFY(f.marker(0) && f.marker(1) && f.items().value("popup 0"));
+        f.layer->setProperty("delegate", QVariant::fromValue(f.component(
+                                             "Item { width: 20; height: 20; "
+                                             "required property var markerKey;"
+                                             "property string tag: 'new ' + markerKey }")));
+        f.layer->setProperty(
+            "popupDelegate",
+            QVariant::fromValue(f.component("Item { width: 100; height: 40; "
+                                            "required property var markerKey;"
+                                            "property string tag: 'new popup ' + markerKey }")));
+        f.layer->layoutNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto items = f.items();
+        QCOMPARE(f.layer->markerItemCount(), 2);
+        QVERIFY(items.contains("new 0") && items.contains("new 1") &&
+                items.contains("new popup 0"));
+        QVERIFY(!f.marker(0) && !f.marker(1) && !items.contains("popup 0"));
+        QCOMPARE(f.layer->markerCreations(), 4);
     }
 
     void turnsTakeTheShorterWay_data() {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Velmo.Map
@@ -5,11 +7,6 @@ import Velmo.Devices
 import Velmo.Maps
 import Velmo.Ui
 import Velmo.Home
-
-// MarkerLayer makes each delegate in a context of its own (Qt 6.4 refuses that for a bound
-// component), so the delegates below read this file's ids without `ComponentBehavior: Bound`;
-// the linter is told that the ids are meant.
-// qmllint disable unqualified
 
 // The home map: the chosen provider's tiles, the user's location, the geofences while the
 // switch is on, and the devices as markers and clusters with their event pop-ups.
@@ -72,21 +69,23 @@ BaseMapWidget {
         markerHeight: Theme.markerSize
         glide: map.homeMapController.markerGlide
         popupController: map.homeMapController.popupController
+        // The layer hands each marker its row: the key, and the roles of the same names as
+        // the widget's properties.
         delegate: DeviceMarkerWidget {
-            required property var model
-            required property var markerKey
-            name: model.name
-            categoryImage: model.categoryImage
-            course: model.course
-            onTapped: map.homeMapController.onMarkerTap(markerKey)
+            id: marker
+            required property double markerKey
+            required name
+            required categoryImage
+            required course
+            onTapped: map.homeMapController.onMarkerTap(marker.markerKey)
         }
         clusterDelegate: ClusterIconWidget {
             id: clusterIcon
             required property MapCluster cluster
-            count: cluster.count
-            showChip: cluster.containsWatched
+            count: clusterIcon.cluster.count
+            showChip: clusterIcon.cluster.containsWatched
             chipText: map.devicesController.selectedDeviceName
-            onTapped: cluster.activate()
+            onTapped: clusterIcon.cluster.activate()
             // The layer hands the cluster over once creation has begun, when a grouped
             // property (`cluster.watchedKey: ...`) would already have met a null object; a
             // Binding follows the cluster instead.
@@ -99,7 +98,7 @@ BaseMapWidget {
         }
         popupDelegate: EventPopupCard {
             id: popup
-            required property var markerKey
+            required property double markerKey
             card: cardSource.card
             EventCardSource {
                 id: cardSource
