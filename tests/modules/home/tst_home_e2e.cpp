@@ -1,13 +1,15 @@
 // The home screen end to end against fleetsim: sign in, the real home page in an offscreen
 // window, one marker or cluster per placed device, a live position moving its marker, an
-// event opening a pop-up and a desktop notification, and a device chosen in the drawer
-// moving the camera and opening the position panel. Virtual time, real network and bus.
+// event opening a pop-up and a desktop notification, a marker showing its device and
+// selecting it on a click, and a device chosen in the drawer moving the camera and opening the
+// position panel. Virtual time, real network and bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 #include "core/services/secure_store.h"
 #include "fleetsim_process.h"
@@ -149,6 +151,41 @@ private slots:
         // The pop-up goes 10 s later.
         h_->advance(10s);
         QVERIFY(home()->popupController()->openKeys().isEmpty());
+    }
+
+    // A marker shows its row of the marker model: the layer hands the delegate the key and the
+    // roles named like its properties, and writes the row's changes into them. A click on the
+    // name selects the device.
+    void aMarkerShowsItsRowAndAClickOnItSelectsTheDevice() {
+        store()->unselectDevice();
+        const DeviceMarker target = home()->markerModel().markers().back();
+        map()->moveTo(QGeoCoordinate(target.latitude, target.longitude), 19);
+        frame();
+        const auto markerOf = [&]() -> QQuickItem* {
+            for (QQuickItem* m : itemsWithProperty(layer(), "markerKey"))
+                if (m->isVisible() && m->property("markerKey").toLongLong() == target.key) return m;
+            return nullptr;
+        };
+        QQuickItem* marker = nullptr;
+        QTRY_VERIFY((marker = markerOf()));
+        const HomeMarkerModel& markers = home()->markerModel();
+        const int row =
+            int(std::find_if(markers.markers().begin(), markers.markers().end(),
+                             [&](const DeviceMarker& m) { return m.key == target.key; }) -
+                markers.markers().begin());
+        const QModelIndex index = markers.index(row, 0);
+        QCOMPARE(marker->property("name").toString(),
+                 markers.data(index, HomeMarkerModel::NameRole).toString());
+        QCOMPARE(findItem(marker, "markerName")->property("text").toString(), target.device.name);
+        QCOMPARE(marker->property("categoryImage").toUrl(),
+                 markers.data(index, HomeMarkerModel::CategoryImageRole).toUrl());
+
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
+                          centreOf(findItem(marker, "markerNameArea")));
+        QTRY_VERIFY(store()->hasSelection());
+        QCOMPARE(store()->selectedDevice()->id, target.key);
+        store()->unselectDevice();
+        frame();
     }
 
     void aDeviceChosenInTheDrawerMovesTheCameraAndOpensThePanel() {
