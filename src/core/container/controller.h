@@ -30,11 +30,15 @@
 //
 //     QCoro::Task<bool> Store::load() {
 //         setLoading(true);
-//         const std::optional<bool> stored = co_await whenOpen(
-//             attempt([repository = repository_] { return repository->load(); }),
-//             [this](Attempt<Reply> reply) { return apply(std::move(reply)); });
+//         auto waiting =
+//             whenOpen(attempt([repository = repository_] { return repository->load(); }),
+//                      [this](Attempt<Reply> reply) { return apply(std::move(reply)); });
+//         const std::optional<bool> stored = co_await std::move(waiting);
 //         co_return stored.value_or(false);
 //     }
+//
+// The task is a variable of its own before it is awaited: GCC 12 destroys a lambda's captures
+// twice when the lambda is a temporary of a co_await.
 //
 // Either way a flow touches `this` only before its first co_await. A flow of several waits is
 // a chain: a continuation starts the next wait and returns its task, which whenOpen awaits in

@@ -49,25 +49,30 @@ protected:
     }
 };
 
-// A wait the test ends by hand: co_await yields the value it was opened with, or throws when
-// opened with none.
+// A wait the test ends by hand: co_await through(gate) yields the value the gate was opened
+// with, or throws when it was opened with none.
 struct Gate {
     std::coroutine_handle<> waiting;
     std::optional<int> value;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { waiting = handle; }
-    int await_resume() const {
-        if (!value) throw AppException(QStringLiteral("refused"));
-        return *value;
-    }
     void open(std::optional<int> result) {
         value = result;
         std::exchange(waiting, {}).resume();
     }
+    // The coroutine awaits a copy of its awaiter: the gate is reached through a pointer.
+    struct Awaiter {
+        Gate* gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { gate->waiting = handle; }
+        int await_resume() const {
+            if (!gate->value) throw AppException(QStringLiteral("refused"));
+            return *gate->value;
+        }
+    };
 };
 
 QCoro::Task<int> through(Gate& gate) {
-    co_return co_await gate;
+    const int value = co_await Gate::Awaiter{&gate};
+    co_return value;
 }
 
 // A task's result in a form QCoro::waitFor can hold (it needs a default-constructible type).

@@ -68,11 +68,12 @@ void AuthController::toastError(const QString& message) {
 // whichever stage ends the flow.
 QCoro::Task<void> AuthController::login(QString email, QString password) {
     setLoading(true);
-    co_await whenOpen(
+    auto waiting = whenOpen(
         attempt([repository = repository_, email, password] {
             return repository->login(email, password);
         }),
         [this](Attempt<std::optional<UserModel>> user) { return signedIn(std::move(user)); });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> AuthController::signedIn(Attempt<std::optional<UserModel>> reply) {
@@ -84,8 +85,10 @@ QCoro::Task<void> AuthController::signedIn(Attempt<std::optional<UserModel>> rep
         loginFailed(e);
         co_return;
     }
-    co_await whenOpen(attempt([repository = repository_] { return repository->configureToken(); }),
-                      [this](Attempt<void> token) { return tokenConfigured(token); });
+    auto waiting =
+        whenOpen(attempt([repository = repository_] { return repository->configureToken(); }),
+                 [this](Attempt<void> token) { return tokenConfigured(token); });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> AuthController::tokenConfigured(const Attempt<void>& token) {
@@ -98,8 +101,10 @@ QCoro::Task<void> AuthController::tokenConfigured(const Attempt<void>& token) {
         loginFailed(e);
         co_return;
     }
-    co_await whenOpen(attempt([devices] { return devices->getDevices(); }),
-                      [this](Attempt<bool> loaded) { return devicesLoaded(std::move(loaded)); });
+    auto waiting =
+        whenOpen(attempt([devices] { return devices->getDevices(); }),
+                 [this](Attempt<bool> loaded) { return devicesLoaded(std::move(loaded)); });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> AuthController::devicesLoaded(Attempt<bool> loaded) {
@@ -114,14 +119,15 @@ QCoro::Task<void> AuthController::devicesLoaded(Attempt<bool> loaded) {
         loginFailed(e);
         co_return;
     }
-    co_await whenOpen(attempt([geofences] { return geofences->fetchGeofences(); }),
-                      [this](Attempt<bool> stored) {
-                          try {
-                              loginEnded(stored.take());
-                          } catch (const AppException& e) {
-                              loginFailed(e);
-                          }
-                      });
+    auto waiting = whenOpen(attempt([geofences] { return geofences->fetchGeofences(); }),
+                            [this](Attempt<bool> stored) {
+                                try {
+                                    loginEnded(stored.take());
+                                } catch (const AppException& e) {
+                                    loginFailed(e);
+                                }
+                            });
+    co_await std::move(waiting);
 }
 
 void AuthController::loginEnded(bool loaded) {
@@ -146,9 +152,10 @@ void AuthController::loginFailed(const AppException& e) {
 }
 
 QCoro::Task<void> AuthController::checkLoginStatus() {
-    co_await whenOpen(
-        holding([repository = repository_] { return repository->isLoggedIn(); }),
-        [this](std::optional<UserModel> user) { return sessionChecked(std::move(user)); });
+    auto waiting =
+        whenOpen(holding([repository = repository_] { return repository->isLoggedIn(); }),
+                 [this](std::optional<UserModel> user) { return sessionChecked(std::move(user)); });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> AuthController::sessionChecked(std::optional<UserModel> user) {
@@ -158,13 +165,15 @@ QCoro::Task<void> AuthController::sessionChecked(std::optional<UserModel> user) 
     }
     setUser(std::move(*user));
     setLoggedIn(true);
-    co_await holding([repository = repository_] { return repository->configureToken(); });
+    auto waiting = holding([repository = repository_] { return repository->configureToken(); });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> AuthController::logout() {
     setLoading(true);
-    co_await whenOpen(attempt([repository = repository_] { return repository->logout(); }),
-                      [this](const Attempt<void>& done) { loggedOut(done); });
+    auto waiting = whenOpen(attempt([repository = repository_] { return repository->logout(); }),
+                            [this](const Attempt<void>& done) { loggedOut(done); });
+    co_await std::move(waiting);
 }
 
 void AuthController::loggedOut(const Attempt<void>& done) {
@@ -203,9 +212,10 @@ QCoro::Task<void> AuthController::updatePassword(QString newPassword) {
         co_return;
     }
     changed.password = newPassword;
-    co_await whenOpen(
+    auto waiting = whenOpen(
         attempt([repository = repository_, changed] { return repository->updateUser(changed); }),
         [this](Attempt<std::optional<UserModel>> updated) { passwordUpdated(std::move(updated)); });
+    co_await std::move(waiting);
 }
 
 void AuthController::passwordUpdated(Attempt<std::optional<UserModel>> reply) {

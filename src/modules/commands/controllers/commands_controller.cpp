@@ -71,30 +71,32 @@ void CommandsController::_initApp() {
 }
 
 QCoro::Task<void> CommandsController::startGetSavedCommandsSuportedByDevice(qint64 deviceId) {
-    co_await whenOpen(attempt([repository = repository_, deviceId] {
-                          return repository->getCommandsSuportedByDevice(deviceId);
-                      }),
-                      [this](Attempt<std::vector<CommandTypeModel>> reply) {
-                          std::vector<CommandTypeModel> types;
-                          try {
-                              types = reply.take();
-                          } catch (const std::exception&) {
-                              toasts_->showError(QStringLiteral("No se pudo obtener los comandos"));
-                              return;
-                          }
-                          for (const auto& type : types) {
-                              if ((type.type == kEngineStop || type.type == kEngineResume) &&
-                                  !hasEngineCommands_) {
-                                  hasEngineCommands_ = true;
-                                  emit hasEngineCommandsChanged();
-                              }
-                          }
-                      });
+    auto waiting =
+        whenOpen(attempt([repository = repository_, deviceId] {
+                     return repository->getCommandsSuportedByDevice(deviceId);
+                 }),
+                 [this](Attempt<std::vector<CommandTypeModel>> reply) {
+                     std::vector<CommandTypeModel> types;
+                     try {
+                         types = reply.take();
+                     } catch (const std::exception&) {
+                         toasts_->showError(QStringLiteral("No se pudo obtener los comandos"));
+                         return;
+                     }
+                     for (const auto& type : types) {
+                         if ((type.type == kEngineStop || type.type == kEngineResume) &&
+                             !hasEngineCommands_) {
+                             hasEngineCommands_ = true;
+                             emit hasEngineCommandsChanged();
+                         }
+                     }
+                 });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> CommandsController::toggleEngine(qint64 deviceId, QString type) {
     const quint64 answersBefore = answersSeen_;
-    co_await whenOpen(
+    auto waiting = whenOpen(
         sendCommand(repository_, toasts_, deviceId, type), [this, answersBefore](bool sent) {
             if (!sent) return;
             responseTimer_.reset();
@@ -107,6 +109,7 @@ QCoro::Task<void> CommandsController::toggleEngine(qint64 deviceId, QString type
             setStatusMessage(QStringLiteral("Comando enviado, esperando respuesta..."));
             setWaiting(responseTimer_ != nullptr);
         });
+    co_await std::move(waiting);
 }
 
 void CommandsController::onResponseTimeout() {

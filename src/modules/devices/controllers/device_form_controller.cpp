@@ -151,12 +151,13 @@ QCoro::Task<void> DeviceFormController::save() {
     setSaving(true);
     // What the save leads to beyond this form happens whether or not the form is still open;
     // the form's own flag and leaving the screen only while it is.
-    co_await whenOpen(saveDevice(repository_, devices_, toasts_, id, std::move(body),
-                                 selectionAtSave, failure, line),
-                      [this](bool saved) {
-                          setSaving(false);
-                          if (saved) container_.find<Navigator>()->back();
-                      });
+    auto waiting = whenOpen(saveDevice(repository_, devices_, toasts_, id, std::move(body),
+                                       selectionAtSave, failure, line),
+                            [this](bool saved) {
+                                setSaving(false);
+                                if (saved) container_.find<Navigator>()->back();
+                            });
+    co_await std::move(waiting);
 }
 
 void DeviceFormController::setSaving(bool saving) {

@@ -96,9 +96,10 @@ const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
 }
 
 QCoro::Task<bool> DevicesController::getDevices() {
-    const std::optional<bool> stored = co_await whenOpen(
-        holding([repository = repository_] { return repository->getDevices(); }),
-        [this](std::vector<DeviceModel> list) { return receiveDevices(std::move(list)); });
+    auto waiting =
+        whenOpen(holding([repository = repository_] { return repository->getDevices(); }),
+                 [this](std::vector<DeviceModel> list) { return receiveDevices(std::move(list)); });
+    const std::optional<bool> stored = co_await std::move(waiting);
     co_return stored.value_or(false);
 }
 
@@ -107,12 +108,13 @@ QCoro::Task<bool> DevicesController::receiveDevices(std::vector<DeviceModel> lis
         storeDevices(std::move(list));
         co_return true;
     }
-    co_return co_await whenOpen(loadPositions(repository_, std::move(list)), [this](Fleet fleet) {
+    auto waiting = whenOpen(loadPositions(repository_, std::move(list)), [this](Fleet fleet) {
         positions_ = std::move(fleet.positions);
         positionOrder_ = std::move(fleet.order);
         emit positionsChanged();
         storeDevices(std::move(fleet.devices));
     });
+    co_return co_await std::move(waiting);
 }
 
 void DevicesController::storeDevices(std::vector<DeviceModel> list) {
@@ -170,14 +172,16 @@ QCoro::Task<void> DevicesController::selectDevice(DeviceModel device) {
     if (!position) co_return;
     std::shared_ptr<HomeMapLink> map;
     if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
-    co_await whenOpen(flyTo(std::move(map), *position),
-                      [this, device = std::move(device)](bool arrived) mutable {
-                          // An interrupted flight selects nothing: what interrupted it (another
-                          // device's flight, a tap on the map) decides the selection.
-                          if (!arrived) return;
-                          selectedDevice_ = std::move(device);
-                          emit selectedDeviceChanged();
-                      });
+    auto waiting = whenOpen(flyTo(std::move(map), *position),
+                            [this, device = std::move(device)](bool arrived) mutable {
+                                // An interrupted flight selects nothing: what interrupted it
+                                // (another device's flight, a tap on the map) decides the
+                                // selection.
+                                if (!arrived) return;
+                                selectedDevice_ = std::move(device);
+                                emit selectedDeviceChanged();
+                            });
+    co_await std::move(waiting);
 }
 
 void DevicesController::selectDeviceById(qint64 id) {

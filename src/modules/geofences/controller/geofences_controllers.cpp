@@ -50,36 +50,38 @@ QCoro::Task<bool> GeofencesControllers::fetchGeofences() {
     setLoading(true);
     // The container is used as the request starts only: a session user it does not know fails
     // the load.
-    const std::optional<bool> stored = co_await whenOpen(
-        attempt([repository = repository_, &container = container_] {
-            return repository->getGeofences(std::nullopt, container.find<SessionUser>()->userId());
-        }),
-        [this](Attempt<std::vector<GeofenceModel>> list) {
-            try {
-                geofences_ = list.take();
-                emit geofencesChanged();
-                setLoading(false);
-                return true;
-            } catch (const AppException&) {
-                container_.find<ToastService>()->showError(
-                    QStringLiteral("No se pudieron obtener las geocercas"));
-                setLoading(false);
-                return false;
-            }
-        });
+    auto waiting = whenOpen(attempt([repository = repository_, &container = container_] {
+                                return repository->getGeofences(
+                                    std::nullopt, container.find<SessionUser>()->userId());
+                            }),
+                            [this](Attempt<std::vector<GeofenceModel>> list) {
+                                try {
+                                    geofences_ = list.take();
+                                    emit geofencesChanged();
+                                    setLoading(false);
+                                    return true;
+                                } catch (const AppException&) {
+                                    container_.find<ToastService>()->showError(
+                                        QStringLiteral("No se pudieron obtener las geocercas"));
+                                    setLoading(false);
+                                    return false;
+                                }
+                            });
+    const std::optional<bool> stored = co_await std::move(waiting);
     co_return stored.value_or(false);
 }
 
 QCoro::Task<void> GeofencesControllers::fetchCreateGeofence(std::optional<QString> description,
                                                             QString name, QList<LatLng> points) {
     const QString area = convertPointsToStringArea(points);
-    co_await whenOpen(holding([repository = repository_, name, area, description] {
-                          return repository->createGeofence(name, area, description);
-                      }),
-                      [this](GeofenceModel created) {
-                          geofences_.push_back(std::move(created));
-                          emit geofencesChanged();
-                      });
+    auto waiting = whenOpen(holding([repository = repository_, name, area, description] {
+                                return repository->createGeofence(name, area, description);
+                            }),
+                            [this](GeofenceModel created) {
+                                geofences_.push_back(std::move(created));
+                                emit geofencesChanged();
+                            });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QString> description,
@@ -88,17 +90,18 @@ QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QStrin
     geofence.area = convertPointsToStringArea(points);
     geofence.name = name;
     geofence.description = description;
-    co_await whenOpen(holding([repository = repository_, geofence = std::move(geofence)] {
-                          return repository->updateGeofence(geofence);
-                      }),
-                      [this](const GeofenceModel& updated) {
-                          // An id no longer listed (the list was reloaded meanwhile) changes
-                          // nothing.
-                          for (auto& g : geofences_) {
-                              if (g.id == updated.id) g = updated;
-                          }
-                          emit geofencesChanged();
-                      });
+    auto waiting = whenOpen(holding([repository = repository_, geofence = std::move(geofence)] {
+                                return repository->updateGeofence(geofence);
+                            }),
+                            [this](const GeofenceModel& updated) {
+                                // An id no longer listed (the list was reloaded meanwhile) changes
+                                // nothing.
+                                for (auto& g : geofences_) {
+                                    if (g.id == updated.id) g = updated;
+                                }
+                                emit geofencesChanged();
+                            });
+    co_await std::move(waiting);
 }
 
 std::optional<qint64> GeofencesControllers::selectedDeviceId() const {
@@ -121,64 +124,67 @@ QCoro::Task<void> GeofencesControllers::fetchDeviceGeofences() {
     const quint64 load = ++linksLoad_;
     setLoading(true);
     const std::optional<qint64> deviceId = selectedDeviceId();
-    co_await whenOpen(attempt([repository = repository_, deviceId] {
-                          return repository->getGeofences(deviceId, std::nullopt);
-                      }),
-                      [this, load, deviceId](Attempt<std::vector<GeofenceModel>> list) {
-                          // A newer load, or another device's, owns the list now.
-                          if (load != linksLoad_) return;
-                          try {
-                              auto links = list.take();
-                              if (selectedDeviceId() == deviceId) {
-                                  deviceGeofences_ = std::move(links);
-                                  emit deviceGeofencesChanged();
-                              }
-                          } catch (const AppException&) {
-                              container_.find<ToastService>()->showError(QStringLiteral(
-                                  "No se pudieron obtener las geocercas del dispositivo"));
-                          }
-                          setLoading(false);
-                      });
+    auto waiting = whenOpen(attempt([repository = repository_, deviceId] {
+                                return repository->getGeofences(deviceId, std::nullopt);
+                            }),
+                            [this, load, deviceId](Attempt<std::vector<GeofenceModel>> list) {
+                                // A newer load, or another device's, owns the list now.
+                                if (load != linksLoad_) return;
+                                try {
+                                    auto links = list.take();
+                                    if (selectedDeviceId() == deviceId) {
+                                        deviceGeofences_ = std::move(links);
+                                        emit deviceGeofencesChanged();
+                                    }
+                                } catch (const AppException&) {
+                                    container_.find<ToastService>()->showError(QStringLiteral(
+                                        "No se pudieron obtener las geocercas del dispositivo"));
+                                }
+                                setLoading(false);
+                            });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
                                                              GeofenceModel geofence) {
     const qint64 geofenceId = geofence.id;
     setLinkBusy(geofenceId, true);
-    co_await whenOpen(changeLink(container_, true, deviceId, geofenceId),
-                      [this, deviceId, geofence = std::move(geofence)](bool done) mutable {
-                          setLinkBusy(geofence.id, false);
-                          if (!done) {
-                              container_.find<ToastService>()->showError(
-                                  QStringLiteral("No se pudo ligar la geocerca al dispositivo"));
-                              return;
-                          }
-                          // The links shown belong to the selected device; a reload may have listed
-                          // it already.
-                          if (selectedDeviceId() != deviceId || isLinked(geofence.id)) return;
-                          deviceGeofences_.push_back(std::move(geofence));
-                          emit deviceGeofencesChanged();
-                      });
+    auto waiting = whenOpen(changeLink(container_, true, deviceId, geofenceId),
+                            [this, deviceId, geofence = std::move(geofence)](bool done) mutable {
+                                setLinkBusy(geofence.id, false);
+                                if (!done) {
+                                    container_.find<ToastService>()->showError(QStringLiteral(
+                                        "No se pudo ligar la geocerca al dispositivo"));
+                                    return;
+                                }
+                                // The links shown belong to the selected device; a reload may have
+                                // listed it already.
+                                if (selectedDeviceId() != deviceId || isLinked(geofence.id)) return;
+                                deviceGeofences_.push_back(std::move(geofence));
+                                emit deviceGeofencesChanged();
+                            });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId,
                                                                  GeofenceModel geofence) {
     const qint64 geofenceId = geofence.id;
     setLinkBusy(geofenceId, true);
-    co_await whenOpen(changeLink(container_, false, deviceId, geofenceId),
-                      [this, deviceId, geofenceId](bool done) {
-                          setLinkBusy(geofenceId, false);
-                          if (!done) {
-                              container_.find<ToastService>()->showError(
-                                  QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
-                              return;
-                          }
-                          if (selectedDeviceId() != deviceId) return;
-                          std::erase_if(deviceGeofences_, [geofenceId](const GeofenceModel& g) {
-                              return g.id == geofenceId;
-                          });
-                          emit deviceGeofencesChanged();
-                      });
+    auto waiting = whenOpen(
+        changeLink(container_, false, deviceId, geofenceId),
+        [this, deviceId, geofenceId](bool done) {
+            setLinkBusy(geofenceId, false);
+            if (!done) {
+                container_.find<ToastService>()->showError(
+                    QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
+                return;
+            }
+            if (selectedDeviceId() != deviceId) return;
+            std::erase_if(deviceGeofences_,
+                          [geofenceId](const GeofenceModel& g) { return g.id == geofenceId; });
+            emit deviceGeofencesChanged();
+        });
+    co_await std::move(waiting);
 }
 
 void GeofencesControllers::setLinked(double geofenceId, bool linked) {

@@ -27,7 +27,7 @@ QCoro::Task<void> NotificationsControllers::fetchNotifications() {
     setLoading(true);
     // The container is used as the request starts only: a session user it does not know fails
     // the load.
-    co_await whenOpen(
+    auto waiting = whenOpen(
         attempt([repository = repository_, &container = container_] {
             return repository->getNotifications(container.find<SessionUser>()->userId());
         }),
@@ -40,40 +40,43 @@ QCoro::Task<void> NotificationsControllers::fetchNotifications() {
             }
             setLoading(false);
         });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<void> NotificationsControllers::fetchNotificationsTypes() {
-    co_await whenOpen(
-        attempt([repository = repository_] { return repository->getNotificationTypes(); }),
-        [this](Attempt<std::vector<NotificationTypesModel>> types) {
-            try {
-                types_ = types.take();
-                emit notificationTypesChanged();
-            } catch (const AppException&) {
-                toasts()->showError(
-                    QStringLiteral("No se pudieron obtener los tipos de notificacion"));
-            }
-        });
+    auto waiting =
+        whenOpen(attempt([repository = repository_] { return repository->getNotificationTypes(); }),
+                 [this](Attempt<std::vector<NotificationTypesModel>> types) {
+                     try {
+                         types_ = types.take();
+                         emit notificationTypesChanged();
+                     } catch (const AppException&) {
+                         toasts()->showError(
+                             QStringLiteral("No se pudieron obtener los tipos de notificacion"));
+                     }
+                 });
+    co_await std::move(waiting);
 }
 
 QCoro::Task<bool> NotificationsControllers::fetchCreateNotification(std::optional<QString> alarms,
                                                                     bool always,
                                                                     QString description,
                                                                     QString type) {
-    const std::optional<bool> created = co_await whenOpen(
-        attempt([repository = repository_, alarms, always, description, type] {
-            return repository->createNotification(alarms, always, description, type);
-        }),
-        [this](Attempt<NotificationModel> rule) {
-            try {
-                notifications_.push_back(rule.take());
-                emit notificationsChanged();
-                return true;
-            } catch (const AppException&) {
-                toasts()->showError(QStringLiteral("No se pudo crear la notificaicion"));
-                return false;
-            }
-        });
+    auto waiting =
+        whenOpen(attempt([repository = repository_, alarms, always, description, type] {
+                     return repository->createNotification(alarms, always, description, type);
+                 }),
+                 [this](Attempt<NotificationModel> rule) {
+                     try {
+                         notifications_.push_back(rule.take());
+                         emit notificationsChanged();
+                         return true;
+                     } catch (const AppException&) {
+                         toasts()->showError(QStringLiteral("No se pudo crear la notificaicion"));
+                         return false;
+                     }
+                 });
+    const std::optional<bool> created = co_await std::move(waiting);
     co_return created.value_or(false);
 }
 
@@ -82,7 +85,7 @@ QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optiona
                                                                     QString description,
                                                                     NotificationModel rule,
                                                                     QString type) {
-    const std::optional<bool> updated = co_await whenOpen(
+    auto waiting = whenOpen(
         attempt(
             [repository = repository_, alarms, always, description, rule = std::move(rule), type] {
                 return repository->updateNotification(alarms, always, description, rule, type);
@@ -103,6 +106,7 @@ QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optiona
                 return false;
             }
         });
+    const std::optional<bool> updated = co_await std::move(waiting);
     co_return updated.value_or(false);
 }
 

@@ -115,7 +115,7 @@ QCoro::Task<bool> ServerSetupController::save(QString url) {
         co_return finishSave(url, path, error, *config, *navigator);
     // The kept session's cookie belongs to the previous server: it must never reach this one,
     // so the store is emptied before the new address is written.
-    const std::optional<bool> saved = co_await whenOpen(
+    auto waiting = whenOpen(
         attempt([store] { return store->deleteAll(); }),
         [this, url, path, config, navigator](const Attempt<void>& emptied) {
             QString error;
@@ -126,6 +126,7 @@ QCoro::Task<bool> ServerSetupController::save(QString url) {
             }
             return finishSave(url, path, error, *config, *navigator);
         });
+    const std::optional<bool> saved = co_await std::move(waiting);
     co_return saved.value_or(false);
 }
 
