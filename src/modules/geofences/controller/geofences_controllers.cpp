@@ -20,8 +20,10 @@ QCoro::Task<bool> changeLink(ServiceContainer& container, bool link, qint64 devi
                              qint64 geofenceId) {
     try {
         auto permissions = container.find<PermisionRepository>();
-        co_return co_await (link ? permissions->createPermission(deviceId, geofenceId)
-                                 : permissions->deletePermission(deviceId, geofenceId));
+        auto change = link ? permissions->createPermission(deviceId, geofenceId)
+                           : permissions->deletePermission(deviceId, geofenceId);
+        const bool done = co_await std::move(change);
+        co_return done;
     } catch (const AppException&) {
         co_return false;
     }

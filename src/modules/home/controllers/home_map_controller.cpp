@@ -140,9 +140,8 @@ QCoro::Task<bool> HomeMapController::_checkLocationPermission() {
     P permission = location->checkPermission();
     if (permission == P::denied) {
         // The answer counts only while this controller is open; the rest touches none of it.
-        const std::optional<P> asked = auto waiting =
-            whenOpen(holding([location] { return location->requestPermission(); }));
-        co_await std::move(waiting);
+        auto waiting = whenOpen(holding([location] { return location->requestPermission(); }));
+        const std::optional<P> asked = co_await std::move(waiting);
         if (!asked) co_return false;
         permission = *asked;
     }
