@@ -59,21 +59,35 @@ private:
 //
 // attempt() yields an Attempt: an exception, thrown by start() or by its task, is its error.
 // holding() yields the task's own result, and its exception reaches whoever awaits it.
+// (The awaited values are variables of their own: GCC 12 can destroy a temporary of a co_await
+// twice.)
 template <typename Start, typename T = typename std::invoke_result_t<Start&>::value_type>
 QCoro::Task<Attempt<T>> attempt(Start start) {
+    std::exception_ptr error;
     try {
+        QCoro::Task<T> task = start();
         if constexpr (std::is_void_v<T>) {
-            co_await start();
-            co_return Attempt<void>();
+            co_await std::move(task);
         } else {
-            co_return Attempt<T>(co_await start());
+            T value = co_await std::move(task);
+            co_return Attempt<T>(std::move(value));
         }
     } catch (...) {
-        co_return Attempt<T>(std::current_exception());
+        error = std::current_exception();
     }
+    if constexpr (std::is_void_v<T>) {
+        if (!error) co_return Attempt<void>();
+    }
+    co_return Attempt<T>(error);
 }
 
 template <typename Start, typename T = typename std::invoke_result_t<Start&>::value_type>
 QCoro::Task<T> holding(Start start) {
-    co_return co_await start();
+    QCoro::Task<T> task = start();
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+    } else {
+        T value = co_await std::move(task);
+        co_return value;
+    }
 }

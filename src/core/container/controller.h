@@ -96,12 +96,15 @@ private:
               typename U = typename Awaited<R>::type>
     static QCoro::Task<Yield<U>> settle(QPointer<QObject> open, Controller* self,
                                         QCoro::Task<T> wait, Then then) {
+        // The awaited values are variables of their own: GCC 12 can destroy a temporary of a
+        // co_await twice.
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
         if constexpr (std::is_void_v<T>) {
             co_await std::move(wait);
             result = true;
         } else {
-            result.emplace(co_await std::move(wait));
+            T value = co_await std::move(wait);
+            result.emplace(std::move(value));
         }
         if (!open || self->isClosed()) co_return Yield<U>{};
         const auto call = [&]() -> R {
@@ -111,15 +114,19 @@ private:
                 return then(std::move(*result));
         };
         if constexpr (std::is_void_v<U>) {
-            if constexpr (std::is_same_v<R, U>)
+            if constexpr (std::is_same_v<R, U>) {
                 call();
-            else
-                co_await call();
+            } else {
+                R next = call();
+                co_await std::move(next);
+            }
             co_return true;
         } else if constexpr (std::is_same_v<R, U>) {
             co_return Yield<U>(call());
         } else {
-            co_return Yield<U>(co_await call());
+            R next = call();
+            U value = co_await std::move(next);
+            co_return Yield<U>(std::move(value));
         }
     }
 

@@ -75,10 +75,22 @@ QCoro::Task<int> through(Gate& gate) {
     co_return value;
 }
 
+// Whether a task ended with an AppException (QCoro::waitFor never returns from one that threw).
+template <class T>
+QCoro::Task<bool> threw(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (const AppException&) {
+        co_return true;
+    }
+    co_return false;
+}
+
 // A task's result in a form QCoro::waitFor can hold (it needs a default-constructible type).
 template <class T>
 QCoro::Task<std::optional<T>> optionally(QCoro::Task<T> task) {
-    co_return co_await std::move(task);
+    T value = co_await std::move(task);
+    co_return std::optional<T>(std::move(value));
 }
 
 using LongLived = Probe<1>;     // a permanent instance (the live-update controller's kind)
@@ -383,7 +395,7 @@ private slots:
             through(gate), [c = controller.get()](int value) { c->applied.push_back(value); });
         gate.open(std::nullopt);
         QVERIFY(task.isReady());
-        QVERIFY_THROWS_EXCEPTION(AppException, QCoro::waitFor(std::move(task)));
+        QVERIFY(QCoro::waitFor(threw(std::move(task))));
         QVERIFY(controller->applied.empty());
     }
 

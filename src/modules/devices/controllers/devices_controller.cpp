@@ -50,7 +50,8 @@ QCoro::Task<Fleet> loadPositions(std::shared_ptr<DevicesRepository> repository,
 // The home map's flight to the position; without a home map there is no flight to wait for.
 QCoro::Task<bool> flyTo(std::shared_ptr<HomeMapLink> map, PositionModel target) {
     if (!map) co_return true;
-    co_return co_await map->centerToDevice(std::move(target), 18);
+    const bool arrived = co_await map->centerToDevice(std::move(target), 18);
+    co_return arrived;
 }
 
 }  // namespace
@@ -114,7 +115,8 @@ QCoro::Task<bool> DevicesController::receiveDevices(std::vector<DeviceModel> lis
         emit positionsChanged();
         storeDevices(std::move(fleet.devices));
     });
-    co_return co_await std::move(waiting);
+    const bool stored = co_await std::move(waiting);
+    co_return stored;
 }
 
 void DevicesController::storeDevices(std::vector<DeviceModel> list) {

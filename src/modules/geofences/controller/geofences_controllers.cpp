@@ -20,11 +20,10 @@ QCoro::Task<bool> changeLink(ServiceContainer& container, bool link, qint64 devi
                              qint64 geofenceId) {
     try {
         auto permissions = container.find<PermisionRepository>();
-        // The task is a variable of its own: GCC 12 destroys the temporary of a conditional
-        // co_await operand twice.
-        auto waiting = link ? permissions->createPermission(deviceId, geofenceId)
-                            : permissions->deletePermission(deviceId, geofenceId);
-        co_return co_await std::move(waiting);
+        auto change = link ? permissions->createPermission(deviceId, geofenceId)
+                           : permissions->deletePermission(deviceId, geofenceId);
+        const bool done = co_await std::move(change);
+        co_return done;
     } catch (const AppException&) {
         co_return false;
     }
