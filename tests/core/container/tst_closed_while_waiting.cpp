@@ -36,17 +36,13 @@
 #include "modules/setup/controllers/server_setup_controller.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/splash/splash_controller.h"
+#include "quick_helpers.h"
 #include "session_harness.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 // A flow's task, whatever it yields: done once the flow is over.
 template <class T>
