@@ -11,21 +11,35 @@ endif()
 
 # velmo_add_test(NAME tst_<name> [SOURCES more.cpp ...] [LIBS libs ...] [ENV VAR=value ...]
 #                [LOCK resource])
-# A QtTest executable from tst_<name>.cpp of the calling folder (and SOURCES), registered with
-# CTest under its name and labelled with its folder (for example "map" or "modules/home"), so
+# A QtTest class from tst_<name>.cpp of the calling folder (and SOURCES), registered with CTest
+# under its name and labelled with its folder (for example "map" or "modules/home"), so
 # `ctest -L map` runs the tests of src/map. Tests run inside scripts/test's private D-Bus
 # session, on the offscreen platform. LOCK names a resource that tests take turns with.
+#
+# The tests under one top folder of tests/ (core, data, map, modules, ...) are built into one
+# program, tests_<folder>, whose sources compile in batches; CTest still runs each class in a
+# process of its own (tests/support/test_program.h). The program's name is left in
+# VELMO_TEST_PROGRAM for what the caller adds to it (dependencies, definitions).
 function(velmo_add_test)
     cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
-    add_executable(${T_NAME} ${T_NAME}.cpp ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-    _velmo_guard_network(${T_NAME})
-    # Header-only helpers of tests/support (MapScene) need no library of their own.
-    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-    target_compile_definitions(${T_NAME} PRIVATE
-        VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" top ${folder})
+    set(program tests_${top})
+    if(NOT TARGET ${program})
+        add_executable(${program} ${PROJECT_SOURCE_DIR}/tests/support/test_program.cpp
+            ${PROJECT_SOURCE_DIR}/tests/support/test_program.h)
+        target_link_libraries(${program} PRIVATE Qt6::Test Qt6::Gui)
+        _velmo_guard_network(${program})
+        # Header-only helpers of tests/support (MapScene) need no library of their own.
+        target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+        target_compile_definitions(${program} PRIVATE
+            VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    endif()
+    target_sources(${program} PRIVATE ${T_NAME}.cpp ${T_SOURCES})
+    target_link_libraries(${program} PRIVATE ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${program} ${T_NAME})
     _velmo_test_properties(${T_NAME} "${T_ENV}" "${T_LOCK}")
+    set(VELMO_TEST_PROGRAM ${program} PARENT_SCOPE)
 endfunction()
 
 # velmo_add_qml_test(NAME name [SOURCES ...] [LIBS ...] [ENV VAR=value ...] [LOCK resource])

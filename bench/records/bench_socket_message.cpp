@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/utils/json_readers.h"
-#include "core/utils/number_text.h"
 #include "data/models/socket_model.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/number_text.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "core/config/local_notifications.h"
 #include "core/config/server_address.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/services/color_scheme_service.h"
 #include "core/services/desktop_messaging_client.h"
 #include "core/services/push_notification_service.h"
 #include "core/services/qt_location_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
+#include "data/errors/app_exception.h"
 
 namespace {
 

@@ -28,12 +28,14 @@
 #include "modules/setup/controllers/server_setup_controller.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
+#include "page_properties.h"
 
 namespace {
 
+// What the route's binding (or an earlier route's) registered, for a screen's property.
 template <class T>
-QVariant object(ServiceContainer& c) {
-    return QVariant::fromValue<QObject*>(c.find<T>().get());
+T* found(ServiceContainer& c) {
+    return c.find<T>().get();
 }
 
 QString appName(ServiceContainer& c, const QString& fallback) {
@@ -61,53 +63,64 @@ RouteDefinition route(QString path, QString screenName, QUrl screen = {}) {
     return r;
 }
 
+RouteDefinition reportRoute(const char* path, const char* page) {
+    const auto name = QString::fromLatin1(page);
+    return route(QString::fromLatin1(path), name,
+                 AppPages::screenUrl(QStringLiteral("Reports"), name + QStringLiteral(".qml")));
+}
+
 // The report form and the report screens above it; only the form has a binding.
 void addReportRoutes(std::vector<RouteDefinition>& table) {
-    const auto reports = [](ServiceContainer& c) {
-        return QVariantMap{{QStringLiteral("reportsController"), object<ReportsController>(c)}};
-    };
-    const auto withMap = [reports](ServiceContainer& c) {
-        auto found = reports(c);
-        found.insert(QStringLiteral("baseMapController"), object<BaseMapController>(c));
-        return found;
-    };
-    auto form =
-        route(QStringLiteral("/reports"), QStringLiteral("ReportsPage"),
-              AppPages::screenUrl(QStringLiteral("Reports"), QStringLiteral("ReportsPage.qml")));
+    auto form = reportRoute("/reports", "ReportsPage");
     form.binding = bind<ReportsBinding>();
-    form.finds = [reports](ServiceContainer& c) {
-        auto found = reports(c);
-        found.insert(QStringLiteral("datesFormController"), object<DatesFormController>(c));
-        return found;
+    form.finds = [](ServiceContainer& c) {
+        return ReportsPageProperties{.datesFormController = found<DatesFormController>(c),
+                                     .reportsController = found<ReportsController>(c)}
+            .toMap();
     };
     table.push_back(form);
-    auto replay =
-        route(QStringLiteral("/reports/route"), QStringLiteral("ReplayRutaPage"),
-              AppPages::screenUrl(QStringLiteral("Reports"), QStringLiteral("ReplayRutaPage.qml")));
-    replay.finds = [withMap](ServiceContainer& c) {
-        auto found = withMap(c);
-        found.insert(QStringLiteral("replayController"), object<ReplayController>(c));
-        return found;
+    auto replay = reportRoute("/reports/route", "ReplayRutaPage");
+    replay.finds = [](ServiceContainer& c) {
+        return ReplayRutaPageProperties{.baseMapController = found<BaseMapController>(c),
+                                        .replayController = found<ReplayController>(c),
+                                        .reportsController = found<ReportsController>(c)}
+            .toMap();
     };
     table.push_back(replay);
-    const struct {
-        const char* path;
-        const char* page;
-        bool map;
-    } screens[] = {
-        {"/reports/events", "EventsPage", false}, {"/reports/event", "EventPage", true},
-        {"/reports/trips", "TripsPage", false},   {"/reports/stops", "StopsPage", false},
-        {"/reports/stop", "StopPage", true},      {"/reports/summarys", "SummaryPage", false}};
-    for (const auto& s : screens) {
-        auto r = route(QString::fromLatin1(s.path), QString::fromLatin1(s.page),
-                       AppPages::screenUrl(QStringLiteral("Reports"),
-                                           QString::fromLatin1(s.page) + QStringLiteral(".qml")));
-        if (s.map)
-            r.finds = withMap;
-        else
-            r.finds = reports;
-        table.push_back(r);
-    }
+    auto events = reportRoute("/reports/events", "EventsPage");
+    events.finds = [](ServiceContainer& c) {
+        return EventsPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
+    };
+    table.push_back(events);
+    auto event = reportRoute("/reports/event", "EventPage");
+    event.finds = [](ServiceContainer& c) {
+        return EventPageProperties{.baseMapController = found<BaseMapController>(c),
+                                   .reportsController = found<ReportsController>(c)}
+            .toMap();
+    };
+    table.push_back(event);
+    auto trips = reportRoute("/reports/trips", "TripsPage");
+    trips.finds = [](ServiceContainer& c) {
+        return TripsPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
+    };
+    table.push_back(trips);
+    auto stops = reportRoute("/reports/stops", "StopsPage");
+    stops.finds = [](ServiceContainer& c) {
+        return StopsPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
+    };
+    table.push_back(stops);
+    auto stop = reportRoute("/reports/stop", "StopPage");
+    stop.finds = [](ServiceContainer& c) {
+        return StopPageProperties{.baseMapController = found<BaseMapController>(c),
+                                  .reportsController = found<ReportsController>(c)}
+            .toMap();
+    };
+    table.push_back(stop);
+    auto summary = reportRoute("/reports/summarys", "SummaryPage");
+    summary.finds = [](ServiceContainer& c) {
+        return SummaryPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
+    };
+    table.push_back(summary);
 }
 
 }  // namespace
@@ -123,7 +136,7 @@ std::vector<RouteDefinition> AppPages::routes() {
                         screenUrl(QStringLiteral("Splash"), QStringLiteral("SplashPage.qml")));
     splash.binding = bind<SplashBinding>();
     splash.finds = [](ServiceContainer& c) {
-        return QVariantMap{{QStringLiteral("appName"), appName(c, QStringLiteral("Velmo"))}};
+        return SplashPageProperties{.appName = appName(c, QStringLiteral("Velmo"))}.toMap();
     };
     table.push_back(splash);
 
@@ -132,10 +145,11 @@ std::vector<RouteDefinition> AppPages::routes() {
     login.binding = bind<AuthBinding>();
     login.finds = [](ServiceContainer& c) {
         // Without APP_NAME the heading shows the window's own default title.
-        return QVariantMap{{QStringLiteral("authController"), object<AuthController>(c)},
-                           {QStringLiteral("appName"), appName(c, QStringLiteral("Norvex"))},
-                           {QStringLiteral("serverAddress"),
-                            c.find<AppConfig>()->value(QStringLiteral("API_URL"), QString())}};
+        return LoginPageProperties{
+            .appName = appName(c, QStringLiteral("Norvex")),
+            .authController = found<AuthController>(c),
+            .serverAddress = c.find<AppConfig>()->value(QStringLiteral("API_URL"), QString())}
+            .toMap();
     };
     table.push_back(login);
 
@@ -144,15 +158,15 @@ std::vector<RouteDefinition> AppPages::routes() {
                         screenUrl(QStringLiteral("Setup"), QStringLiteral("ServerSetupPage.qml")));
     server.binding = bind<ServerSetupBinding>();
     server.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("serverSetupController"), object<ServerSetupController>(c)}};
+        return ServerSetupPageProperties{.serverSetupController = found<ServerSetupController>(c)}
+            .toMap();
     };
     table.push_back(server);
 
     auto account = route(QStringLiteral("/account"), QStringLiteral("AccountPage"),
                          screenUrl(QStringLiteral("Auth"), QStringLiteral("AccountPage.qml")));
     account.finds = [](ServiceContainer& c) {
-        return QVariantMap{{QStringLiteral("authController"), object<AuthController>(c)}};
+        return AccountPageProperties{.authController = found<AuthController>(c)}.toMap();
     };
     table.push_back(account);
 
@@ -163,23 +177,21 @@ std::vector<RouteDefinition> AppPages::routes() {
         // The home map's link is looked up here so that it is tied to the home route, not to
         // whichever route is current when the first live update arrives.
         c.find<HomeMapLink>();
-        return QVariantMap{
-            {QStringLiteral("webSocketController"), object<WebSocketController>(c)},
-            {QStringLiteral("devicesController"), object<DevicesController>(c)},
-            {QStringLiteral("homeUiController"), object<HomeUiController>(c)},
-            {QStringLiteral("homeMapController"), object<HomeMapController>(c)},
-            {QStringLiteral("baseMapController"), object<BaseMapController>(c)},
-            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)},
-            {QStringLiteral("userMap"), userMap(c)},
-        };
+        return HomePageProperties{.baseMapController = found<BaseMapController>(c),
+                                  .devicesController = found<DevicesController>(c),
+                                  .geofencesController = found<GeofencesControllers>(c),
+                                  .homeMapController = found<HomeMapController>(c),
+                                  .homeUiController = found<HomeUiController>(c),
+                                  .userMap = userMap(c),
+                                  .webSocketController = found<WebSocketController>(c)}
+            .toMap();
     };
     table.push_back(home);
     auto device = route(QStringLiteral("/device"), QStringLiteral("DevicePage"),
                         screenUrl(QStringLiteral("Devices"), QStringLiteral("DevicePage.qml")));
     device.binding = bind<DeviceFormBinding>();
     device.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("deviceFormController"), object<DeviceFormController>(c)}};
+        return DevicePageProperties{.deviceFormController = found<DeviceFormController>(c)}.toMap();
     };
     table.push_back(device);
     auto deviceGeofences =
@@ -187,9 +199,9 @@ std::vector<RouteDefinition> AppPages::routes() {
               screenUrl(QStringLiteral("Geofences"), QStringLiteral("DeviceGeofencesPage.qml")));
     deviceGeofences.binding = bind<DeviceGeofencesBinding>();
     deviceGeofences.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("devicesController"), object<DevicesController>(c)},
-            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)}};
+        return DeviceGeofencesPageProperties{.devicesController = found<DevicesController>(c),
+                                             .geofencesController = found<GeofencesControllers>(c)}
+            .toMap();
     };
     table.push_back(deviceGeofences);
     auto notifications =
@@ -197,23 +209,28 @@ std::vector<RouteDefinition> AppPages::routes() {
               screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationsPage.qml")));
     notifications.binding = bind<NotificationsBinding>();
     notifications.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("notificationsController"), object<NotificationsControllers>(c)}};
+        return NotificationsPageProperties{.notificationsController =
+                                               found<NotificationsControllers>(c)}
+            .toMap();
     };
     table.push_back(notifications);
     // The form has no binding: it uses the controller of "/notifications".
     auto notification =
         route(QStringLiteral("/notification"), QStringLiteral("NotificationPage"),
               screenUrl(QStringLiteral("Notifications"), QStringLiteral("NotificationPage.qml")));
-    notification.finds = notifications.finds;
+    notification.finds = [](ServiceContainer& c) {
+        return NotificationPageProperties{.notificationsController =
+                                              found<NotificationsControllers>(c)}
+            .toMap();
+    };
     table.push_back(notification);
     auto geofences =
         route(QStringLiteral("/geofences"), QStringLiteral("GeofencesPage"),
               screenUrl(QStringLiteral("Geofences"), QStringLiteral("GeofencesPage.qml")));
     geofences.binding = bind<GeofencesBinding>();
     geofences.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)}};
+        return GeofencesPageProperties{.geofencesController = found<GeofencesControllers>(c)}
+            .toMap();
     };
     table.push_back(geofences);
     // The editor has no binding: its map controller is the list route's registration.
@@ -221,11 +238,11 @@ std::vector<RouteDefinition> AppPages::routes() {
         route(QStringLiteral("/geofence"), QStringLiteral("GeofencePage"),
               screenUrl(QStringLiteral("Geofences"), QStringLiteral("GeofencePage.qml")));
     geofence.finds = [](ServiceContainer& c) {
-        return QVariantMap{
-            {QStringLiteral("geofencesController"), object<GeofencesControllers>(c)},
-            {QStringLiteral("geofencesMapController"), object<GeofencesMapController>(c)},
-            {QStringLiteral("baseMapController"), object<BaseMapController>(c)},
-            {QStringLiteral("toastService"), object<ToastService>(c)}};
+        return GeofencePageProperties{.baseMapController = found<BaseMapController>(c),
+                                      .geofencesController = found<GeofencesControllers>(c),
+                                      .geofencesMapController = found<GeofencesMapController>(c),
+                                      .toastService = found<ToastService>(c)}
+            .toMap();
     };
     table.push_back(geofence);
     auto commands =
@@ -233,15 +250,16 @@ std::vector<RouteDefinition> AppPages::routes() {
               screenUrl(QStringLiteral("Commands"), QStringLiteral("CommandsPage.qml")));
     commands.binding = bind<CommandsBinding>();
     commands.finds = [](ServiceContainer& c) {
-        return QVariantMap{{QStringLiteral("devicesController"), object<DevicesController>(c)},
-                           {QStringLiteral("commandsController"), object<CommandsController>(c)}};
+        return CommandsPageProperties{.commandsController = found<CommandsController>(c),
+                                      .devicesController = found<DevicesController>(c)}
+            .toMap();
     };
     table.push_back(commands);
     addReportRoutes(table);
     auto details = route(QStringLiteral("/details"), QStringLiteral("DetailsPage"),
                          screenUrl(QStringLiteral("Details"), QStringLiteral("DetailsPage.qml")));
     details.finds = [](ServiceContainer& c) {
-        return QVariantMap{{QStringLiteral("devicesController"), object<DevicesController>(c)}};
+        return DetailsPageProperties{.devicesController = found<DevicesController>(c)}.toMap();
     };
     table.push_back(details);
     return table;

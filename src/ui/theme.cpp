@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "core/utils/palette.h"
+#include "data/utils/palette.h"
 
 QColor Theme::grey() {
     return QColor(palette::grey());

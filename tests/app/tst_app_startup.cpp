@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/single_instance.h"
+#include "test_program.h"
 
 // Runs the real program from a copy beside its own assets directory, as it is installed.
 class TestAppStartup : public QObject {
@@ -133,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppStartup)
+VELMO_TEST_GUILESS_MAIN(TestAppStartup)
 #include "tst_app_startup.moc"

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/single_instance.h"
+#include "test_program.h"
 
 // The first claim takes the lock and listens; a later claim asks the first to come forward
 // and reports that it should leave; a request held until the window exists; a file left by
@@ -196,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+VELMO_TEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_single_instance.moc"

@@ -7,6 +7,7 @@
 #include <QQuickStyle>
 #include <QtTest>
 
+#include "test_program.h"
 #include "ui/view_engine.h"
 
 class TestViewSources : public QObject {
@@ -35,5 +36,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestViewSources)
+VELMO_TEST_MAIN(TestViewSources)
 #include "tst_view_sources.moc"

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "app/window_placement.h"
+#include "test_program.h"
 
 // The window comes back where it was left; a stored placement that cannot be used is ignored.
 class TestWindowPlacement : public QObject {
@@ -91,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowPlacement)
+VELMO_TEST_MAIN(TestWindowPlacement)
 #include "tst_window_placement.moc"

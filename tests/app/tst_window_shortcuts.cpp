@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/window_shortcuts.h"
+#include "test_program.h"
 
 // F11 and Ctrl+Q, pressed on the window.
 class TestWindowShortcuts : public QObject {
@@ -44,5 +45,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowShortcuts)
+VELMO_TEST_MAIN(TestWindowShortcuts)
 #include "tst_window_shortcuts.moc"

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "base/manual_scheduler.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -86,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScheduler)
+VELMO_TEST_GUILESS_MAIN(TestScheduler)
 #include "tst_scheduler.moc"

@@ -6,6 +6,7 @@
 #include "map/cluster_index.h"
 #include "map/internal/fan_out_layout.h"
 #include "map/web_mercator.h"
+#include "test_program.h"
 
 namespace {
 
@@ -344,5 +345,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClusterIndex)
+VELMO_TEST_GUILESS_MAIN(TestClusterIndex)
 #include "tst_cluster_index.moc"

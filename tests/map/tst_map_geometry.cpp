@@ -4,6 +4,7 @@
 #include "map/map_camera.h"
 #include "map/tile_url_template.h"
 #include "map/web_mercator.h"
+#include "test_program.h"
 
 class TestMapGeometry : public QObject {
     Q_OBJECT
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMapGeometry)
+VELMO_TEST_GUILESS_MAIN(TestMapGeometry)
 #include "tst_map_geometry.moc"

@@ -10,6 +10,7 @@
 #include "map/gestures/pinch_gesture.h"
 #include "map/gestures/rotation_gesture.h"
 #include "map/gestures/wheel_zoom_gesture.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -305,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMapGestures)
+VELMO_TEST_MAIN(TestMapGestures)
 #include "tst_map_gestures.moc"

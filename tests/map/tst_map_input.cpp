@@ -13,13 +13,14 @@
 #include "base/manual_scheduler.h"
 #include "map/map_view.h"
 #include "map/marker_layer.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kCoordinateRole = Qt::UserRole + 1;
-constexpr int kKeyRole = Qt::UserRole + 2;
+constexpr int kInputCoordinateRole = Qt::UserRole + 1;
+constexpr int kInputKeyRole = Qt::UserRole + 2;
 
 std::chrono::milliseconds doubleClickInterval() {
     return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
@@ -29,7 +30,7 @@ std::chrono::milliseconds doubleClickInterval() {
 // driven with real mouse, key and touch events. The marker's delegate is laid out as the home
 // map's: an 80 x 80 box of which only the drawn 24 x 24 disc in its middle takes clicks. The
 // cluster's delegate takes clicks on its 40 x 40 disc.
-struct Fixture {
+struct InputFixture {
     ManualScheduler scheduler;
     QQmlEngine engine;
     QQuickWindow window;
@@ -39,7 +40,7 @@ struct Fixture {
     // What the delegates' click areas counted: "marker" and "cluster".
     QQmlPropertyMap clicks;
 
-    Fixture() {
+    InputFixture() {
         window.resize(800, 600);
         view = new MapView(window.contentItem());
         view->setScheduler(&scheduler);
@@ -51,7 +52,7 @@ struct Fixture {
         clicks.insert("marker", 0);
         clicks.insert("cluster", 0);
         engine.rootContext()->setContextProperty("clicks", &clicks);
-        model.setItemRoleNames({{kCoordinateRole, "coordinate"}, {kKeyRole, "key"}});
+        model.setItemRoleNames({{kInputCoordinateRole, "coordinate"}, {kInputKeyRole, "key"}});
         layer->setProperty("delegate",
                            QVariant::fromValue(component(
                                "Item { width: 80; height: 80\n"
@@ -71,7 +72,7 @@ struct Fixture {
         window.show();
         layer->layoutNow();
     }
-    ~Fixture() {
+    ~InputFixture() {
         delete view;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -86,8 +87,8 @@ struct Fixture {
     }
     void add(QPointF screen) {
         auto* item = new QStandardItem;
-        item->setData(QVariant::fromValue(view->screenToCoordinate(screen)), kCoordinateRole);
-        item->setData(model.rowCount(), kKeyRole);
+        item->setData(QVariant::fromValue(view->screenToCoordinate(screen)), kInputCoordinateRole);
+        item->setData(model.rowCount(), kInputKeyRole);
         model.appendRow(item);
     }
     void drag(QPoint from, QPoint to) {
@@ -140,7 +141,7 @@ class TestMapInput : public QObject {
 
 private slots:
     void aClickIsOneTapOnceNoSecondClickCanFollow() {
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QSignalSpy taps(f.view, &MapView::tapped);
         const QGeoCoordinate under = f.view->screenToCoordinate({400, 450});
@@ -156,7 +157,7 @@ private slots:
     }
 
     void aDoubleClickZoomsAboutTheCursorAndIsNoTap() {
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QSignalSpy taps(f.view, &MapView::tapped);
         const QPointF cursor(400, 450);
@@ -169,7 +170,7 @@ private slots:
     }
 
     void aDoubleClickOnAMarkerZoomsTheMap() {
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QSignalSpy taps(f.view, &MapView::tapped);
         const QPointF cursor(205, 305);
@@ -182,7 +183,7 @@ private slots:
     }
 
     void aTouchDragThatStartsOnAMarkerPansTheMap() {
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         static QPointingDevice* const finger = QTest::createTouchDevice();
         const QPoint from(200, 300), to(80, 390);
@@ -205,7 +206,7 @@ private slots:
     }
     void aDragThatStartsOnAnItemPansTheMap() {
         QFETCH(QPoint, from);
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QSignalSpy taps(f.view, &MapView::tapped);
         const QGeoCoordinate under = f.view->screenToCoordinate(from);
@@ -232,7 +233,7 @@ private slots:
         QFETCH(int, markerClicks);
         QFETCH(int, clusterClicks);
         QFETCH(int, taps);
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QSignalSpy tapSpy(f.view, &MapView::tapped);
         QTest::mouseClick(&f.window, Qt::LeftButton, {}, at);
@@ -263,7 +264,7 @@ private slots:
         QFETCH(Gesture, gesture);
         QFETCH(QByteArray, property);
         QFETCH(bool, enabled);
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QVERIFY(f.view->setProperty(property, enabled));
         if (gesture == Gesture::Keys) f.view->forceActiveFocus();
@@ -331,7 +332,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, wheelsUnder);
         QFETCH(int, keysUnder);
-        Fixture f;
+        InputFixture f;
         auto* under = new EventCatcher(f.window.contentItem());
         under->setSize({800, 600});
         f.view->setParentItem(under);
@@ -351,7 +352,7 @@ private slots:
     }
 
     void aDoubleClickWithoutZoomIsTwoTaps() {
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.view->setProperty("doubleClickZoomEnabled", false);
         QSignalSpy taps(f.view, &MapView::tapped);
@@ -377,7 +378,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QPointF, nowInTheMiddle);
         QFETCH(double, zoom);
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         const QList<double> before = f.cameraState();
         QTest::keyClick(&f.window, Qt::Key(key));
@@ -395,7 +396,7 @@ private slots:
     }
 
     void resetBearingTurnsTheMapNorthUp() {
-        Fixture f;
+        InputFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.pinch();
         QVERIFY(f.view->bearing() != 0);
@@ -404,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMapInput)
+VELMO_TEST_MAIN(TestMapInput)
 #include "tst_map_input.moc"

@@ -11,6 +11,7 @@
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
 #include "map_scene.h"
+#include "test_program.h"
 
 Q_IMPORT_QML_PLUGIN(Velmo_MapPlugin)
 
@@ -23,9 +24,9 @@ bool near(QPointF a, QPointF b, double tolerance = 0.01) {
 }
 
 // An 800 x 600 map at zoom 10 in a window, on the manual clock.
-struct Fixture : MapScene {
-    Fixture() { view->moveTo(P(20, -100), 10); }
-    ~Fixture() {
+struct ItemsFixture : MapScene {
+    ItemsFixture() { view->moveTo(P(20, -100), 10); }
+    ~ItemsFixture() {
         delete view;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -52,7 +53,7 @@ private slots:
         QFETCH(QPointF, anchor);
         QFETCH(double, rotation);
         QFETCH(QString, change);
-        Fixture f;
+        ItemsFixture f;
         auto* item = new MapPointItem(f.view);
         item->setSize({40, 20});
         item->setAnchorPoint(anchor);
@@ -96,7 +97,7 @@ private slots:
         QFETCH(bool, follows);
         QFETCH(double, course);
         QFETCH(double, bearing);
-        Fixture f;
+        ItemsFixture f;
         auto* item = new MapPointItem(f.view);
         item->setSize({20, 40});
         item->setAnchorPoint({0.5, 1.0});  // turned about its foot
@@ -127,7 +128,7 @@ private slots:
     }
 
     void aPopupStandsUprightAboveItsPoint() {
-        Fixture f;
+        ItemsFixture f;
         auto* popup = new MapPopupItem(f.view);
         popup->setSize({120, 60});
         popup->setMargin(30);
@@ -178,7 +179,7 @@ private slots:
         }
 
         // Where a fit on a sized, attached view puts the camera.
-        Fixture reference;
+        ItemsFixture reference;
         reference.view->fitBounds(bounds, 40, 16);
 
         ManualScheduler scheduler;
@@ -266,5 +267,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMapItems)
+VELMO_TEST_MAIN(TestMapItems)
 #include "tst_map_items.moc"

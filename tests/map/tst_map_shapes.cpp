@@ -8,6 +8,7 @@
 #include "map/map_polygon.h"
 #include "map/map_polyline.h"
 #include "map_scene.h"
+#include "test_program.h"
 
 namespace {
 
@@ -92,6 +93,12 @@ const QStringList kChanges{"none",          "pan",    "zoom in", "zoom out",
 
 class TestMapShapes : public QObject {
     Q_OBJECT
+public:
+    // Software rendering, unless VELMO_TEST_RHI asks for the GPU path.
+    static void initMain() {
+        if (qEnvironmentVariableIntValue("VELMO_TEST_RHI") == 0)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
 
 private slots:
     void aPolygonFollowsTheCamera_data() {
@@ -289,11 +296,5 @@ private slots:
 
 // The software renderer by default; VELMO_TEST_RHI=1 keeps the platform's own (OpenGL on a
 // display, e.g. under xvfb-run with QT_QPA_PLATFORM=xcb), to check the triangles' path.
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIntValue("VELMO_TEST_RHI") == 0)
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    TestMapShapes t;
-    return QTest::qExec(&t, argc, argv);
-}
+VELMO_TEST_MAIN(TestMapShapes)
 #include "tst_map_shapes.moc"

@@ -5,6 +5,7 @@
 #include "map/map_camera_controller.h"
 #include "map/map_view.h"
 #include "map_scene.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -148,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMapViewCamera)
+VELMO_TEST_MAIN(TestMapViewCamera)
 #include "tst_map_view_camera.moc"

@@ -13,6 +13,7 @@
 #include "map/map_popup_controller.h"
 #include "map/map_view.h"
 #include "map/marker_layer.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -676,5 +677,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMarkerLayer)
+VELMO_TEST_MAIN(TestMarkerLayer)
 #include "tst_marker_layer.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "map/polygon_editor.h"
+#include "test_program.h"
 
 namespace {
 using P = QGeoCoordinate;
@@ -60,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolygonEditor)
+VELMO_TEST_GUILESS_MAIN(TestPolygonEditor)
 #include "tst_polygon_editor.moc"

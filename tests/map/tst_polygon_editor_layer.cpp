@@ -6,6 +6,7 @@
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
 #include "map/polygon_editor_layer.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -14,7 +15,7 @@ namespace {
 using P = QGeoCoordinate;
 
 // A triangle under the editor's handles on an 800 x 600 map, driven with the mouse.
-struct Fixture {
+struct EditorLayerFixture {
     ManualScheduler scheduler;
     QQuickWindow window;
     MapView* view;
@@ -22,7 +23,7 @@ struct Fixture {
     QSignalSpy changes{&editor, &PolygonEditor::pointsChanged};
     PolygonEditorLayer* layer;
 
-    Fixture() {
+    EditorLayerFixture() {
         window.resize(800, 600);
         view = new MapView(window.contentItem());
         view->setScheduler(&scheduler);
@@ -80,7 +81,7 @@ class TestPolygonEditorLayer : public QObject {
 
 private slots:
     void handlesSitOnPointsAndMidpoints() {
-        Fixture f;
+        EditorLayerFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.layer->polish();
         QTRY_COMPARE(int(std::count_if(f.layer->handles().begin(), f.layer->handles().end(),
@@ -110,7 +111,7 @@ private slots:
         QFETCH(int, handle);
         QFETCH(int, changedIndex);
         QFETCH(int, size);
-        Fixture f;
+        EditorLayerFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QTRY_VERIFY(f.handlesPlaced());
         const QList<P> before = f.points();
@@ -133,7 +134,7 @@ private slots:
     }
 
     void longPressOnAVertexRemovesIt() {
-        Fixture f;
+        EditorLayerFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QTRY_VERIFY(f.handlesPlaced());
         const QList<P> before = f.points();
@@ -148,7 +149,7 @@ private slots:
     }
 
     void longPressOnAMidpointChangesNothing() {
-        Fixture f;
+        EditorLayerFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QTRY_VERIFY(f.handlesPlaced());
         const QList<P> before = f.points();
@@ -169,7 +170,7 @@ private slots:
     }
     void handlesGoWithTheirEditor() {
         QFETCH(bool, replaced);
-        Fixture f;
+        EditorLayerFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.layer->polish();
         QTRY_COMPARE(int(f.layer->handles().size()), 6);
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPolygonEditorLayer)
+VELMO_TEST_MAIN(TestPolygonEditorLayer)
 #include "tst_polygon_editor_layer.moc"

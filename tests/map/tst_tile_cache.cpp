@@ -12,6 +12,7 @@
 
 #include "map/internal/tile_cache.h"
 #include "map/internal/tile_reply.h"
+#include "test_program.h"
 
 namespace {
 
@@ -401,5 +402,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTileCache)
+VELMO_TEST_GUILESS_MAIN(TestTileCache)
 #include "tst_tile_cache.moc"

@@ -11,6 +11,7 @@
 #include "map/map_view.h"
 #include "map/tile_layer.h"
 #include "map_scene.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -69,6 +70,8 @@ struct FailingServer {
 
 class TestTileRendering : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 
     QHttpServer server_;
     int port_ = 0;
@@ -265,10 +268,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    TestTileRendering t;
-    return QTest::qExec(&t, argc, argv);
-}
+VELMO_TEST_MAIN(TestTileRendering)
 #include "tst_tile_rendering.moc"

@@ -7,15 +7,11 @@
 #include <QTest>
 #include <source_location>
 
+#include "await.h"
+
 // Small helpers of the tests that drive real screens. An item that appears after an event
 // (a page's content, a list's delegates, the handles a layer places when it is polished) is
 // waited for before it is touched: `QTRY_VERIFY((item = findVisibleItem(root, "name")));`.
-
-// The result of a task, waited for in a local event loop.
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 // The first item under `root` (itself included) with the object name, or nullptr.
 inline QQuickItem* findItem(QQuickItem* root, const QString& objectName) {

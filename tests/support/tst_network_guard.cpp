@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "network_guard.h"
+#include "test_program.h"
 
 class TestNetworkGuard : public QObject {
     Q_OBJECT
@@ -59,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNetworkGuard)
+VELMO_TEST_MAIN(TestNetworkGuard)
 #include "tst_network_guard.moc"

@@ -4,6 +4,7 @@
 #include <QSvgRenderer>
 #include <QtTest>
 
+#include "test_program.h"
 #include "ui/category_image_provider.h"
 
 namespace {
@@ -143,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCategoryImageProvider)
+VELMO_TEST_MAIN(TestCategoryImageProvider)
 #include "tst_category_image_provider.moc"

@@ -1,6 +1,7 @@
 #include <QtMath>
 #include <QtTest>
 
+#include "test_program.h"
 #include "ui/cluster_image_provider.h"
 
 namespace {
@@ -161,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClusterImageProvider)
+VELMO_TEST_MAIN(TestClusterImageProvider)
 #include "tst_cluster_image_provider.moc"

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "core/errors/app_exception.h"
+#include "data/errors/app_exception.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include "core/errors/app_exception.h"
+#include "data/errors/app_exception.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QDebug>
 
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/routing/screen_host.h"
+#include "data/errors/app_exception.h"
 
 Navigator::Navigator(ServiceContainer& container, std::vector<RouteDefinition> routes,
                      ScreenHost* host, QObject* parent)

@@ -12,7 +12,7 @@
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
 #include "core/services/storage_service.h"
-#include "core/utils/json_readers.h"
+#include "data/utils/json_readers.h"
 
 namespace {
 

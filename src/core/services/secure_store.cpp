@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QMetaObject>
 
-#include "core/errors/app_exception.h"
+#include "data/errors/app_exception.h"
 
 SecureStore::SecureStore(QString service, QString item)
     : service_(std::move(service)), item_(std::move(item)) {}

@@ -1,7 +1,7 @@
 #include "data/models/command_type_model.h"
 
-#include "core/utils/json_readers.h"
-#include "core/utils/json_writers.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/json_writers.h"
 
 CommandTypeModel CommandTypeModel::fromJson(const json_read::Json& json) {
     json_read::requireObject(json);

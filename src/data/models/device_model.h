@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/utils/status_color.h"
 #include "data/models/device_attributes.h"
 #include "data/models/status.h"
+#include "data/utils/status_color.h"
 
 // One tracked device as the server describes it, plus the client's status colour. Fields bear
 // the names of their JSON keys and are read and written in this order.

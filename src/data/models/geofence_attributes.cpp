@@ -1,6 +1,6 @@
 #include "data/models/geofence_attributes.h"
 
-#include "core/utils/json_readers.h"
+#include "data/utils/json_readers.h"
 
 GeofenceAttributes GeofenceAttributes::fromJson(const json_read::Json& json) {
     json_read::requireObject(json);

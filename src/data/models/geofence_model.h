@@ -7,7 +7,7 @@
 #include "data/models/geofence_attributes.h"
 
 // A named area kept on the server. Fields bear the names of their JSON keys and are read and
-// written in this order. `area` is the polygon text (see core/utils/geofence_area.h).
+// written in this order. `area` is the polygon text (see data/utils/geofence_area.h).
 struct GeofenceModel {
     using Attributes = GeofenceAttributes;
 

@@ -1,7 +1,7 @@
 #include "data/models/notification_types_model.h"
 
-#include "core/utils/json_readers.h"
-#include "core/utils/json_writers.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/json_writers.h"
 
 NotificationTypesModel NotificationTypesModel::fromJson(const json_read::Json& json) {
     json_read::requireObject(json);

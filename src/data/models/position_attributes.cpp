@@ -1,8 +1,8 @@
 #include "data/models/position_attributes.h"
 
-#include "core/utils/json_readers.h"
-#include "core/utils/json_writers.h"
-#include "core/utils/number_text.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/json_writers.h"
+#include "data/utils/number_text.h"
 
 using namespace json_read;
 

@@ -9,8 +9,8 @@
 #include <numbers>
 #include <string>
 
-#include "core/utils/date_text.h"
-#include "core/utils/json_readers.h"
+#include "data/utils/date_text.h"
+#include "data/utils/json_readers.h"
 
 using json_read::Json;
 

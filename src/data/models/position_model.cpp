@@ -2,8 +2,8 @@
 
 #include <numbers>
 
-#include "core/utils/json_readers.h"
-#include "core/utils/json_writers.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/json_writers.h"
 
 using namespace json_read;
 

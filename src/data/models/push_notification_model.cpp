@@ -1,8 +1,8 @@
 #include "data/models/push_notification_model.h"
 
-#include "core/utils/date_text.h"
-#include "core/utils/json_readers.h"
-#include "core/utils/json_writers.h"
+#include "data/utils/date_text.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/json_writers.h"
 
 using namespace json_read;
 

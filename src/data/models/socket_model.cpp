@@ -1,6 +1,6 @@
 #include "data/models/socket_model.h"
 
-#include "core/utils/json_readers.h"
+#include "data/utils/json_readers.h"
 
 using namespace json_read;
 

@@ -1,7 +1,7 @@
 #include "data/models/stop_model.h"
 
-#include "core/utils/json_readers.h"
-#include "core/utils/json_writers.h"
+#include "data/utils/json_readers.h"
+#include "data/utils/json_writers.h"
 
 using namespace json_read;
 

@@ -2,10 +2,10 @@
 
 #include <QNetworkRequest>
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
+#include "data/errors/app_exception.h"
 
 AuthRepository::AuthRepository(std::shared_ptr<ApiService> api,
                                std::shared_ptr<StorageService> storage,

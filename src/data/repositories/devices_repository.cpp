@@ -2,8 +2,8 @@
 
 #include <QDebug>
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/errors/app_exception.h"
 
 QCoro::Task<std::vector<DeviceModel>> DevicesRepository::getDevices() {
     const auto response = co_await api_->get(QStringLiteral("/api/devices"));

@@ -1,7 +1,7 @@
 #include "data/repositories/geofence_repository.h"
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/errors/app_exception.h"
 
 namespace {
 

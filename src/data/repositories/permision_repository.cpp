@@ -1,7 +1,7 @@
 #include "data/repositories/permision_repository.h"
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/errors/app_exception.h"
 
 nlohmann::ordered_json PermisionRepository::Link::toJson() const {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();

@@ -3,8 +3,8 @@
 #include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/errors/app_exception.h"
 #include "data/models/position_list_reader.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
+#include "data/errors/app_exception.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"

@@ -4,10 +4,10 @@
 
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/services/secure_store.h"
-#include "core/utils/websocket_utils.h"
+#include "data/errors/app_exception.h"
 #include "data/models/socket_model.h"
+#include "data/utils/websocket_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
 
 WebSocketController::WebSocketController(ServiceContainer& container)

@@ -1,7 +1,8 @@
 #include <QtTest>
 
 #include "core/config/app_config.h"
-#include "core/errors/app_exception.h"
+#include "data/errors/app_exception.h"
+#include "test_program.h"
 
 class TestAppConfig : public QObject {
     Q_OBJECT
@@ -100,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+VELMO_TEST_GUILESS_MAIN(TestAppConfig)
 #include "tst_app_config.moc"

@@ -5,7 +5,8 @@
 
 #include "core/config/app_config.h"
 #include "core/config/env_file_writer.h"
-#include "core/errors/app_exception.h"
+#include "data/errors/app_exception.h"
+#include "test_program.h"
 
 // Writing the server's address into the user's .env: the other lines stay, the file is the
 // user's alone, and a place that cannot be written is reported without touching anything.
@@ -124,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEnvFileWriter)
+VELMO_TEST_GUILESS_MAIN(TestEnvFileWriter)
 #include "tst_env_file_writer.moc"

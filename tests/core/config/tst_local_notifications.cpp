@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/config/local_notifications.h"
+#include "test_program.h"
 
 namespace {
 
@@ -135,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalNotifications)
+VELMO_TEST_GUILESS_MAIN(TestLocalNotifications)
 #include "tst_local_notifications.moc"

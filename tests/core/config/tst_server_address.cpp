@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/config/server_address.h"
+#include "test_program.h"
 
 // The address typed on the server screen: what is accepted, in which form it is kept, and
 // what is refused with which reason.
@@ -100,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerAddress)
+VELMO_TEST_GUILESS_MAIN(TestServerAddress)
 #include "tst_server_address.moc"

@@ -38,6 +38,7 @@
 #include "modules/splash/splash_controller.h"
 #include "quick_helpers.h"
 #include "session_harness.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -566,5 +567,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClosedWhileWaiting)
+VELMO_TEST_MAIN(TestClosedWhileWaiting)
 #include "tst_closed_while_waiting.moc"

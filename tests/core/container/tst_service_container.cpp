@@ -10,13 +10,14 @@
 #include "core/container/attempt.h"
 #include "core/container/controller.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
+#include "data/errors/app_exception.h"
 #include "modules/splash/splash_binding.h"
+#include "test_program.h"
 
 namespace {
 
@@ -466,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServiceContainer)
+VELMO_TEST_GUILESS_MAIN(TestServiceContainer)
 #include "tst_service_container.moc"

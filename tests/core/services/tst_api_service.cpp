@@ -4,12 +4,14 @@
 #include <QHttpServerResponder>
 #include <QtTest>
 
+#include "await.h"
 #include "base/manual_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -48,11 +50,6 @@ QByteArray methodName(QHttpServerRequest::Method m) {
         default:
             return "OTHER";
     }
-}
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
 }
 
 }  // namespace
@@ -398,5 +395,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiService)
+VELMO_TEST_GUILESS_MAIN(TestApiService)
 #include "tst_api_service.moc"

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "core/services/color_scheme_service.h"
+#include "test_program.h"
 
 // A settings portal of the test's own on the session bus, under a name of its own, on a
 // connection of its own (as the desktop's portal is another process).
@@ -115,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestColorSchemeService)
+VELMO_TEST_MAIN(TestColorSchemeService)
 #include "tst_color_scheme_service.moc"

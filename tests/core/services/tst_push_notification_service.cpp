@@ -7,6 +7,7 @@
 #include "core/container/service_container.h"
 #include "core/services/desktop_messaging_client.h"
 #include "core/services/push_notification_service.h"
+#include "test_program.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPushNotificationService)
+VELMO_TEST_GUILESS_MAIN(TestPushNotificationService)
 #include "tst_push_notification_service.moc"

@@ -2,6 +2,7 @@
 
 #include "base/manual_scheduler.h"
 #include "core/services/request_deadlines.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -84,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRequestDeadlines)
+VELMO_TEST_GUILESS_MAIN(TestRequestDeadlines)
 #include "tst_request_deadlines.moc"

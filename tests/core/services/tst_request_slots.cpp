@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/services/request_slots.h"
+#include "test_program.h"
 
 namespace {
 
@@ -134,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRequestSlots)
+VELMO_TEST_GUILESS_MAIN(TestRequestSlots)
 #include "tst_request_slots.moc"

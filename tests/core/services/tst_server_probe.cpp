@@ -12,6 +12,7 @@
 #include "base/manual_scheduler.h"
 #include "core/services/server_probe.h"
 #include "fleetsim_process.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -192,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerProbe)
+VELMO_TEST_GUILESS_MAIN(TestServerProbe)
 #include "tst_server_probe.moc"

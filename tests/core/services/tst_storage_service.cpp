@@ -5,16 +5,13 @@
 #include <QDirIterator>
 #include <QtTest>
 
-#include "core/errors/app_exception.h"
+#include "await.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
+#include "data/errors/app_exception.h"
+#include "test_program.h"
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 QString uniqueService(const char* what) {
     return QStringLiteral("velmo-test-%1-%2").arg(what).arg(QCoreApplication::applicationPid());
@@ -109,5 +106,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStorageService)
+VELMO_TEST_GUILESS_MAIN(TestStorageService)
 #include "tst_storage_service.moc"

@@ -3,6 +3,7 @@
 
 #include "base/manual_scheduler.h"
 #include "core/services/toast_service.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -51,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToastService)
+VELMO_TEST_MAIN(TestToastService)
 #include "tst_toast_service.moc"

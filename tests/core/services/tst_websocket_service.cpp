@@ -6,21 +6,18 @@
 #include <QWebSocketServer>
 #include <QtTest>
 
+#include "await.h"
 #include "core/services/secure_store.h"
 #include "core/services/websocket_service.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 #include "session_harness.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 // A live channel on 127.0.0.1: records what clients send and the Cookie of their opening;
 // sends `greeting` to each client the moment its handshake is done.
@@ -155,5 +152,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWebSocketService)
+VELMO_TEST_MAIN(TestWebSocketService)
 #include "tst_websocket_service.moc"

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 
-#include "core/utils/json_readers.h"
 #include "data/models/command_type_model.h"
 #include "data/models/device_model.h"
 #include "data/models/engine_state.h"
@@ -19,15 +18,13 @@
 #include "data/models/summary_model.h"
 #include "data/models/trip_model.h"
 #include "data/models/user_model.h"
+#include "data/utils/json_readers.h"
+#include "record_fixtures.h"
+#include "test_program.h"
 
 using json_read::Json;
 
 namespace {
-QByteArray fixtureText(const QString& name) {
-    QFile file(QStringLiteral(VELMO_SOURCE_DIR "/tests/support/fixtures/records/") + name);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 Json fixture(const QString& name) {
     return json_read::parseText(fixtureText(name));
 }
@@ -36,10 +33,6 @@ Json parse(const char* text) {
 }
 QString dumped(const Json& j) {
     return QString::fromStdString(j.dump());
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
 // Reads `json` as the named record and writes it back; throws what the reader throws.
@@ -556,5 +549,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(ModelsTest)
+VELMO_TEST_APPLESS_MAIN(ModelsTest)
 #include "tst_models.moc"

@@ -1,19 +1,15 @@
 #include <QFile>
 #include <QtTest>
 
-#include "core/errors/json_read_error.h"
-#include "core/utils/json_readers.h"
+#include "data/errors/json_read_error.h"
 #include "data/models/position_list_reader.h"
+#include "data/utils/json_readers.h"
+#include "record_fixtures.h"
+#include "test_program.h"
 
 using json_read::Json;
 
 namespace {
-
-QByteArray fixtureText(const QString& name) {
-    QFile file(QStringLiteral(VELMO_SOURCE_DIR "/tests/support/fixtures/records/") + name);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 // JSON written with single quotes, which read better in C++ literals.
 QByteArray j(const char* text) {
@@ -237,5 +233,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPositionListReader)
+VELMO_TEST_GUILESS_MAIN(TestPositionListReader)
 #include "tst_position_list_reader.moc"

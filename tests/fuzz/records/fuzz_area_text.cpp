@@ -1,7 +1,7 @@
 #include <QString>
 
-#include "core/errors/app_exception.h"
-#include "core/utils/geofence_area.h"
+#include "data/errors/app_exception.h"
+#include "data/utils/geofence_area.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

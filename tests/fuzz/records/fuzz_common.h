@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/utils/json_readers.h"
+#include "data/utils/json_readers.h"
 
 inline std::string_view fuzzText(const uint8_t* data, size_t size) {
     return std::string_view(reinterpret_cast<const char*>(data), size);

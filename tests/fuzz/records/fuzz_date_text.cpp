@@ -1,5 +1,5 @@
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/utils/number_text.h"
+#include "data/utils/number_text.h"
 #include "fuzz_common.h"
 
 // The first 8 bytes are a double, the next one a digit count; the whole input is also tried

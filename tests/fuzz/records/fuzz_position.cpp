@@ -1,7 +1,7 @@
-#include "core/utils/device_utils.h"
-#include "core/utils/position_util.h"
 #include "data/models/device_model.h"
 #include "data/models/position_model.h"
+#include "data/utils/device_utils.h"
+#include "data/utils/position_util.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

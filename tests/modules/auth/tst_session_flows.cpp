@@ -4,12 +4,13 @@
 #include <QHttpServerResponder>
 #include <QtTest>
 
+#include "await.h"
 #include "core/routing/navigator.h"
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-#include "core/utils/status_color.h"
 #include "data/repositories/auth_repository.h"
+#include "data/utils/status_color.h"
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/auth/controllers/login_form.h"
@@ -19,6 +20,7 @@
 #include "modules/websocket/websocket_controller.h"
 #include "session_harness.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -30,11 +32,6 @@ QString storeName(const char* test) {
         .arg(test)
         .arg(QCoreApplication::applicationPid())
         .arg(++n);
-}
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
 }
 
 // A tracking server with two accounts, "ana" and "beto": a sign-in sets the account's own
@@ -544,5 +541,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionFlows)
+VELMO_TEST_GUILESS_MAIN(TestSessionFlows)
 #include "tst_session_flows.moc"

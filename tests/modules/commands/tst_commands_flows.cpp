@@ -20,6 +20,7 @@
 #include "session_harness.h"
 #include "store_fixture.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -404,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommandsFlows)
+VELMO_TEST_MAIN(TestCommandsFlows)
 #include "tst_commands_flows.moc"

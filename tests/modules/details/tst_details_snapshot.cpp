@@ -3,6 +3,7 @@
 
 #include "modules/details/controllers/details_snapshot.h"
 #include "store_fixture.h"
+#include "test_program.h"
 
 namespace {
 using Row = PositionInfoListModel::Row;
@@ -113,5 +114,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DetailsSnapshotTest)
+VELMO_TEST_GUILESS_MAIN(DetailsSnapshotTest)
 #include "tst_details_snapshot.moc"

@@ -5,6 +5,7 @@
 #include "data/models/position_model.h"
 #include "modules/details/controllers/position_panel_model.h"
 #include "store_fixture.h"
+#include "test_program.h"
 
 namespace {
 QString valueOf(const PositionPanelModel& panel, const QString& label) {
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PositionPanelModelTest)
+VELMO_TEST_GUILESS_MAIN(PositionPanelModelTest)
 #include "tst_position_panel_model.moc"

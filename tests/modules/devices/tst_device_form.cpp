@@ -17,6 +17,7 @@
 #include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -342,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeviceForm)
+VELMO_TEST_MAIN(TestDeviceForm)
 #include "tst_device_form.moc"

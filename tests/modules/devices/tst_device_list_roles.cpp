@@ -3,6 +3,7 @@
 
 #include "modules/devices/controllers/device_list_model.h"
 #include "store_fixture.h"
+#include "test_program.h"
 
 namespace {
 QVariant roleOf(DeviceListModel& list, qint64 deviceId, DeviceListModel::Role role) {
@@ -180,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DeviceListRolesTest)
+VELMO_TEST_GUILESS_MAIN(DeviceListRolesTest)
 #include "tst_device_list_roles.moc"

@@ -6,6 +6,7 @@
 #include "core/config/local_notifications.h"
 #include "data/models/event_model.h"
 #include "store_fixture.h"
+#include "test_program.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveEvents)
+VELMO_TEST_GUILESS_MAIN(TestLiveEvents)
 #include "tst_live_events.moc"

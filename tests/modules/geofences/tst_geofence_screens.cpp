@@ -11,8 +11,8 @@
 
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-#include "core/utils/geofence_area.h"
-#include "core/utils/palette.h"
+#include "data/utils/geofence_area.h"
+#include "data/utils/palette.h"
 #include "fleetsim_process.h"
 #include "map/internal/polygon_handle.h"
 #include "map/map_view.h"
@@ -26,6 +26,7 @@
 #include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -635,5 +636,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGeofenceScreens)
+VELMO_TEST_MAIN(TestGeofenceScreens)
 #include "tst_geofence_screens.moc"

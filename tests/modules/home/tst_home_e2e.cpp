@@ -24,6 +24,7 @@
 #include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -359,5 +360,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeE2e)
+VELMO_TEST_MAIN(TestHomeE2e)
 #include "tst_home_e2e.moc"

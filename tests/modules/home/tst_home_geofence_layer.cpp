@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "core/utils/geofence_area.h"
+#include "data/utils/geofence_area.h"
 #include "fleetsim_process.h"
 #include "map/map_polygon.h"
 #include "map/map_view.h"
@@ -15,6 +15,7 @@
 #include "modules/home/controllers/home_ui_controller.h"
 #include "quick_helpers.h"
 #include "session_harness.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -39,6 +40,8 @@ int difference(const QColor& a, const QColor& b) {
 
 class TestHomeGeofenceLayer : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 
     std::unique_ptr<FleetsimProcess> server_;
     std::unique_ptr<SessionHarness> h_;
@@ -150,10 +153,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    TestHomeGeofenceLayer t;
-    return QTest::qExec(&t, argc, argv);
-}
+VELMO_TEST_MAIN(TestHomeGeofenceLayer)
 #include "tst_home_geofence_layer.moc"

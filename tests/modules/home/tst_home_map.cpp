@@ -12,6 +12,7 @@
 #include "modules/home/controllers/event_card_source.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -427,5 +428,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeMap)
+VELMO_TEST_MAIN(TestHomeMap)
 #include "tst_home_map.moc"

@@ -3,8 +3,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "core/utils/map_helpers.h"
+#include "data/utils/map_helpers.h"
 #include "modules/home/controllers/home_ui_controller.h"
+#include "test_program.h"
 
 using State = HomeUiController::HomeMenuState;
 
@@ -123,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeMenus)
+VELMO_TEST_MAIN(TestHomeMenus)
 #include "tst_home_menus.moc"

@@ -2,17 +2,14 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "await.h"
 #include "core/config/app_config.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "modules/maps/controller/base_map_controller.h"
+#include "test_program.h"
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 AppConfig configWithToken(const QString& token) {
     return AppConfig({{QStringLiteral("MAPBOX_ACCESS_TOKEN"), token}});
@@ -245,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBaseMapController)
+VELMO_TEST_GUILESS_MAIN(TestBaseMapController)
 #include "tst_base_map_controller.moc"

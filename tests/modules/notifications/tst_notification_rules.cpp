@@ -4,6 +4,7 @@
 #include <QHttpServerResponder>
 #include <QtTest>
 
+#include "await.h"
 #include "base/manual_scheduler.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
@@ -15,16 +16,12 @@
 #include "modules/notifications/controllers/notification_form.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
 #include "modules/notifications/repositories/notifications_repository.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
 
 struct FixedUser : SessionUser {
     qint64 userId() const override { return 7; }
@@ -383,5 +380,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationRules)
+VELMO_TEST_GUILESS_MAIN(TestNotificationRules)
 #include "tst_notification_rules.moc"

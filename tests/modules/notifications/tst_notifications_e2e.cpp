@@ -15,6 +15,7 @@
 #include "quick_helpers.h"
 #include "session_harness.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 namespace {
 
@@ -194,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotificationsE2e)
+VELMO_TEST_MAIN(TestNotificationsE2e)
 #include "tst_notifications_e2e.moc"

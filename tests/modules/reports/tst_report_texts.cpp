@@ -12,6 +12,7 @@
 #include "modules/reports/controllers/stop_list_model.h"
 #include "modules/reports/controllers/summary_list_model.h"
 #include "modules/reports/controllers/trip_list_model.h"
+#include "test_program.h"
 
 namespace {
 
@@ -249,5 +250,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportTexts)
+VELMO_TEST_MAIN(TestReportTexts)
 #include "tst_report_texts.moc"

@@ -12,9 +12,9 @@
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
-#include "core/utils/dates_utils.h"
 #include "data/models/socket_model.h"
 #include "data/repositories/devices_repository.h"
+#include "data/utils/dates_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/reports/bindings/reports_binding.h"
 #include "modules/reports/controllers/calendar_cursor.h"
@@ -24,6 +24,7 @@
 #include "report_server.h"
 #include "session_harness.h"
 #include "store_fixture.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -535,5 +536,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportsController)
+VELMO_TEST_MAIN(TestReportsController)
 #include "tst_reports_controller.moc"

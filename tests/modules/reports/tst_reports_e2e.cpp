@@ -18,6 +18,7 @@
 #include "modules/reports/controllers/reports_controller.h"
 #include "quick_helpers.h"
 #include "session_harness.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -188,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportsE2e)
+VELMO_TEST_MAIN(TestReportsE2e)
 #include "tst_reports_e2e.moc"

@@ -15,6 +15,7 @@
 #include "modules/setup/controllers/server_setup_controller.h"
 #include "quick_helpers.h"
 #include "session_harness.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
 
@@ -161,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerSetup)
+VELMO_TEST_MAIN(TestServerSetup)
 #include "tst_server_setup.moc"

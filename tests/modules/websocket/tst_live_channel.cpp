@@ -1,27 +1,20 @@
 #include <qcoro/qcorotask.h>
 #include <QtTest>
 
+#include "await.h"
 #include "core/config/local_notifications.h"
 #include "core/services/secure_store.h"
-#include "core/utils/device_utils.h"
 #include "data/models/status.h"
+#include "data/utils/device_utils.h"
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "session_harness.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-}  // namespace
 
 // The live channel against fleetsim: merges into the store, desktop notifications on the
 // test's session bus, malformed messages, and reconnection in virtual time.
@@ -239,5 +232,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveChannel)
+VELMO_TEST_GUILESS_MAIN(TestLiveChannel)
 #include "tst_live_channel.moc"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "core/errors/app_exception.h"
+#include "data/errors/app_exception.h"
 #include "data/models/command_type_model.h"
 #include "data/models/device_model.h"
 #include "data/models/event_model.h"
@@ -19,6 +19,7 @@
 #include "fleetsim_process.h"
 #include "live_socket_probe.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -795,5 +796,5 @@ void TestFleetsimContract::faultsOnDemand() {
     QVERIFY(probe.waitClosed());
 }
 
-QTEST_GUILESS_MAIN(TestFleetsimContract)
+VELMO_TEST_GUILESS_MAIN(TestFleetsimContract)
 #include "tst_fleetsim_contract.moc"

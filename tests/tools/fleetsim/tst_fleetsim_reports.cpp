@@ -6,6 +6,7 @@
 #include "geofence_area.h"
 #include "report_calculator.h"
 #include "settings.h"
+#include "test_program.h"
 
 namespace {
 constexpr std::int64_t kMinute = 60000;
@@ -187,5 +188,5 @@ void TestFleetsimReports::geofenceAreas() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestFleetsimReports)
+VELMO_TEST_GUILESS_MAIN(TestFleetsimReports)
 #include "tst_fleetsim_reports.moc"

@@ -8,6 +8,7 @@
 #include "fleet_generator.h"
 #include "json_writer.h"
 #include "store.h"
+#include "test_program.h"
 #include "time_text.h"
 
 namespace {
@@ -240,5 +241,5 @@ void TestFleetsimSimulation::timesAreIsoUtc() {
     QCOMPARE(*TimeText::parse(text.toStdString()), ms);
 }
 
-QTEST_GUILESS_MAIN(TestFleetsimSimulation)
+VELMO_TEST_GUILESS_MAIN(TestFleetsimSimulation)
 #include "tst_fleetsim_simulation.moc"

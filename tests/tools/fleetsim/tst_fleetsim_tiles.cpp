@@ -4,6 +4,7 @@
 
 #include "fleetsim_process.h"
 #include "test_http_client.h"
+#include "test_program.h"
 
 // fleetsim's map tiles: /tiles/{z}/{x}/{y}.png without a session.
 class TestFleetsimTiles : public QObject {
@@ -63,5 +64,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFleetsimTiles)
+VELMO_TEST_GUILESS_MAIN(TestFleetsimTiles)
 #include "tst_fleetsim_tiles.moc"

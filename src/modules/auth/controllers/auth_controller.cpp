@@ -4,9 +4,9 @@
 
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
+#include "data/errors/app_exception.h"
 #include "data/repositories/auth_repository.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/devices/controllers/devices_controller.h"

@@ -5,10 +5,10 @@
 #include "base/scheduler.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/services/toast_service.h"
-#include "core/utils/commands_utils.h"
-#include "core/utils/palette.h"
+#include "data/errors/app_exception.h"
+#include "data/utils/commands_utils.h"
+#include "data/utils/palette.h"
 #include "modules/commands/repositories/commands_repository.h"
 
 namespace {

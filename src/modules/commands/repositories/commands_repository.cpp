@@ -1,7 +1,7 @@
 #include "modules/commands/repositories/commands_repository.h"
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/errors/app_exception.h"
 
 QCoro::Task<std::vector<CommandTypeModel>> CommandsRepository::getCommandsSuportedByDevice(
     qint64 deviceId) {

@@ -1,10 +1,10 @@
 #include "modules/details/controllers/details_snapshot.h"
 
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
-#include "core/utils/device_utils.h"
-#include "core/utils/position_util.h"
 #include "data/models/status.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
+#include "data/utils/device_utils.h"
+#include "data/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
 
 namespace {

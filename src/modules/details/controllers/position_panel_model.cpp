@@ -1,11 +1,11 @@
 #include "modules/details/controllers/position_panel_model.h"
 
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
-#include "core/utils/position_util.h"
-#include "core/utils/status_color.h"
 #include "data/models/device_model.h"
 #include "data/models/position_model.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
+#include "data/utils/position_util.h"
+#include "data/utils/status_color.h"
 #include "modules/devices/controllers/devices_controller.h"
 
 PositionPanelModel::PositionPanelModel(QObject* parent) : QObject(parent) {}

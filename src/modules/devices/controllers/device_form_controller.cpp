@@ -3,9 +3,9 @@
 #include <QDebug>
 
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
+#include "data/errors/app_exception.h"
 #include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 

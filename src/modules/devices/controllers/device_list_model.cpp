@@ -1,9 +1,9 @@
 #include "modules/devices/controllers/device_list_model.h"
 
-#include "core/utils/batery_util.h"
-#include "core/utils/dates_utils.h"
-#include "core/utils/position_util.h"
 #include "data/models/status.h"
+#include "data/utils/batery_util.h"
+#include "data/utils/dates_utils.h"
+#include "data/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "ui/category_image_provider.h"
 

@@ -6,11 +6,11 @@
 #include "core/config/local_notifications.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
-#include "core/utils/device_utils.h"
-#include "core/utils/event_util.h"
 #include "data/repositories/devices_repository.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
+#include "data/utils/device_utils.h"
+#include "data/utils/event_util.h"
 #include "modules/devices/controllers/home_map_link.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/container/controller.h"
-#include "core/utils/lat_lng.h"
 #include "data/models/device_model.h"
 #include "data/models/event_model.h"
 #include "data/models/position_model.h"
+#include "data/utils/lat_lng.h"
 #include "modules/devices/controllers/device_list_model.h"
 #include "modules/devices/controllers/recent_events_model.h"
 

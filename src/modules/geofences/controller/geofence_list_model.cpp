@@ -1,6 +1,6 @@
 #include "modules/geofences/controller/geofence_list_model.h"
 
-#include "core/utils/geofence_area.h"
+#include "data/utils/geofence_area.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 
 GeofenceListModel::GeofenceListModel(const GeofencesControllers& store, QObject* parent)

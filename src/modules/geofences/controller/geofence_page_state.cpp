@@ -2,9 +2,9 @@
 
 #include <QColor>
 
-#include "core/errors/app_exception.h"
-#include "core/utils/geofence_area.h"
-#include "core/utils/palette.h"
+#include "data/errors/app_exception.h"
+#include "data/utils/geofence_area.h"
+#include "data/utils/palette.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/services/session_user.h"
 #include "core/services/toast_service.h"
-#include "core/utils/geofence_area.h"
+#include "data/errors/app_exception.h"
 #include "data/repositories/geofence_repository.h"
 #include "data/repositories/permision_repository.h"
+#include "data/utils/geofence_area.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofence_list_model.h"
 

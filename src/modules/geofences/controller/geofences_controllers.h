@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/container/controller.h"
-#include "core/utils/lat_lng.h"
 #include "data/models/geofence_model.h"
+#include "data/utils/lat_lng.h"
 
 class GeofenceListModel;
 class GeofenceRepository;

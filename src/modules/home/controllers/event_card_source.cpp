@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
-#include "core/utils/position_util.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
+#include "data/utils/position_util.h"
 
 void EventCardSource::setDevicesController(DevicesController* store) {
     if (store == store_) return;

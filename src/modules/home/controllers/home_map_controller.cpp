@@ -7,7 +7,7 @@
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
-#include "core/utils/geofence_area.h"
+#include "data/utils/geofence_area.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"

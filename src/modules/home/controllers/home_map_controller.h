@@ -10,7 +10,7 @@
 #include "base/scheduler_timer.h"
 #include "core/container/controller.h"
 #include "core/services/location_service.h"
-#include "core/utils/lat_lng.h"
+#include "data/utils/lat_lng.h"
 #include "map/map_camera_controller.h"
 #include "map/map_popup_controller.h"
 #include "map/map_view.h"  // complete type for the camera controller's view pointer

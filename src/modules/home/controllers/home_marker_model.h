@@ -5,7 +5,7 @@
 #include <QHash>
 #include <vector>
 
-#include "core/utils/map_helpers.h"
+#include "data/utils/map_helpers.h"
 
 // The home map's markers, one row per device with a position, in the order they were added.
 // Replacing one device's marker changes that row only, so the map moves one marker.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -9,11 +11,6 @@ import Velmo.Ui
 import Velmo.Websocket
 import Velmo.Details
 import Velmo.Home
-
-// The menu components below read this page's ids; Qt 6.4's Loader cannot instantiate a bound
-// component, so the file is not `ComponentBehavior: Bound` and qmllint is told the ids are
-// meant (the directive below).
-// qmllint disable unqualified
 
 // The screen of the signed-in fleet: the home map fills it and small controls float above:
 // the device drawer's button, the connection indicator, the maps button or the provider
@@ -49,22 +46,30 @@ Page {
         userMap: page.userMap
     }
 
-    // 2. The maps button, or the provider panel in its place.
-    Loader {
-        objectName: "mapsArea"
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 80
-        anchors.rightMargin: 16
-        sourceComponent: page.homeUiController.changeMapMenu ? providerPanel : mapsButton
+    // 2. The maps button, or the provider panel in its place. What comes and goes is the
+    // delegate of a Repeater of one, not a Loader's component: Qt 6.4's Loader cannot make a
+    // component that reads this file's ids.
+    Repeater {
+        model: page.homeUiController.changeMapMenu ? 0 : 1
+        delegate: MapsButton {
+            objectName: "mapsArea"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 80
+            anchors.rightMargin: 16
+            onPressed: page.homeUiController.changeStatusChangeMapMenu(true)
+        }
     }
-    Component {
-        id: mapsButton
-        MapsButton { onPressed: page.homeUiController.changeStatusChangeMapMenu(true) }
-    }
-    Component {
-        id: providerPanel
-        MenuChangeMap { baseMapController: page.baseMapController }
+    Repeater {
+        model: page.homeUiController.changeMapMenu ? 1 : 0
+        delegate: MenuChangeMap {
+            objectName: "mapsArea"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 80
+            anchors.rightMargin: 16
+            baseMapController: page.baseMapController
+        }
     }
 
     // 3. The drawer's button.
@@ -129,64 +134,52 @@ Page {
     }
 
     // 6. The menu area: each menu state has its own place with fixed anchors, and only the
-    // current state's loader is active (its entry animation plays each time it appears).
-    Loader {
-        objectName: "settingsButtonArea"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.rightMargin: 20
-        anchors.bottomMargin: 24
-        active: page.menuState === "buttonSettings"
-        sourceComponent: settingsButton
+    // current state's one exists (its entry animation plays each time it appears).
+    Repeater {
+        model: page.menuState === "buttonSettings" ? 1 : 0
+        delegate: SettingsButton {
+            objectName: "settingsButtonArea"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 20
+            anchors.bottomMargin: 24
+            onPressed: page.homeUiController.changeStatusSettingsMenu(true)
+        }
     }
-    Loader {
-        objectName: "moreButtonArea"
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.verticalCenterOffset: parent.height * 0.12
-        active: page.menuState === "buttonMore"
-        sourceComponent: moreButton
+    Repeater {
+        model: page.menuState === "buttonMore" ? 1 : 0
+        delegate: MoreButton {
+            objectName: "moreButtonArea"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: parent.height * 0.12
+            onPressed: page.homeUiController.changeStatusDeviceOptionsMenu()
+        }
     }
-    Loader {
-        objectName: "settingsMenuArea"
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
-        active: page.menuState === "settings"
-        sourceComponent: settingsMenu
-    }
-    Loader {
-        objectName: "optionsMenuArea"
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
-        active: page.menuState === "deviceOptions"
-        sourceComponent: optionsMenu
-    }
-    Component {
-        id: settingsMenu
-        MenuSettingsWidget {
+    Repeater {
+        model: page.menuState === "settings" ? 1 : 0
+        delegate: MenuSettingsWidget {
+            objectName: "settingsMenuArea"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
             homeUiController: page.homeUiController
             navigator: page.navigator
             onShortcutsRequested: shortcutsDialog.open()
         }
     }
-    Component {
-        id: optionsMenu
-        OptionsMenu {
+    Repeater {
+        model: page.menuState === "deviceOptions" ? 1 : 0
+        delegate: OptionsMenu {
+            objectName: "optionsMenuArea"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
             devicesController: page.devicesController
             homeUiController: page.homeUiController
             navigator: page.navigator
         }
-    }
-    Component {
-        id: moreButton
-        MoreButton { onPressed: page.homeUiController.changeStatusDeviceOptionsMenu() }
-    }
-    Component {
-        id: settingsButton
-        SettingsButton { onPressed: page.homeUiController.changeStatusSettingsMenu(true) }
     }
 
     // 7. The recent events: the bell below the drawer's button opens the list (all seen then).
@@ -226,14 +219,15 @@ Page {
 
     // 8. The keyboard. The drawer, the events panel and the dialog close on Esc themselves
     // while open.
-    // The keys work while the home screen is the one shown, not under another screen.
+    // The keys work while the home screen is the one shown, not under another screen. They
+    // are the ones the shortcut list shows (HomeUiController.keyboardShortcuts).
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequence: "Ctrl+F"
         enabled: page.visible
         onActivated: drawer.open()
     }
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequence: "Esc"
         enabled: page.visible && !drawer.opened && !shortcutsDialog.opened && !recentEvents.opened
         onActivated: page.homeUiController.escape()
     }

@@ -2,7 +2,7 @@
 
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
-#include "core/utils/notification_utils.h"
+#include "data/utils/notification_utils.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
 
 NotificationForm::NotificationForm(QObject* parent) : QObject(parent) {}

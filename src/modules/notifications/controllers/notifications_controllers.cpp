@@ -2,10 +2,10 @@
 
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/services/session_user.h"
 #include "core/services/toast_service.h"
-#include "core/utils/notification_utils.h"
+#include "data/errors/app_exception.h"
+#include "data/utils/notification_utils.h"
 #include "modules/notifications/repositories/notifications_repository.h"
 
 NotificationsControllers::NotificationsControllers(ServiceContainer& container)

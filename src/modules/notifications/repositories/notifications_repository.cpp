@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "core/errors/app_exception.h"
 #include "core/services/api_service.h"
+#include "data/errors/app_exception.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "modules/reports/controllers/dates_form_controller.h"
 
 #include "base/scheduler.h"
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
 
 namespace {
 

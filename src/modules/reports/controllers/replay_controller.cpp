@@ -4,8 +4,8 @@
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
 #include "modules/reports/controllers/reports_controller.h"
 
 ReplayController::ReplayController(ServiceContainer& container)

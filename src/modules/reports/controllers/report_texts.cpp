@@ -1,7 +1,7 @@
 #include "modules/reports/controllers/report_texts.h"
 
-#include "core/utils/event_util.h"
-#include "core/utils/number_text.h"
+#include "data/utils/event_util.h"
+#include "data/utils/number_text.h"
 
 QString kilometresText(double metres, int decimals) {
     return formatFixed(metres / 1000.0, decimals) + QStringLiteral(" km");

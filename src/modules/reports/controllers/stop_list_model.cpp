@@ -1,7 +1,7 @@
 #include "modules/reports/controllers/stop_list_model.h"
 
-#include "core/utils/date_text.h"
-#include "core/utils/dates_utils.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
 #include "modules/reports/controllers/report_texts.h"
 
 QList<QByteArray> StopListModel::roleKeys() const {

@@ -1,12 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Velmo.Maps
 import Velmo.Reports
-
-// The body component reads this file's ids; Qt 6.4's Loader cannot instantiate a bound
-// component, so the file is not `ComponentBehavior: Bound` and qmllint is told the ids are
-// meant (the directive below).
-// qmllint disable unqualified
 
 // The body of the stop and event screens: a progress indicator while the position request
 // runs, then the position on the map with its panel, or "Sin datos del evento".
@@ -28,14 +25,12 @@ Item {
         visible: !root.reportsController.isLoading && !root.reportsController.hasPosition
         text: "Sin datos del evento"
     }
-    Loader {
-        anchors.fill: parent
-        active: !root.reportsController.isLoading && root.reportsController.hasPosition
-        sourceComponent: body
-    }
-    Component {
-        id: body
-        PositionMapView {
+    // The body comes and goes as the delegate of a Repeater of one, not a Loader's component:
+    // Qt 6.4's Loader cannot make a component that reads this file's ids.
+    Repeater {
+        model: !root.reportsController.isLoading && root.reportsController.hasPosition ? 1 : 0
+        delegate: PositionMapView {
+            anchors.fill: parent
             reportsController: root.reportsController
             baseMapController: root.baseMapController
         }

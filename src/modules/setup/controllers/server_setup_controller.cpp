@@ -9,9 +9,9 @@
 #include "core/config/server_address.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "core/errors/app_exception.h"
 #include "core/routing/navigator.h"
 #include "core/services/secure_store.h"
+#include "data/errors/app_exception.h"
 
 namespace {
 const QString kApiUrl = QStringLiteral("API_URL");

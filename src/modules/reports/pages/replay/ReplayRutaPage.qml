@@ -1,14 +1,11 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Core
 import Velmo.Maps
 import Velmo.Reports
-
-// The body component reads this file's ids; Qt 6.4's Loader cannot instantiate a bound
-// component, so the file is not `ComponentBehavior: Bound` and qmllint is told the ids are
-// meant (the directive below).
-// qmllint disable unqualified
 
 // The route of the report drawn on the map and replayed: the replay panel at the top, the
 // current position's values at the bottom, the route's totals at the top left.
@@ -41,15 +38,13 @@ Page {
         visible: !page.reportsController.isLoading && page.reportsController.positionCount === 0
         text: "Sin datos de ruta"
     }
-    Loader {
-        objectName: "routeBody"
-        anchors.fill: parent
-        active: !page.reportsController.isLoading && page.reportsController.positionCount > 0
-        sourceComponent: body
-    }
-    Component {
-        id: body
-        ReplayRouteView {
+    // The body comes and goes as the delegate of a Repeater of one, not a Loader's component:
+    // Qt 6.4's Loader cannot make a component that reads this file's ids.
+    Repeater {
+        model: !page.reportsController.isLoading && page.reportsController.positionCount > 0 ? 1 : 0
+        delegate: ReplayRouteView {
+            objectName: "routeBody"
+            anchors.fill: parent
             reportsController: page.reportsController
             replayController: page.replayController
             baseMapController: page.baseMapController

@@ -1,4 +1,0 @@
-#include "core/errors/app_exception.h"
-
-AppException::AppException(QString message)
-    : message_(std::move(message)), what_(message_.toStdString()) {}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHash>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+#include "data/models/device_model.h"
+#include "data/models/position_model.h"
+#include "data/utils/status_color.h"
+
+// The home map's marker of one device: where it stands and what it shows.
+struct DeviceMarker {
+    qint64 key = 0;       // the device's id
+    double latitude = 0;  // the position's point
+    double longitude = 0;
+    QSizeF size{80, 80};  // centred on the point
+    DeviceModel device;   // what the marker's look shows
+    PositionModel position;
+    StatusColor statusColor = StatusColor::grey;  // as the device store holds it
+};
+
+// The marker of a device at a position.
+DeviceMarker getMarker(const DeviceModel& device, const PositionModel& position);
+
+// One marker per device that has a position, in the order of the devices.
+std::vector<DeviceMarker> getDevicesMarkers(const std::vector<DeviceModel>& devices,
+                                            const QHash<qint64, PositionModel>& positions);

@@ -1,0 +1,21 @@
+# Builds each rejected_<case> target and passes only when every one fails to compile with the
+# error expected of it.
+set(expected_misspelt "devicesControler")
+set(expected_missing "PageObject<CommandsController>")
+set(expected_mistyped "PageObject<DevicesController>")
+set(failures "")
+foreach(case IN LISTS CASES)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target rejected_${case}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(result EQUAL 0)
+        list(APPEND failures "${case}: compiled")
+    elseif(NOT output MATCHES "error" OR NOT output MATCHES "${expected_${case}}")
+        list(APPEND failures "${case}: failed without naming ${expected_${case}}:\n${output}")
+    else()
+        message(STATUS "${case}: rejected as expected")
+    endif()
+endforeach()
+if(failures)
+    list(JOIN failures "\n" text)
+    message(FATAL_ERROR "${text}")
+endif()
