@@ -65,17 +65,15 @@ void MapCameraController::fitBounds(const GeoBounds& bounds, const QMarginsF& in
     pendingMove_.reset();
 }
 
-void MapCameraController::fitCoordinates(const QVariantList& coordinates, double padding,
+void MapCameraController::fitCoordinates(const QList<QGeoCoordinate>& coordinates, double padding,
                                          double maxZoom) {
     if (view_) {
         view_->fitCoordinates(coordinates, padding, maxZoom);
         return;
     }
     GeoBounds bounds;
-    for (const auto& v : coordinates) {
-        const auto c = v.value<QGeoCoordinate>();
+    for (const auto& c : coordinates)
         if (c.isValid()) bounds.extend(c.latitude(), c.longitude());
-    }
     fitBounds(bounds, padding, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
 }
 

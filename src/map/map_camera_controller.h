@@ -4,10 +4,10 @@
 #include <qcoro/qcorotask.h>
 #include <QEasingCurve>
 #include <QGeoCoordinate>
+#include <QList>
 #include <QMarginsF>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <optional>
 
 #include "map/geo_bounds.h"
@@ -41,7 +41,7 @@ public:
     // Fits into the view less `insets`, the part of the map that nothing covers.
     void fitBounds(const GeoBounds& bounds, const QMarginsF& insets,
                    std::optional<double> maxZoom = std::nullopt);
-    Q_INVOKABLE void fitCoordinates(const QVariantList& coordinates, double padding,
+    Q_INVOKABLE void fitCoordinates(const QList<QGeoCoordinate>& coordinates, double padding,
                                     double maxZoom = -1);
     // Animated move; returns when it ends: true when it ran to the end (or there was nothing to
     // do), false when it was interrupted or there is no view.

@@ -206,12 +206,11 @@ void MapView::moveTo(const QGeoCoordinate& c, double zoom) {
     applyCamera(next);
 }
 
-void MapView::fitCoordinates(const QVariantList& coordinates, double padding, double maxZoom) {
+void MapView::fitCoordinates(const QList<QGeoCoordinate>& coordinates, double padding,
+                             double maxZoom) {
     GeoBounds b;
-    for (const auto& v : coordinates) {
-        const auto c = v.value<QGeoCoordinate>();
+    for (const auto& c : coordinates)
         if (c.isValid()) b.extend(c.latitude(), c.longitude());
-    }
     fitBounds(b, padding, maxZoom < 0 ? std::nullopt : std::optional<double>(maxZoom));
 }
 

@@ -2,9 +2,9 @@
 
 #include <QEasingCurve>
 #include <QGeoCoordinate>
+#include <QList>
 #include <QPointer>
 #include <QQuickItem>
-#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -114,7 +114,7 @@ public:
     Q_INVOKABLE void moveTo(const QGeoCoordinate& c, double zoom);
     // Fits the box of the points with `padding` pixels on every side, at most `maxZoom` when it
     // is not negative. Before the view has a size the fit waits for it.
-    Q_INVOKABLE void fitCoordinates(const QVariantList& coordinates, double padding,
+    Q_INVOKABLE void fitCoordinates(const QList<QGeoCoordinate>& coordinates, double padding,
                                     double maxZoom = -1);
     void fitBounds(const GeoBounds& bounds, double padding,
                    std::optional<double> maxZoom = std::nullopt) {

@@ -50,9 +50,3 @@ void PolygonEditor::setValidPoints(const QList<QGeoCoordinate>& points) {
         if (c.isValid()) out.append(c);
     setPoints(out);
 }
-
-QVariantList PolygonEditor::edgeHandlesVariant() const {
-    QVariantList out;
-    for (const auto& h : edgeHandles()) out.append(QVariant::fromValue(h.position));
-    return out;
-}

@@ -4,7 +4,6 @@
 #include <QGeoCoordinate>
 #include <QList>
 #include <QObject>
-#include <QVariantList>
 
 // Edits a polygon's point list, which it owns: give it the points (`points`, from C++ or QML),
 // let the handles change them, read them back. Handles:
@@ -19,7 +18,6 @@ class PolygonEditor : public QObject {
     QML_ELEMENT
     // Invalid coordinates are dropped when set through the property.
     Q_PROPERTY(QList<QGeoCoordinate> points READ points WRITE setValidPoints NOTIFY pointsChanged)
-    Q_PROPERTY(QVariantList edgeHandles READ edgeHandlesVariant NOTIFY pointsChanged)
 public:
     struct EdgeHandle {
         QGeoCoordinate position;
@@ -46,7 +44,6 @@ signals:
 
 private:
     void setValidPoints(const QList<QGeoCoordinate>& points);
-    QVariantList edgeHandlesVariant() const;
 
     QList<QGeoCoordinate> points_;
 };

@@ -25,10 +25,22 @@ class Theme : public QObject {
     // A device marker's box and the side of a cluster icon.
     Q_PROPERTY(int markerSize MEMBER markerSize_ CONSTANT)
     Q_PROPERTY(int iconSize MEMBER iconSize_ CONSTANT)
+    // Spacing and margins, one scale: 4, 8, 12, 16, 24.
+    Q_PROPERTY(int spacingTiny MEMBER spacingTiny_ CONSTANT)
     Q_PROPERTY(int spacingSmall MEMBER spacingSmall_ CONSTANT)
+    Q_PROPERTY(int spacingMedium MEMBER spacingMedium_ CONSTANT)
     Q_PROPERTY(int spacing MEMBER spacing_ CONSTANT)
     Q_PROPERTY(int spacingLarge MEMBER spacingLarge_ CONSTANT)
     Q_PROPERTY(int radius MEMBER radius_ CONSTANT)
+    // Text sizes in pixels, one scale: captions and secondary lines, small body text, body
+    // text and fields, subtitles, titles of cards and bars, headlines, the one display size.
+    Q_PROPERTY(int textCaption MEMBER textCaption_ CONSTANT)
+    Q_PROPERTY(int textBodySmall MEMBER textBodySmall_ CONSTANT)
+    Q_PROPERTY(int textBody MEMBER textBody_ CONSTANT)
+    Q_PROPERTY(int textSubtitle MEMBER textSubtitle_ CONSTANT)
+    Q_PROPERTY(int textTitle MEMBER textTitle_ CONSTANT)
+    Q_PROPERTY(int textHeadline MEMBER textHeadline_ CONSTANT)
+    Q_PROPERTY(int textDisplay MEMBER textDisplay_ CONSTANT)
     // The application's logo, for the screens of any module.
     Q_PROPERTY(QUrl logo READ logo CONSTANT)
 
@@ -49,8 +61,17 @@ public:
 private:
     int markerSize_ = 80;
     int iconSize_ = 24;
+    int spacingTiny_ = 4;
     int spacingSmall_ = 8;
+    int spacingMedium_ = 12;
     int spacing_ = 16;
     int spacingLarge_ = 24;
     int radius_ = 12;
+    int textCaption_ = 12;
+    int textBodySmall_ = 14;
+    int textBody_ = 16;
+    int textSubtitle_ = 18;
+    int textTitle_ = 20;
+    int textHeadline_ = 24;
+    int textDisplay_ = 28;
 };

@@ -99,9 +99,7 @@ private slots:
 
     void fitWaitsForTheSize() {
         MapView view;
-        view.fitCoordinates({QVariant::fromValue(QGeoCoordinate(19, -100)),
-                             QVariant::fromValue(QGeoCoordinate(21, -98))},
-                            50);
+        view.fitCoordinates({QGeoCoordinate(19, -100), QGeoCoordinate(21, -98)}, 50);
         view.setSize({800, 600});
         QVERIFY(std::abs(view.center().longitude() - (-99)) < 1e-9);
         const QPointF nw = view.coordinateToScreen({21, -100});

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Core
+import Velmo.Ui
 
 ApplicationWindow {
     id: window
@@ -33,7 +34,7 @@ ApplicationWindow {
         toasts: window.toasts
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.topMargin: 16
+        anchors.topMargin: Theme.spacing
         z: 1000
     }
 }

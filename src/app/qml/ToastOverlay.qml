@@ -39,7 +39,7 @@ Pane {
 
     ColumnLayout {
         width: parent.width
-        spacing: 4
+        spacing: Theme.spacingTiny
         Label {
             Layout.fillWidth: true
             text: toast.shownTitle

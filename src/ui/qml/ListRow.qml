@@ -16,7 +16,7 @@ Pane {
 
     signal clicked()
 
-    padding: 12
+    padding: Theme.spacingMedium
     Material.elevation: 2
     contentWidth: row.implicitWidth
     contentHeight: row.implicitHeight
@@ -31,7 +31,7 @@ Pane {
     RowLayout {
         id: row
         width: parent.width
-        spacing: 16
+        spacing: Theme.spacing
         Rectangle {
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
@@ -52,7 +52,7 @@ Pane {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: card.title
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
                 font.bold: true
                 elide: Text.ElideRight
             }

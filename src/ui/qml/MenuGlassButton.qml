@@ -13,7 +13,7 @@ RowLayout {
     signal activated()
 
     readonly property color surface: Material.dialogColor
-    spacing: 8
+    spacing: Theme.spacingSmall
 
     ShadowCard {
         elevation: Material.theme === Material.Dark ? 4 : 2
@@ -25,7 +25,7 @@ RowLayout {
             id: labelText
             anchors.centerIn: parent
             text: root.label
-            font.pixelSize: 14
+            font.pixelSize: Theme.textBodySmall
             font.weight: Font.DemiBold
             color: Material.foreground
         }

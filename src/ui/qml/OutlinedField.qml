@@ -50,8 +50,8 @@ TextField {
         text: field.label
         x: field.labelFloats ? 10 : field.leftPadding - leftPadding
         y: field.labelFloats ? -height / 2 : (field.height - height) / 2
-        leftPadding: 4
-        rightPadding: 4
+        leftPadding: Theme.spacingTiny
+        rightPadding: Theme.spacingTiny
         font.pixelSize: field.labelFloats ? 12 : 16
         color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
         background: Rectangle {
@@ -66,7 +66,7 @@ TextField {
         objectName: field.trailingObjectName
         visible: field.trailingIcon !== ""
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: Theme.spacingTiny
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
         contentItem: MaterialIcon { name: field.trailingIcon; size: 22; color: field.Material.hintTextColor }

@@ -103,9 +103,9 @@ private slots:
 
         // The camera on the first geofence; a point inside it between its centroid (where the
         // label is) and its first vertex.
-        QVariantList path;
+        QList<QGeoCoordinate> path;
         for (const LatLng& p : parsePolygon(geofences.front().area))
-            path << QVariant::fromValue(QGeoCoordinate(p.latitude, p.longitude));
+            path << QGeoCoordinate(p.latitude, p.longitude);
         QVERIFY(path.size() >= 3);
         map()->fitCoordinates(path, 200);
         const QImage off = settledFrame();

@@ -25,7 +25,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Cuenta"; font.pixelSize: 20; Layout.fillWidth: true }
+            Label { text: "Cuenta"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
         }
     }
 
@@ -51,23 +51,18 @@ Page {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: page.userName
-                font.pixelSize: 26
+                font.pixelSize: Theme.textHeadline
                 font.bold: true
             }
             Item { Layout.preferredHeight: 8 }
-            Label { Layout.alignment: Qt.AlignHCenter; text: page.userEmail; font.pixelSize: 16 }
+            Label { Layout.alignment: Qt.AlignHCenter; text: page.userEmail; font.pixelSize: Theme.textBody }
             Item { Layout.preferredHeight: 40 }
-            Button {
+            FilledButton {
                 id: logoutButton
                 objectName: "logoutButton"
                 Layout.fillWidth: true
                 text: "Cerrar Sesión"
-                highlighted: true
-                Material.accent: Material.color(Material.Indigo)
-                font.pixelSize: 16
-                topPadding: 16
-                bottomPadding: 16
-                contentItem: IconLabel { icon: "logout"; text: logoutButton.text; font: logoutButton.font; color: Theme.onPrimary }
+                iconName: "logout"
                 onClicked: page.authController.startLogout()
             }
             Item { Layout.preferredHeight: 40 }
@@ -75,11 +70,11 @@ Page {
                 id: passwordCard
                 Layout.fillWidth: true
                 Material.elevation: 6
-                padding: 24
+                padding: Theme.spacingLarge
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
-                    Label { text: "Cambiar contraseña"; font.pixelSize: 20; font.bold: true }
+                    Label { text: "Cambiar contraseña"; font.pixelSize: Theme.textTitle; font.bold: true }
                     Item { Layout.preferredHeight: 20 }
                     OutlinedField {
                         objectName: "newPasswordField"
@@ -103,15 +98,10 @@ Page {
                         onTextChanged: page.authController.confirmPassword = text
                     }
                     Item { Layout.preferredHeight: 24 }
-                    Button {
+                    FilledButton {
                         objectName: "updatePasswordButton"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 50
                         text: "Actualizar contraseña"
-                        highlighted: true
-                        Material.accent: Material.color(Material.Indigo)
-                        font.pixelSize: 16
-                        font.bold: true
                         onClicked: page.authController.submitPasswordChange()
                     }
                 }

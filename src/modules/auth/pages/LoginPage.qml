@@ -26,7 +26,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: "Iniciar Sesión"
-            font.pixelSize: 20
+            font.pixelSize: Theme.textTitle
             font.weight: Font.Medium
         }
     }
@@ -65,7 +65,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: page.appName
-                font.pixelSize: 28
+                font.pixelSize: Theme.textDisplay
                 font.bold: true
                 color: Material.accent
             }
@@ -74,7 +74,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: "Bienvenido"
-                font.pixelSize: 24
+                font.pixelSize: Theme.textHeadline
                 font.bold: true
             }
             Item { Layout.preferredHeight: 8 }
@@ -102,7 +102,7 @@ Page {
                 visible: form.emailError !== ""
                 text: form.emailError
                 color: Material.color(Material.Red)
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
             }
             Item { Layout.preferredHeight: 16 }
 
@@ -126,21 +126,16 @@ Page {
                 visible: form.passwordError !== ""
                 text: form.passwordError
                 color: Material.color(Material.Red)
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
             }
             Item { Layout.preferredHeight: 24 }
 
-            Button {
+            FilledButton {
                 id: loginButton
                 objectName: "loginButton"
                 Layout.fillWidth: true
                 text: "Iniciar sesión"
-                highlighted: true
-                Material.accent: Material.color(Material.Indigo)
-                font.pixelSize: 16
-                topPadding: 16
-                bottomPadding: 16
-                contentItem: IconLabel { icon: "login"; text: loginButton.text; font: loginButton.font; color: Theme.onPrimary }
+                iconName: "login"
                 onClicked: form.submit()
             }
             Item { Layout.preferredHeight: 16 }
@@ -158,7 +153,7 @@ Page {
             Item { Layout.preferredHeight: 8 }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spacingSmall
                 MaterialIcon {
                     name: "dns"
                     size: 20

@@ -18,7 +18,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            spacing: 4
+            spacing: Theme.spacingTiny
             ToolButton {
                 objectName: "backButton"
                 contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
@@ -27,7 +27,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: "Apagado de motor"
-                font.pixelSize: 20
+                font.pixelSize: Theme.textTitle
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -39,7 +39,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: !page.commandsController.hasDevice
-        spacing: 12
+        spacing: Theme.spacingMedium
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
             name: "touch_app"
@@ -51,7 +51,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "No hay ningún dispositivo seleccionado."
-            font.pixelSize: 18
+            font.pixelSize: Theme.textSubtitle
             font.bold: true
         }
         Label {
@@ -59,7 +59,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Vuelve al mapa, elige un dispositivo y abre este control desde sus opciones."
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
     }
 
@@ -72,7 +72,7 @@ Page {
         ColumnLayout {
             x: (scroll.availableWidth - width) / 2
             width: Math.min(scroll.availableWidth - 32, 720)
-            spacing: 16
+            spacing: Theme.spacing
 
             Item { Layout.preferredHeight: 0 }
             InfoPanel { Layout.fillWidth: true }

@@ -35,7 +35,7 @@ ShadowCard {
         Label {
             Layout.fillWidth: true
             text: "Control de Motor"
-            font.pixelSize: 20
+            font.pixelSize: Theme.textTitle
             font.bold: true
         }
         Label {
@@ -43,7 +43,7 @@ ShadowCard {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Unidad: " + card.commandsController.deviceName
-            font.pixelSize: 20
+            font.pixelSize: Theme.textTitle
             font.bold: true
         }
         Label {
@@ -53,7 +53,7 @@ ShadowCard {
             wrapMode: Text.WordWrap
             text: card.commandsController.engineLine
             color: card.commandsController.engineLineColor
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
             font.bold: true
         }
         Label {
@@ -62,14 +62,14 @@ ShadowCard {
             visible: !card.commandsController.hasResult && text !== ""
             wrapMode: Text.WordWrap
             text: card.commandsController.statusMessage
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
         Label {
             objectName: "resultHeading"
             Layout.fillWidth: true
             visible: card.commandsController.hasResult
             text: "Resultado de la última acción:"
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
             font.bold: true
         }
         Label {
@@ -79,7 +79,7 @@ ShadowCard {
             wrapMode: Text.WordWrap
             text: card.commandsController.resultText
             color: Theme.blue
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
 
         RowLayout {
@@ -87,29 +87,21 @@ ShadowCard {
             Layout.topMargin: Theme.spacing
             spacing: Theme.spacing
             Item { Layout.fillWidth: true }
-            Button {
+            FilledButton {
                 id: stopButton
                 objectName: "engineStopButton"
                 text: "Apagar Motor"
-                highlighted: true
-                Material.accent: Theme.red
-                font.pixelSize: 16
-                leftPadding: 20
-                rightPadding: 20
-                contentItem: IconLabel { icon: "lock"; text: stopButton.text; font: stopButton.font; color: Theme.onPrimary }
+                fill: Theme.red
+                iconName: "lock"
                 onClicked: card.onConfirmToggleEngine("engineStop")
             }
             Item { Layout.fillWidth: true }
-            Button {
+            FilledButton {
                 id: resumeButton
                 objectName: "engineResumeButton"
                 text: "Encender Motor"
-                highlighted: true
-                Material.accent: Theme.green
-                font.pixelSize: 16
-                leftPadding: 20
-                rightPadding: 20
-                contentItem: IconLabel { icon: "lock_open"; text: resumeButton.text; font: resumeButton.font; color: Theme.onPrimary }
+                fill: Theme.green
+                iconName: "lock_open"
                 onClicked: card.onConfirmToggleEngine("engineResume")
             }
             Item { Layout.fillWidth: true }

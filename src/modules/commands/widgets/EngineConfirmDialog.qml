@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmo.Commands
+import Velmo.Ui
 
 // Asks before one engine command. "Confirmar" sends it once and closes; "Cancelar", Escape or
 // a tap outside close without sending.
@@ -23,7 +24,7 @@ Dialog {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: dialog.commandsController.confirmQuestion
-        font.pixelSize: 16
+        font.pixelSize: Theme.textBody
     }
 
     footer: DialogButtonBox {

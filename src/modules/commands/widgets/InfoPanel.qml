@@ -21,33 +21,33 @@ ShadowCard {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Información Importante"
-            font.pixelSize: 18
+            font.pixelSize: Theme.textSubtitle
             font.bold: true
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "El control del motor permite encender o apagar el motor del vehículo de forma remota. Asegúrate de que el vehículo esté detenido y en un lugar seguro antes de utilizar esta función. El uso indebido de esta función puede causar daños o accidentes."
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Advertencia: El uso de esta función puede estar sujeto a regulaciones locales. Consulta las leyes y regulaciones aplicables en tu área antes de utilizar el control del motor."
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
             color: Theme.red
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Al utilizar esta función, aceptas que eres responsable de cualquier consecuencia que pueda surgir del uso del control del motor."
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Si tienes alguna duda o inquietud, contacta al soporte técnico."
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
     }
 }

@@ -22,7 +22,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            spacing: 4
+            spacing: Theme.spacingTiny
             ToolButton {
                 objectName: "backButton"
                 contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
@@ -32,7 +32,7 @@ Page {
                 objectName: "titleLabel"
                 Layout.fillWidth: true
                 text: snapshot.title
-                font.pixelSize: 20
+                font.pixelSize: Theme.textTitle
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -54,13 +54,13 @@ Page {
 
         ColumnLayout {
             width: scroll.availableWidth
-            spacing: 8
+            spacing: Theme.spacingSmall
 
             Item { Layout.preferredHeight: 4 }
             Label {
-                Layout.leftMargin: 16
+                Layout.leftMargin: Theme.spacing
                 text: "Información del dispositivo"
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
                 font.bold: true
             }
             Repeater {
@@ -68,21 +68,21 @@ Page {
                 model: snapshot.deviceInfos
                 DetailsInfoTile {
                     Layout.fillWidth: true
-                    Layout.leftMargin: 12
-                    Layout.rightMargin: 12
+                    Layout.leftMargin: Theme.spacingMedium
+                    Layout.rightMargin: Theme.spacingMedium
                 }
             }
 
             Item { Layout.preferredHeight: 20 - 8 }
             Label {
-                Layout.leftMargin: 16
+                Layout.leftMargin: Theme.spacing
                 text: "Última posición"
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
                 font.bold: true
             }
             Label {
                 objectName: "noPositionLabel"
-                Layout.leftMargin: 16
+                Layout.leftMargin: Theme.spacing
                 visible: !snapshot.hasPosition
                 text: "Sin posición conocida"
             }
@@ -91,8 +91,8 @@ Page {
                 model: snapshot.positionInfos
                 DetailsInfoTile {
                     Layout.fillWidth: true
-                    Layout.leftMargin: 12
-                    Layout.rightMargin: 12
+                    Layout.leftMargin: Theme.spacingMedium
+                    Layout.rightMargin: Theme.spacingMedium
                 }
             }
             Item { Layout.preferredHeight: 12 }

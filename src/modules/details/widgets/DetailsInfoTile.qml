@@ -15,11 +15,11 @@ Pane {
     required property string iconColor
 
     Material.elevation: 2
-    padding: 12
+    padding: Theme.spacingMedium
 
     RowLayout {
         anchors.fill: parent
-        spacing: 16
+        spacing: Theme.spacing
 
         MaterialIcon {
             name: tile.icon
@@ -33,14 +33,14 @@ Pane {
                 objectName: "labelText"
                 Layout.fillWidth: true
                 text: tile.label
-                font.pixelSize: 15
+                font.pixelSize: Theme.textBody
                 elide: Text.ElideRight
             }
             Label {
                 objectName: "valueText"
                 Layout.fillWidth: true
                 text: tile.value
-                font.pixelSize: 13
+                font.pixelSize: Theme.textBodySmall
                 color: tile.Material.secondaryTextColor
                 wrapMode: Text.Wrap
             }

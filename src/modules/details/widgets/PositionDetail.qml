@@ -23,10 +23,10 @@ Rectangle {
         objectName: "tileRow"
         anchors.fill: parent
         anchors.leftMargin: 10
-        anchors.rightMargin: 8
-        anchors.topMargin: 4
-        anchors.bottomMargin: 4
-        spacing: 8
+        anchors.rightMargin: Theme.spacingSmall
+        anchors.topMargin: Theme.spacingTiny
+        anchors.bottomMargin: Theme.spacingTiny
+        spacing: Theme.spacingSmall
 
         MaterialIcon {
             name: tile.icon
@@ -43,7 +43,7 @@ Rectangle {
                 objectName: "labelText"
                 Layout.fillWidth: true
                 text: tile.label
-                font.pixelSize: 11
+                font.pixelSize: Theme.textCaption
                 font.weight: Font.DemiBold
                 color: Material.foreground
                 elide: Text.ElideRight
@@ -52,7 +52,7 @@ Rectangle {
                 objectName: "valueText"
                 Layout.fillWidth: true
                 text: tile.value
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
                 font.bold: true
                 color: tile.accent
                 wrapMode: Text.Wrap

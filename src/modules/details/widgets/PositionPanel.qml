@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Details
+import Velmo.Ui
 
 // A position at the bottom of a screen: the device's name, status colour and fix time above a
 // grid of its readable values, or "No device data" without a position. Sized from its window:
@@ -78,10 +79,10 @@ Item {
     ColumnLayout {
         objectName: "panelColumn"
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
         anchors.topMargin: 10
-        spacing: 8
+        spacing: Theme.spacingSmall
         visible: root.panel.hasPosition
 
         Item {
@@ -106,14 +107,14 @@ Item {
                 objectName: "nameLabel"
                 Layout.fillWidth: true
                 text: root.panel.name
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
                 font.bold: true
                 elide: Text.ElideRight
             }
             Label {
                 objectName: "fixTimeLabel"
                 text: root.panel.fixTimeText
-                font.pixelSize: 14
+                font.pixelSize: Theme.textBodySmall
                 font.bold: true
             }
         }

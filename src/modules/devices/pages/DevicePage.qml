@@ -18,7 +18,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            spacing: 4
+            spacing: Theme.spacingTiny
             ToolButton {
                 objectName: "backButton"
                 contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
@@ -27,7 +27,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: "Editar Dispositivo"
-                font.pixelSize: 20
+                font.pixelSize: Theme.textTitle
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -39,7 +39,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: !page.deviceFormController.hasDevice
-        spacing: 12
+        spacing: Theme.spacingMedium
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
             name: "touch_app"
@@ -51,7 +51,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "No hay ningún dispositivo seleccionado."
-            font.pixelSize: 18
+            font.pixelSize: Theme.textSubtitle
             font.bold: true
         }
         Label {
@@ -59,7 +59,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Vuelve al mapa, elige un dispositivo y abre este formulario desde sus opciones."
-            font.pixelSize: 16
+            font.pixelSize: Theme.textBody
         }
     }
 
@@ -86,14 +86,14 @@ Page {
 
                 Label {
                     text: "Editar Dispositivo"
-                    font.pixelSize: 24
+                    font.pixelSize: Theme.textHeadline
                     Layout.fillWidth: true
                     Layout.bottomMargin: Theme.spacingSmall
                 }
                 OutlinedField {
                     objectName: "nameField"
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.spacingSmall
                     label: "Nombre del Dispositivo"
                     surfaceColor: card.color
                     text: page.deviceFormController.name
@@ -102,7 +102,7 @@ Page {
                 OutlinedField {
                     objectName: "uniqueIdField"
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.spacingSmall
                     label: "IMEI"
                     surfaceColor: card.color
                     enabled: false
@@ -111,7 +111,7 @@ Page {
                 OutlinedField {
                     objectName: "modelField"
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.spacingSmall
                     label: "Modelo"
                     surfaceColor: card.color
                     text: page.deviceFormController.model
@@ -119,13 +119,13 @@ Page {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.spacingSmall
                     spacing: 2
                     Label {
                         text: "Categoría"
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.textCaption
                         color: Material.hintTextColor
-                        leftPadding: 4
+                        leftPadding: Theme.spacingTiny
                     }
                     ComboBox {
                         objectName: "categoryBox"
@@ -138,17 +138,11 @@ Page {
                         onActivated: page.deviceFormController.setCategory(currentValue)
                     }
                 }
-                Button {
+                FilledButton {
                     objectName: "saveButton"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 50
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.spacingSmall
                     text: "Salvar"
-                    highlighted: true
-                    Material.accent: Material.color(Material.Indigo)
-                    font.pixelSize: 16
-                    font.bold: true
-                    font.capitalization: Font.MixedCase
                     onClicked: page.deviceFormController.submit()
                 }
             }

@@ -25,7 +25,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Geocercas ligadas"; font.pixelSize: 20; Layout.fillWidth: true }
+            Label { text: "Geocercas ligadas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
         }
     }
 
@@ -41,7 +41,7 @@ Page {
         anchors.centerIn: parent
         visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
         text: "No hay Geocercas"
-        font.pixelSize: 16
+        font.pixelSize: Theme.textBody
     }
 
     ListView {
@@ -50,10 +50,10 @@ Page {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.margins: 12
+        anchors.margins: Theme.spacingMedium
         width: Math.min(parent.width - 24, 760)
         visible: !page.geofencesController.isLoading
-        spacing: 8
+        spacing: Theme.spacingSmall
         clip: true
         model: page.geofencesController.list
         delegate: ListRow {

@@ -36,7 +36,7 @@ Page {
             Label {
                 objectName: "editorTitle"
                 text: state.title
-                font.pixelSize: 20
+                font.pixelSize: Theme.textTitle
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -81,13 +81,13 @@ Page {
         padding: 20
         RowLayout {
             width: parent.width
-            spacing: 12
+            spacing: Theme.spacingMedium
             MaterialIcon { name: "info"; size: 28; color: Theme.orange }
             Label {
                 Layout.fillWidth: true
                 text: state.notEditableText
                 wrapMode: Text.Wrap
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
             }
         }
     }
@@ -130,7 +130,7 @@ Page {
                 // Room above the first field for its label, which floats onto the border.
                 y: 8
                 width: parent.width
-                spacing: 12
+                spacing: Theme.spacingMedium
                 OutlinedField {
                     objectName: "nameField"
                     Layout.fillWidth: true
@@ -149,20 +149,13 @@ Page {
                     text: state.description
                     onTextChanged: state.description = text
                 }
-                Button {
+                FilledButton {
                     id: saveButton
                     objectName: "saveGeofence"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 52
                     text: "Guardar Geocerca"
-                    highlighted: true
-                    Material.accent: Material.color(Material.Indigo)
                     enabled: state.editable
-                    font.pixelSize: 16
-                    font.bold: true
-                    contentItem: IconLabel {
-                        icon: "save"; text: saveButton.text; font: saveButton.font; color: Theme.onPrimary
-                    }
+                    iconName: "save"
                     onClicked: state.save()
                 }
             }

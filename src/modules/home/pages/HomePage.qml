@@ -56,7 +56,7 @@ Page {
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 80
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacing
             onPressed: page.homeUiController.changeStatusChangeMapMenu(true)
         }
     }
@@ -67,7 +67,7 @@ Page {
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 80
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacing
             baseMapController: page.baseMapController
         }
     }
@@ -105,7 +105,7 @@ Page {
         Row {
             id: connectionRow
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Theme.spacingSmall
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 12; height: 12; radius: 6
@@ -142,7 +142,7 @@ Page {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: 20
-            anchors.bottomMargin: 24
+            anchors.bottomMargin: Theme.spacingLarge
             onPressed: page.homeUiController.changeStatusSettingsMenu(true)
         }
     }
@@ -151,7 +151,7 @@ Page {
         delegate: MoreButton {
             objectName: "moreButtonArea"
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: parent.height * 0.12
             onPressed: page.homeUiController.changeStatusDeviceOptionsMenu()
@@ -162,7 +162,7 @@ Page {
         delegate: MenuSettingsWidget {
             objectName: "settingsMenuArea"
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
             homeUiController: page.homeUiController
             navigator: page.navigator
@@ -174,7 +174,7 @@ Page {
         delegate: OptionsMenu {
             objectName: "optionsMenuArea"
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
             devicesController: page.devicesController
             homeUiController: page.homeUiController

@@ -61,7 +61,7 @@ MapView {
         visible: tiles.failing
         anchors.horizontalCenter: root.horizontalCenter
         anchors.bottom: root.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: Theme.spacingLarge
         width: Math.min(noticeRow.implicitWidth + 32, root.width - 32)
         height: noticeRow.implicitHeight + 16
         radius: Theme.radius
@@ -71,7 +71,7 @@ MapView {
         Row {
             id: noticeRow
             anchors.centerIn: parent
-            spacing: 12
+            spacing: Theme.spacingMedium
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "cloud_off"

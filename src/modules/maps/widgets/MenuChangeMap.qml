@@ -42,7 +42,7 @@ Item {
         ColumnLayout {
             id: content
             anchors.fill: parent
-            anchors.margins: 12
+            anchors.margins: Theme.spacingMedium
             spacing: 0
 
             ComboBox {

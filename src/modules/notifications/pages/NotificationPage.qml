@@ -24,7 +24,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: form.title; font.pixelSize: 20; Layout.fillWidth: true }
+            Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
         }
     }
 
@@ -39,12 +39,12 @@ Page {
             x: (page.width - width) / 2
             y: 24
             Material.elevation: 4
-            padding: 24
+            padding: Theme.spacingLarge
 
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 16
+                spacing: Theme.spacing
 
                 Label { text: "Tipo"; font.weight: Font.Medium }
                 ComboBox {
@@ -88,23 +88,13 @@ Page {
                     }
                 }
 
-                Button {
+                FilledButton {
                     id: saveButton
                     objectName: "saveButton"
                     Layout.fillWidth: true
                     text: form.isEditing ? "Actualizar" : "Guardar"
-                    highlighted: true
-                    Material.accent: Material.color(Material.Indigo)
                     enabled: !form.saving
-                    font.pixelSize: 16
-                    topPadding: 14
-                    bottomPadding: 14
-                    contentItem: IconLabel {
-                        icon: form.isEditing ? "save" : "add"
-                        text: saveButton.text
-                        font: saveButton.font
-                        color: Theme.onPrimary
-                    }
+                    iconName: form.isEditing ? "save" : "add"
                     onClicked: form.save()
                 }
             }

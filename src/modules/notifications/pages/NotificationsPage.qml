@@ -22,7 +22,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Notificaciones"; font.pixelSize: 20; Layout.fillWidth: true }
+            Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
             ToolButton {
                 objectName: "addNotification"
                 contentItem: MaterialIcon { name: "add"; size: 26; color: Material.foreground }
@@ -46,7 +46,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: !page.notificationsController.isLoading && page.notificationsController.count === 0
-        spacing: 12
+        spacing: Theme.spacingMedium
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
             name: "notifications_none"
@@ -58,7 +58,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Todavía no tienes reglas de notificación."
-            font.pixelSize: 18
+            font.pixelSize: Theme.textSubtitle
         }
         Label {
             Layout.fillWidth: true
@@ -74,11 +74,11 @@ Page {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.topMargin: 16
+        anchors.topMargin: Theme.spacing
         width: Math.min(parent.width - 32, 760)
         visible: !page.notificationsController.isLoading && page.notificationsController.count > 0
         clip: true
-        spacing: 8
+        spacing: Theme.spacingSmall
         model: page.notificationsController.cards
         delegate: ListRow {
             id: card

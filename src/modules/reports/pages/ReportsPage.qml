@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Core
 import Velmo.Reports
+import Velmo.Ui
 
 // The report form: the period (quick choices and two date-time fields) and the five reports.
 // A report starts for the selected device and its screen opens at once.
@@ -40,25 +41,25 @@ Page {
         ColumnLayout {
             id: column
             width: scroll.availableWidth
-            spacing: 16
+            spacing: Theme.spacing
 
             Item { Layout.preferredHeight: 0 }
             Label {
-                Layout.leftMargin: 16
+                Layout.leftMargin: Theme.spacing
                 text: "Selecciona fecha y hora"
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
                 font.bold: true
             }
             QuickDateSelector {
                 objectName: "quickDateSelector"
-                Layout.leftMargin: 16
+                Layout.leftMargin: Theme.spacing
                 controller: page.datesFormController
             }
             RowLayout {
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                spacing: 12
+                Layout.leftMargin: Theme.spacing
+                Layout.rightMargin: Theme.spacing
+                spacing: Theme.spacingMedium
                 DateTimePickerField {
                     objectName: "startField"
                     Layout.fillWidth: true
@@ -84,8 +85,8 @@ Page {
                 id: buttons
                 objectName: "reportButtons"
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
+                Layout.leftMargin: Theme.spacing
+                Layout.rightMargin: Theme.spacing
                 // As many to a row as fit with each tile at most 140 wide.
                 columns: Math.max(1, Math.ceil((scroll.availableWidth - 32 + 12) / (140 + 12)))
                 columnSpacing: 12

@@ -24,7 +24,7 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     title: "Selecciona una fecha"
-    padding: 12
+    padding: Theme.spacingMedium
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     // Its range is 1 January 2000 to 1 January 2100.
@@ -34,12 +34,12 @@ Dialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 8
+        spacing: Theme.spacingSmall
 
         Label {
             objectName: "selectedTitle"
             text: cursor.selectedTitle
-            font.pixelSize: 24
+            font.pixelSize: Theme.textHeadline
             font.bold: true
         }
         RowLayout {

@@ -36,8 +36,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.margins: 12
-        spacing: 4
+        anchors.margins: Theme.spacingMedium
+        spacing: Theme.spacingTiny
         Label { text: root.label; font.bold: true }
         Label { objectName: "fieldValue"; text: root.valueText }
     }

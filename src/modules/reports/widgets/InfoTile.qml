@@ -19,7 +19,7 @@ ShadowCard {
     Column {
         id: column
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: Theme.spacingSmall
         spacing: 2
         Label {
             width: parent.width

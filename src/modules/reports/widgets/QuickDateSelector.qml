@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Reports
+import Velmo.Ui
 
 // The quick choices "Hoy" and "Ayer" as chips; a tap applies the choice again even when it is
 // the selected one.
@@ -12,7 +13,7 @@ Row {
 
     required property DatesFormController controller
 
-    spacing: 8
+    spacing: Theme.spacingSmall
 
     Repeater {
         model: [

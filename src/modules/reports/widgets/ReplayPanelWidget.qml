@@ -22,7 +22,7 @@ ShadowCard {
     ColumnLayout {
         id: column
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: Theme.spacingSmall
         spacing: 2
 
         Slider {

@@ -18,7 +18,7 @@ ToolBar {
 
     RowLayout {
         anchors.fill: parent
-        spacing: 4
+        spacing: Theme.spacingTiny
         ToolButton {
             objectName: "backButton"
             contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
@@ -28,7 +28,7 @@ ToolBar {
             objectName: "titleLabel"
             Layout.fillWidth: true
             text: root.title
-            font.pixelSize: 20
+            font.pixelSize: Theme.textTitle
             font.weight: Font.Medium
             elide: Text.ElideRight
         }

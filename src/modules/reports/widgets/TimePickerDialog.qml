@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Ui
 
 // A time picker: hour (0 to 23) and minute (0 to 59), typed or stepped with the arrow keys;
 // Return accepts, Escape cancels.
@@ -26,7 +27,7 @@ Dialog {
 
     RowLayout {
         anchors.centerIn: parent
-        spacing: 8
+        spacing: Theme.spacingSmall
         Keys.onReturnPressed: root.accept()
         Keys.onEnterPressed: root.accept()
         SpinBox {
@@ -37,7 +38,7 @@ Dialog {
             textFromValue: (value) => String(value).padStart(2, "0")
             Keys.onReturnPressed: root.accept()
         }
-        Label { text: ":"; font.pixelSize: 24; font.bold: true }
+        Label { text: ":"; font.pixelSize: Theme.textHeadline; font.bold: true }
         SpinBox {
             id: minutes
             objectName: "minuteBox"

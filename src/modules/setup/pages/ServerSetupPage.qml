@@ -29,7 +29,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: "Conectar con el servidor"
-            font.pixelSize: 20
+            font.pixelSize: Theme.textTitle
             font.weight: Font.Medium
         }
     }
@@ -60,7 +60,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: "Servidor de rastreo"
-                font.pixelSize: 24
+                font.pixelSize: Theme.textHeadline
                 font.bold: true
             }
             Item { Layout.preferredHeight: 8 }
@@ -104,13 +104,13 @@ Page {
                 wrapMode: Text.WordWrap
                 text: page.serverSetupController.addressError
                 color: Material.color(Material.Red)
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
             }
             Item { Layout.preferredHeight: 16 }
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spacingSmall
                 visible: page.serverSetupController.testing || page.serverSetupController.probeMessage !== ""
                 BusyIndicator {
                     Layout.preferredWidth: 24
@@ -145,34 +145,29 @@ Page {
                 Layout.fillWidth: true
                 text: "Probar conexión"
                 flat: false
-                font.pixelSize: 16
+                font.pixelSize: Theme.textBody
                 topPadding: 14
                 bottomPadding: 14
                 enabled: !page.serverSetupController.testing && !page.serverSetupController.saving
-                contentItem: IconLabel { icon: "wifi_tethering"; text: testButton.text; font: testButton.font; color: testButton.Material.foreground }
+                contentItem: ButtonLabel { icon: "wifi_tethering"; text: testButton.text; font: testButton.font; color: testButton.Material.foreground }
                 onClicked: page.serverSetupController.testConnection()
                 Keys.onReturnPressed: page.serverSetupController.testConnection()
             }
             Item { Layout.preferredHeight: 12 }
-            Button {
+            FilledButton {
                 id: saveButton
                 objectName: "saveButton"
                 Layout.fillWidth: true
                 text: "Guardar y continuar"
-                highlighted: true
-                Material.accent: Material.color(Material.Indigo)
-                font.pixelSize: 16
-                topPadding: 16
-                bottomPadding: 16
                 enabled: !page.serverSetupController.saving
-                contentItem: IconLabel { icon: "arrow_forward"; text: saveButton.text; font: saveButton.font; color: Theme.onPrimary }
+                iconName: "arrow_forward"
                 onClicked: page.serverSetupController.saveAndContinue()
                 Keys.onReturnPressed: page.serverSetupController.saveAndContinue()
             }
             Label {
                 objectName: "saveError"
                 Layout.fillWidth: true
-                Layout.topMargin: 8
+                Layout.topMargin: Theme.spacingSmall
                 visible: text !== ""
                 wrapMode: Text.WordWrap
                 text: page.serverSetupController.saveError
@@ -184,7 +179,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WrapAnywhere
                 text: "Se guarda en " + page.serverSetupController.configPath
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
                 color: Material.color(Material.Grey, Material.Shade600)
             }
         }

@@ -27,7 +27,7 @@ Page {
             id: greeting
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Bienvenido a " + page.appName
-            font.pixelSize: 24
+            font.pixelSize: Theme.textHeadline
             font.bold: true
             SequentialAnimation on opacity {
                 NumberAnimation { from: 0; to: 0; duration: 500 }

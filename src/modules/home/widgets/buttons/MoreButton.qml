@@ -20,7 +20,7 @@ EntrySlide {
             anchors.centerIn: parent
             spacing: 20
             MaterialIcon { name: "more_vert"; size: 22; color: Material.foreground; anchors.verticalCenter: parent.verticalCenter }
-            Label { text: "Más"; font.pixelSize: 15; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
+            Label { text: "Más"; font.pixelSize: Theme.textBody; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
         MouseArea {
             objectName: "moreButton"

@@ -19,7 +19,7 @@ EntrySlide {
     duration: 800
 
     ColumnLayout {
-        spacing: 12
+        spacing: Theme.spacingMedium
         MenuGlassButton {
             objectName: "optionsEdit"
             Layout.alignment: Qt.AlignRight

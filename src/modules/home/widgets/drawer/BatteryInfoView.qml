@@ -26,6 +26,6 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         visible: battery.text !== ""
         text: battery.text
-        font.pixelSize: 12
+        font.pixelSize: Theme.textCaption
     }
 }

@@ -25,14 +25,14 @@ Drawer {
         objectName: "drawerColumn"
         anchors.fill: parent
         anchors.topMargin: 10
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
         spacing: 10
 
         Label {
             objectName: "drawerTitle"
             text: "Lista de Dispositivos"
-            font.pixelSize: 25
+            font.pixelSize: Theme.textHeadline
         }
 
         TextField {
@@ -62,7 +62,7 @@ Drawer {
 
             MaterialIcon {
                 anchors.left: parent.left
-                anchors.leftMargin: 12
+                anchors.leftMargin: Theme.spacingMedium
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 20
@@ -99,8 +99,8 @@ Drawer {
 
                 width: ListView.view.width
                 highlighted: ListView.isCurrentItem
-                leftPadding: 4
-                rightPadding: 4
+                leftPadding: Theme.spacingTiny
+                rightPadding: Theme.spacingTiny
 
                 onClicked: {
                     drawer.close()
@@ -108,7 +108,7 @@ Drawer {
                 }
 
                 contentItem: RowLayout {
-                    spacing: 12
+                    spacing: Theme.spacingMedium
 
                     Image {
                         Layout.preferredWidth: 30
@@ -125,7 +125,7 @@ Drawer {
 
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 4
+                            spacing: Theme.spacingTiny
                             Label {
                                 objectName: "nameLabel"
                                 Layout.fillWidth: true
@@ -146,21 +146,21 @@ Drawer {
                             }
                         }
                         RowLayout {
-                            spacing: 4
+                            spacing: Theme.spacingTiny
                             MaterialIcon { name: "speed"; size: 16; color: row.statusColor }
                             Label {
                                 objectName: "speedLabel"
                                 text: row.speedText
-                                font.pixelSize: 13
+                                font.pixelSize: Theme.textBodySmall
                             }
                         }
                         RowLayout {
-                            spacing: 4
+                            spacing: Theme.spacingTiny
                             MaterialIcon { name: "timer"; size: 16; color: row.statusColor }
                             Label {
                                 objectName: "lastUpdateLabel"
                                 text: row.lastUpdateText
-                                font.pixelSize: 13
+                                font.pixelSize: Theme.textBodySmall
                             }
                         }
                     }

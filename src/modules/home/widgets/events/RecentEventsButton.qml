@@ -37,7 +37,7 @@ ShadowCard {
             anchors.centerIn: parent
             text: root.unseenCount > 99 ? "99+" : root.unseenCount
             color: Theme.onPrimary
-            font.pixelSize: 11
+            font.pixelSize: Theme.textCaption
             font.bold: true
         }
     }

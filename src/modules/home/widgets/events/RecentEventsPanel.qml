@@ -26,16 +26,16 @@ Popup {
         spacing: 0
         Label {
             Layout.fillWidth: true
-            Layout.margins: 16
+            Layout.margins: Theme.spacing
             text: "Eventos recientes"
-            font.pixelSize: 18
+            font.pixelSize: Theme.textSubtitle
             font.weight: Font.Medium
         }
         Label {
             objectName: "noEvents"
             visible: root.events.count === 0
             Layout.fillWidth: true
-            Layout.margins: 16
+            Layout.margins: Theme.spacing
             wrapMode: Text.WordWrap
             text: "Aún no llegan eventos en esta sesión."
             color: Theme.grey
@@ -58,7 +58,7 @@ Popup {
                 width: ListView.view.width
                 onClicked: root.deviceChosen(deviceId)
                 contentItem: RowLayout {
-                    spacing: 12
+                    spacing: Theme.spacingMedium
                     MaterialIcon { name: "notifications"; color: Material.accent }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -75,7 +75,7 @@ Popup {
                             elide: Text.ElideRight
                         }
                     }
-                    Label { text: row.timeText; color: Theme.grey; font.pixelSize: 12 }
+                    Label { text: row.timeText; color: Theme.grey; font.pixelSize: Theme.textCaption }
                 }
             }
         }

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Home
+import Velmo.Ui
 
 // The list of the keyboard's shortcuts, from the settings menu's "?" entry.
 Dialog {
@@ -38,7 +39,7 @@ Dialog {
                 id: entry
                 required property keyboardShortcut modelData
                 Layout.fillWidth: true
-                spacing: 16
+                spacing: Theme.spacing
                 Label {
                     Layout.preferredWidth: 130
                     text: entry.modelData.keys

@@ -52,7 +52,7 @@ Item {
             Text {
                 text: "  " + root.chipText
                 font.bold: true
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
                 color: Material.foreground
             }
         }

@@ -18,7 +18,7 @@ Item {
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 4
+        spacing: Theme.spacingTiny
 
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -37,7 +37,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.bold: true
-                font.pixelSize: 12
+                font.pixelSize: Theme.textCaption
                 color: Material.foreground
             }
             // Only the name chip and the disc take clicks; the rest of the box is the map's.

@@ -56,7 +56,7 @@ BaseMapWidget {
             label: modelData.name
             labelColor: "black"
             labelFont.bold: true
-            labelFont.pixelSize: 14
+            labelFont.pixelSize: Theme.textBodySmall
         }
     }
 

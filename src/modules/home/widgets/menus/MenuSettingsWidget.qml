@@ -19,7 +19,7 @@ EntrySlide {
     duration: 800
 
     ColumnLayout {
-        spacing: 8
+        spacing: Theme.spacingSmall
         MenuGlassButton {
             objectName: "settingsAccount"
             Layout.alignment: Qt.AlignRight

@@ -39,15 +39,15 @@ Page {
     }
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spacingMedium
         visible: !page.reportsController.isLoading && page.reportsController.eventCount > 0
-        spacing: 8
+        spacing: Theme.spacingSmall
         ListView {
             id: list
             objectName: "eventList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 8
+            spacing: Theme.spacingSmall
             clip: true
             model: page.reportsController.events
             ScrollBar.vertical: ScrollBar {}
@@ -76,9 +76,9 @@ Page {
                 }
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 12
-                    spacing: 12
+                    anchors.leftMargin: Theme.spacingMedium
+                    anchors.rightMargin: Theme.spacingMedium
+                    spacing: Theme.spacingMedium
                     Rectangle {
                         width: 40; height: 40; radius: 20
                         color: card.eventTint

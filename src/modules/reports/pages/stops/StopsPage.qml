@@ -40,9 +40,9 @@ Page {
         id: list
         objectName: "stopList"
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spacingMedium
         visible: !page.reportsController.isLoading && page.reportsController.stopCount > 0
-        spacing: 12
+        spacing: Theme.spacingMedium
         clip: true
         model: page.reportsController.stops
         ScrollBar.vertical: ScrollBar {}
@@ -80,8 +80,8 @@ Page {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: 12
-                spacing: 8
+                anchors.margins: Theme.spacingMedium
+                spacing: Theme.spacingSmall
                 RowLayout {
                     MaterialIcon { name: "pause_circle"; color: Material.accent }
                     Label { objectName: "stopTitle"; text: card.title; font.bold: true }
@@ -91,19 +91,19 @@ Page {
                     ColumnLayout {
                         spacing: 0
                         Label { text: "Inicio"; font.bold: true }
-                        Label { text: card.startText; font.pixelSize: 13 }
+                        Label { text: card.startText; font.pixelSize: Theme.textBodySmall }
                     }
                     Item { Layout.fillWidth: true }
                     ColumnLayout {
                         spacing: 0
                         Label { text: "Fin"; font.bold: true }
-                        Label { text: card.endText; font.pixelSize: 13 }
+                        Label { text: card.endText; font.pixelSize: Theme.textBodySmall }
                     }
                 }
                 MenuSeparator { Layout.fillWidth: true; padding: 0 }
                 Flow {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: Theme.spacingSmall
                     InfoTile { label: "Duración"; value: card.durationText }
                     InfoTile { label: "Horas motor"; value: card.engineHoursText }
                     InfoTile { label: "Vel. máxima"; value: card.maxSpeedText }

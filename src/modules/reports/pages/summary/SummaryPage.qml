@@ -30,7 +30,7 @@ Page {
         property string label
         property string value
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spacingMedium
         MaterialIcon { name: row.icon; size: 20; color: Material.accent }
         Label { Layout.fillWidth: true; text: row.label; font.weight: Font.DemiBold }
         Label { text: row.value; font.bold: true }
@@ -52,9 +52,9 @@ Page {
         id: list
         objectName: "summaryList"
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spacingMedium
         visible: !page.reportsController.isLoading && page.reportsController.summaryCount > 0
-        spacing: 12
+        spacing: Theme.spacingMedium
         clip: true
         model: page.reportsController.summarys
         ScrollBar.vertical: ScrollBar {}
@@ -82,8 +82,8 @@ Page {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: 12
-                spacing: 8
+                anchors.margins: Theme.spacingMedium
+                spacing: Theme.spacingSmall
                 SummaryRow { icon: "directions_car"; label: "Dispositivo"; value: card.deviceName }
                 SummaryRow { icon: "play_arrow"; label: "Inicio"; value: card.startText }
                 SummaryRow { icon: "stop"; label: "Fin"; value: card.endText }

@@ -40,9 +40,9 @@ Page {
         id: list
         objectName: "tripList"
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spacingMedium
         visible: !page.reportsController.isLoading && page.reportsController.tripCount > 0
-        spacing: 12
+        spacing: Theme.spacingMedium
         clip: true
         model: page.reportsController.trips
         ScrollBar.vertical: ScrollBar {}
@@ -76,8 +76,8 @@ Page {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: 12
-                spacing: 8
+                anchors.margins: Theme.spacingMedium
+                spacing: Theme.spacingSmall
                 // The start and the end share the width equally.
                 Row {
                     Layout.fillWidth: true
@@ -103,7 +103,7 @@ Page {
                 MenuSeparator { Layout.fillWidth: true; padding: 0 }
                 Flow {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: Theme.spacingSmall
                     InfoTile { label: "Distancia"; value: card.distanceText }
                     InfoTile { label: "Duración"; value: card.durationText }
                     InfoTile { label: "Vel. Promedio"; value: card.averageSpeedText }

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// A button's content: a Material icon in front of the text, centred together.
+// A button's content: a Material icon (when it names one) in front of the text, centred
+// together.
 Item {
     id: root
 
@@ -16,9 +17,10 @@ Item {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 8
+        spacing: Theme.spacingSmall
         MaterialIcon {
             anchors.verticalCenter: parent.verticalCenter
+            visible: root.icon !== ""
             name: root.icon
             size: root.font.pixelSize + 4
             color: root.color
