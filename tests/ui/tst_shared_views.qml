@@ -18,6 +18,10 @@ TestCase {
         MaterialIcon { size: 24 }
     }
     Component {
+        id: filledComponent
+        FilledButton { text: "Guardar"; iconName: "save" }
+    }
+    Component {
         id: imageComponent
         Image { sourceSize.width: 32; sourceSize.height: 32 }
     }
@@ -42,5 +46,15 @@ TestCase {
             { source: "image://category/" + data.category + "/%234caf50" })
         tryCompare(image, "status", Image.Ready)
         compare(image.implicitWidth, 32)
+    }
+
+    // The shared pieces read the theme of their own module: the filled button's text is drawn
+    // on its colour, and its padding and text size are the scale's.
+    function test_filled_button_takes_the_theme() {
+        const button = createTemporaryObject(filledComponent, this)
+        compare(button.contentItem.color, Theme.onPrimary)
+        compare(button.topPadding, Theme.spacing)
+        compare(button.font.pixelSize, Theme.textBody)
+        verify(button.implicitHeight >= Theme.textBody + 2 * Theme.spacing)
     }
 }

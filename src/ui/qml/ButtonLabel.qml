@@ -1,4 +1,5 @@
 import QtQuick
+import Velmo.Ui
 import QtQuick.Controls
 
 // A button's content: a Material icon (when it names one) in front of the text, centred

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmo.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
