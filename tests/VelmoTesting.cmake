@@ -45,15 +45,14 @@ endfunction()
 # velmo_add_qml_test(NAME name [SOURCES ...] [LIBS ...] [ENV VAR=value ...] [LOCK resource])
 # A Qt Quick Test executable over the tst_*.qml files of the calling folder, with every QML
 # module of the application linked in, the view engine prepared as in the program, the Material
-# style, and the test types NavigatorProbe and HomeUiControllerProbe (import Velmo.Testing).
+# style, and the test types of Velmo.Testing (tests/support): NavigatorProbe, FleetFixture,
+# HomeUiControllerProbe, AuthScreenFixture.
 function(velmo_add_qml_test)
     cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
-    add_executable(${T_NAME} ${PROJECT_SOURCE_DIR}/tests/support/quick_test_main.cpp
-        ${PROJECT_SOURCE_DIR}/tests/support/navigator_probe.cpp
-        ${PROJECT_SOURCE_DIR}/tests/support/navigator_probe.h ${T_SOURCES})
+    add_executable(${T_NAME} ${PROJECT_SOURCE_DIR}/tests/support/quick_test_main.cpp ${T_SOURCES})
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::QuickControls2
-        velmo_routes velmo_qml_plugins ${T_LIBS})
+        velmo_routes velmo_qml_plugins velmo_testing velmo_testingplugin ${T_LIBS})
     _velmo_guard_network(${T_NAME})
     target_compile_definitions(${T_NAME} PRIVATE
         VELMO_QML_TEST_NAME=${T_NAME}

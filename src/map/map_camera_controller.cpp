@@ -1,7 +1,8 @@
 #include "map/map_camera_controller.h"
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
+#include "map/internal/move_finished_awaiter.h"
 #include "map/map_view.h"
 
 MapCameraController::~MapCameraController() {
@@ -85,8 +86,9 @@ QCoro::Task<bool> MapCameraController::animatedMove(QGeoCoordinate center, doubl
     if (id == 0 || durationMs <= 0) co_return true;  // already there, or a jump
     while (view) {
         // MapView reports every move's end, also when it is destroyed mid-move.
-        const auto [finishedId, completed] = co_await qCoro(view.data(), &MapView::moveFinished);
-        if (finishedId == id) co_return completed;
+        MoveFinishedAwaiter finished(view.data());
+        const auto report = co_await std::move(finished);
+        if (report && report->first == id) co_return report->second;
     }
     co_return false;
 }

@@ -69,6 +69,28 @@ RouteDefinition reportRoute(const char* path, const char* page) {
                  AppPages::screenUrl(QStringLiteral("Reports"), name + QStringLiteral(".qml")));
 }
 
+// A report's result list: it finds the report controller.
+template <class Properties>
+RouteDefinition reportScreen(const char* path, const char* page) {
+    auto r = reportRoute(path, page);
+    r.finds = [](ServiceContainer& c) {
+        return Properties{.reportsController = found<ReportsController>(c)}.toMap();
+    };
+    return r;
+}
+
+// A report's one position on the map: the report controller and the map's.
+template <class Properties>
+RouteDefinition reportMapScreen(const char* path, const char* page) {
+    auto r = reportRoute(path, page);
+    r.finds = [](ServiceContainer& c) {
+        return Properties{.baseMapController = found<BaseMapController>(c),
+                          .reportsController = found<ReportsController>(c)}
+            .toMap();
+    };
+    return r;
+}
+
 // The report form and the report screens above it; only the form has a binding.
 void addReportRoutes(std::vector<RouteDefinition>& table) {
     auto form = reportRoute("/reports", "ReportsPage");
@@ -87,40 +109,12 @@ void addReportRoutes(std::vector<RouteDefinition>& table) {
             .toMap();
     };
     table.push_back(replay);
-    auto events = reportRoute("/reports/events", "EventsPage");
-    events.finds = [](ServiceContainer& c) {
-        return EventsPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
-    };
-    table.push_back(events);
-    auto event = reportRoute("/reports/event", "EventPage");
-    event.finds = [](ServiceContainer& c) {
-        return EventPageProperties{.baseMapController = found<BaseMapController>(c),
-                                   .reportsController = found<ReportsController>(c)}
-            .toMap();
-    };
-    table.push_back(event);
-    auto trips = reportRoute("/reports/trips", "TripsPage");
-    trips.finds = [](ServiceContainer& c) {
-        return TripsPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
-    };
-    table.push_back(trips);
-    auto stops = reportRoute("/reports/stops", "StopsPage");
-    stops.finds = [](ServiceContainer& c) {
-        return StopsPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
-    };
-    table.push_back(stops);
-    auto stop = reportRoute("/reports/stop", "StopPage");
-    stop.finds = [](ServiceContainer& c) {
-        return StopPageProperties{.baseMapController = found<BaseMapController>(c),
-                                  .reportsController = found<ReportsController>(c)}
-            .toMap();
-    };
-    table.push_back(stop);
-    auto summary = reportRoute("/reports/summarys", "SummaryPage");
-    summary.finds = [](ServiceContainer& c) {
-        return SummaryPageProperties{.reportsController = found<ReportsController>(c)}.toMap();
-    };
-    table.push_back(summary);
+    table.push_back(reportScreen<EventsPageProperties>("/reports/events", "EventsPage"));
+    table.push_back(reportMapScreen<EventPageProperties>("/reports/event", "EventPage"));
+    table.push_back(reportScreen<TripsPageProperties>("/reports/trips", "TripsPage"));
+    table.push_back(reportScreen<StopsPageProperties>("/reports/stops", "StopsPage"));
+    table.push_back(reportMapScreen<StopPageProperties>("/reports/stop", "StopPage"));
+    table.push_back(reportScreen<SummaryPageProperties>("/reports/summarys", "SummaryPage"));
 }
 
 }  // namespace

@@ -88,6 +88,23 @@ private slots:
         QCOMPARE(controller.zoom(), 15.0);
     }
 
+    // A move interrupted, and the next one interrupted too, before the event loop runs: two
+    // reports are queued while one wait is on. The wait ends with the first, once, and the
+    // second reaches nothing of it (under ASan, a wait resumed twice is a use after free).
+    void twoReportsInOneTurnEndTheWaitOnce() {
+        Fixture f;
+        MapCameraController controller;
+        f.view->setController(&controller);
+        std::optional<bool> result;
+        awaitMove(&controller, {40, -3}, 15, &result);
+        QVERIFY(f.view->animateTo(QGeoCoordinate(10, 10), 8, 1000) > 0);
+        f.view->moveTo({0, 0}, 4);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!*result);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.view->zoom(), 4.0);
+    }
+
     void controllerKeepsAMoveUntilAttached() {
         MapCameraController controller;
         controller.move({19.4, -99.1}, 15);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+
+#include "modules/devices/controllers/devices_controller.h"
 
 #include "store_fixture.h"
 
@@ -9,11 +12,12 @@
 // of StoreFixture, on its manual clock.
 class FleetFixture : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* devicesController READ devicesController CONSTANT)
+    QML_ELEMENT
+    Q_PROPERTY(DevicesController* devicesController READ devicesController CONSTANT)
 public:
     using QObject::QObject;
 
-    QObject* devicesController() { return &fixture_.store(); }
+    DevicesController* devicesController() { return &fixture_.store(); }
 
     Q_INVOKABLE void loadFleet() { fixture_.loadFleet(); }
     // One position of a device; `attributes` is a JSON object's text, an empty address none.

@@ -77,7 +77,3 @@ QStringList NavigatorProbe::opened() const {
 int NavigatorProbe::backs() const {
     return host_->backs;
 }
-
-void NavigatorProbe::registerType() {
-    qmlRegisterType<NavigatorProbe>("Velmo.Testing", 1, 0, "NavigatorProbe");
-}

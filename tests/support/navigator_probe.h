@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QStringList>
 
 #include "core/routing/navigator.h"
@@ -9,6 +10,7 @@
 // counts. QML: `NavigatorProbe {}` (import Velmo.Testing), then read `opened` and `backs`.
 class NavigatorProbe : public Navigator {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QStringList opened READ opened NOTIFY recorded)
     Q_PROPERTY(int backs READ backs NOTIFY recorded)
 public:
@@ -17,8 +19,6 @@ public:
 
     QStringList opened() const;
     int backs() const;
-
-    static void registerType();
 
 signals:
     void recorded();

@@ -1,24 +1,20 @@
 // Entry point of the view tests: Qt Quick Test over the tst_*.qml files of the test's folder,
-// with the app's QML modules linked in statically and the C++ view types registered.
+// with the app's QML modules and the test types' (Velmo.Testing) linked in statically.
+#include <QtQml/qqmlextensionplugin.h>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQuickTest>
 
-#include "modules/home/controllers/home_ui_controller.h"
-#include "navigator_probe.h"
 #include "ui/view_engine.h"
+
+Q_IMPORT_QML_PLUGIN(Velmo_TestingPlugin)
 
 class QuickTestSetup : public QObject {
     Q_OBJECT
 public slots:
     void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Material")); }
-    void qmlEngineAvailable(QQmlEngine* engine) {
-        prepareViewEngine(*engine);
-        NavigatorProbe::registerType();
-        // The home menus' flags, made by the view tests themselves.
-        qmlRegisterType<HomeUiController>("Velmo.Testing", 1, 0, "HomeUiControllerProbe");
-    }
+    void qmlEngineAvailable(QQmlEngine* engine) { prepareViewEngine(*engine); }
 };
 
 // The test's name comes from the build as a bare word; one more expansion turns it into text.

@@ -6,7 +6,6 @@ import Velmo.Auth
 import Velmo.Home
 import Velmo.Details
 import Velmo.Maps
-import VelmoTest
 import Velmo.Testing
 
 // The account screen: who is signed in, the two password fields' checks before the change is
@@ -26,8 +25,6 @@ TestCase {
     Component {
         id: pageComponent
         AccountPage {
-            width: testCase.width
-            height: testCase.height
             navigator: NavigatorProbe {}
         }
     }
@@ -41,7 +38,8 @@ TestCase {
         tryCompare(fixture.controller, "hasUser", true)
         fixture.controller.newPassword = ""
         fixture.controller.confirmPassword = ""
-        page = createTemporaryObject(pageComponent, testCase, { authController: fixture.controller })
+        page = createTemporaryObject(pageComponent, testCase,
+            { width: testCase.width, height: testCase.height, authController: fixture.controller })
         verify(page)
     }
 

@@ -6,7 +6,6 @@ import Velmo.Auth
 import Velmo.Home
 import Velmo.Details
 import Velmo.Maps
-import VelmoTest
 import Velmo.Testing
 
 // The sign-in form: its texts, its validation on submit, Enter only in the password field,
@@ -26,8 +25,6 @@ TestCase {
     Component {
         id: pageComponent
         LoginPage {
-            width: testCase.width
-            height: testCase.height
             navigator: NavigatorProbe {}
             appName: "Flota Norte"
             serverAddress: "https://rastreo.ejemplo.com"
@@ -39,7 +36,8 @@ TestCase {
 
     function init() {
         fixture = createTemporaryObject(fixtureComponent, testCase)
-        page = createTemporaryObject(pageComponent, testCase, { authController: fixture.controller })
+        page = createTemporaryObject(pageComponent, testCase,
+            { width: testCase.width, height: testCase.height, authController: fixture.controller })
         verify(page)
         fixture.controller.showPassword = false
     }

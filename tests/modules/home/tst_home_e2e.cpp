@@ -181,9 +181,16 @@ private slots:
         QCOMPARE(marker->property("categoryImage").toUrl(),
                  markers.data(index, HomeMarkerModel::CategoryImageRole).toUrl());
 
-        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
-                          centreOf(findItem(marker, "markerNameArea")));
-        QTRY_VERIFY(store()->hasSelection());
+        // The fleet keeps moving, and the events a click's press lets through can move the
+        // marker away before its release, which then selects nothing, as it would for a user:
+        // click again where the marker stands now.
+        for (int attempt = 0; attempt < 5 && !store()->hasSelection(); ++attempt) {
+            QTRY_VERIFY((marker = markerOf()));
+            QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
+                              centreOf(findItem(marker, "markerNameArea")));
+            if (QTest::qWaitFor([&] { return store()->hasSelection(); }, 500)) break;
+        }
+        QVERIFY(store()->hasSelection());
         QCOMPARE(store()->selectedDevice()->id, target.key);
         store()->unselectDevice();
         frame();

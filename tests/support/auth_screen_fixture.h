@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QHttpServer>
 #include <QObject>
 #include <QStringList>
 #include <memory>
 
 #include "core/container/service_container.h"
+#include "modules/auth/controllers/auth_controller.h"
 
-class AuthController;
 class ManualScheduler;
 class Navigator;
 
@@ -19,14 +20,15 @@ class Navigator;
 //   requests: "METHOD /path body"
 class AuthScreenFixture : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* controller READ controller CONSTANT)
+    QML_ELEMENT
+    Q_PROPERTY(AuthController* controller READ controller CONSTANT)
     Q_PROPERTY(QStringList requests READ requests NOTIFY requestsChanged)
     Q_PROPERTY(QString route READ route NOTIFY routeChanged)
 public:
     explicit AuthScreenFixture(QObject* parent = nullptr);
     ~AuthScreenFixture() override;
 
-    QObject* controller() const;
+    AuthController* controller() const;
     QStringList requests() const { return requests_; }
     QString route() const;
 

@@ -66,13 +66,7 @@ void answer(QHttpServerResponder& r, QHttpServerResponder::StatusCode status,
     r.writeBody(body);
 }
 
-void registerFixture() {
-    qmlRegisterType<AuthScreenFixture>("VelmoTest", 1, 0, "AuthScreenFixture");
-}
-
 }  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(registerFixture)
 
 AuthScreenFixture::AuthScreenFixture(QObject* parent) : QObject(parent) {
     server_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& r) {
@@ -148,7 +142,7 @@ AuthScreenFixture::~AuthScreenFixture() {
     navigator_.reset();
 }
 
-QObject* AuthScreenFixture::controller() const {
+AuthController* AuthScreenFixture::controller() const {
     auto controller = const_cast<ServiceContainer&>(container_).find<AuthController>().get();
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;
