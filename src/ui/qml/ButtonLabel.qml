@@ -1,6 +1,6 @@
 import QtQuick
-import Velmo.Ui
 import QtQuick.Controls
+import Velmo.Ui
 
 // A button's content: a Material icon (when it names one) in front of the text, centred
 // together.

@@ -1,7 +1,7 @@
 import QtQuick
-import Velmo.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Ui
 
 // The filled button of every screen: a form's main action, in full colour, with an optional
 // icon in front of its text. `fill` is the colour (indigo unless the action warns).

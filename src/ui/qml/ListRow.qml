@@ -1,8 +1,8 @@
 import QtQuick
-import Velmo.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Ui
 
 // One row of a list screen (rules, geofences, links): a round symbol, the title above a
 // subtitle, and an item at the end given by the screen (a chevron, a check box), on a raised

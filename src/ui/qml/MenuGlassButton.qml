@@ -1,8 +1,8 @@
 import QtQuick
-import Velmo.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Velmo.Ui
 
 // A menu entry of the home screen: a label and, 8 px to its right, a small round button with
 // the symbol. Only the round button reacts.
@@ -41,7 +41,9 @@ RowLayout {
         contentItem: MaterialIcon {
             name: root.icon
             size: 20
-            color: Material.primary
+            // The light shade of the primary colour on the dark surface, for contrast.
+            color: Material.theme === Material.Dark ? Material.color(Material.Indigo, Material.Shade200)
+                                                    : Material.primary
         }
         onClicked: root.activated()
     }
