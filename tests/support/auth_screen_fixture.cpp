@@ -16,6 +16,7 @@
 #include "data/repositories/auth_repository.h"
 #include "data/repositories/devices_repository.h"
 #include "data/repositories/geofence_repository.h"
+#include "http_method_name.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "routes/app_pages.h"
@@ -41,21 +42,6 @@ QByteArray userJson() {
                                 {"fixedEmail", false},
                                 {"temporary", false}};
     return QByteArray::fromStdString(user.dump());
-}
-
-QByteArray methodName(QHttpServerRequest::Method method) {
-    switch (method) {
-        case QHttpServerRequest::Method::Get:
-            return "GET";
-        case QHttpServerRequest::Method::Post:
-            return "POST";
-        case QHttpServerRequest::Method::Put:
-            return "PUT";
-        case QHttpServerRequest::Method::Delete:
-            return "DELETE";
-        default:
-            return "OTHER";
-    }
 }
 
 void answer(QHttpServerResponder& r, QHttpServerResponder::StatusCode status,

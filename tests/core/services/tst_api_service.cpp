@@ -11,6 +11,7 @@
 #include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
+#include "http_method_name.h"
 #include "test_program.h"
 
 using namespace std::chrono_literals;
@@ -36,21 +37,6 @@ struct Seen {
         return false;
     }
 };
-
-QByteArray methodName(QHttpServerRequest::Method m) {
-    switch (m) {
-        case QHttpServerRequest::Method::Get:
-            return "GET";
-        case QHttpServerRequest::Method::Post:
-            return "POST";
-        case QHttpServerRequest::Method::Put:
-            return "PUT";
-        case QHttpServerRequest::Method::Delete:
-            return "DELETE";
-        default:
-            return "OTHER";
-    }
-}
 
 }  // namespace
 
