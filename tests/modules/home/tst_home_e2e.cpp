@@ -181,16 +181,13 @@ private slots:
         QCOMPARE(marker->property("categoryImage").toUrl(),
                  markers.data(index, HomeMarkerModel::CategoryImageRole).toUrl());
 
-        // The fleet keeps moving, and the events a click's press lets through can move the
-        // marker away before its release, which then selects nothing, as it would for a user:
-        // click again where the marker stands now.
-        for (int attempt = 0; attempt < 5 && !store()->hasSelection(); ++attempt) {
-            QTRY_VERIFY((marker = markerOf()));
-            QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
-                              centreOf(findItem(marker, "markerNameArea")));
-            if (QTest::qWaitFor([&] { return store()->hasSelection(); }, 500)) break;
-        }
-        QVERIFY(store()->hasSelection());
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
+                          centreOf(findItem(marker, "markerNameArea")));
+        // The selection comes when the camera's flight to the device ends: a flight of no
+        // length while the camera is on the device, a whole one when a live position moved it
+        // since; the flight runs on the session's manual clock.
+        h_->advance(std::chrono::milliseconds(HomeMapController::kCenterDurationMs + 100));
+        QTRY_VERIFY(store()->hasSelection());
         QCOMPARE(store()->selectedDevice()->id, target.key);
         store()->unselectDevice();
         frame();
