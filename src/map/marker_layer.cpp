@@ -82,6 +82,19 @@ void MarkerLayer::setModel(QAbstractItemModel* m) {
     emit modelChanged();
 }
 
+void MarkerLayer::setShownRole(const QString& role) {
+    if (role == shownRole_) return;
+    shownRole_ = role;
+    rebuild();
+    emit modelChanged();
+}
+
+QGeoCoordinate MarkerLayer::rowCoordinate(const QModelIndex& idx, int coordRole,
+                                          int shownRole) const {
+    if (shownRole >= 0 && !model_->data(idx, shownRole).toBool()) return {};
+    return model_->data(idx, coordRole).value<QGeoCoordinate>();
+}
+
 void MarkerLayer::setPopupController(MapPopupController* c) {
     if (c == popups_) return;
     disconnect(popupConnection_);
@@ -191,12 +204,13 @@ void MarkerLayer::rebuild() {
         const auto roles = model_->roleNames();
         const int coordRole = roles.key(coordinateRole_.toUtf8(), -1);
         const int keyRole = roles.key(keyRole_.toUtf8(), -1);
+        const int shownRole = shownRole_.isEmpty() ? -1 : roles.key(shownRole_.toUtf8(), -1);
         entries_.resize(std::size_t(rows));
         for (int r = 0; r < rows; ++r) {
             const QModelIndex idx = model_->index(r, 0);
             Entry& e = entries_[std::size_t(r)];
             e.key = keyRole >= 0 ? model_->data(idx, keyRole) : QVariant(r);
-            e.coordinate = model_->data(idx, coordRole).value<QGeoCoordinate>();
+            e.coordinate = rowCoordinate(idx, coordRole, shownRole);
             if (!e.coordinate.isValid()) continue;
             if (glide_ && map()) e.updatedMs = map()->scheduler()->nowMSecsSinceEpoch();
             const QPointF w = MapCamera::toWorld(e.coordinate);
@@ -215,8 +229,9 @@ void MarkerLayer::updateRow(int row) {
     const auto roles = model_->roleNames();
     const QModelIndex idx = model_->index(row, 0);
     const int coordRole = roles.key(coordinateRole_.toUtf8(), -1);
+    const int shownRole = shownRole_.isEmpty() ? -1 : roles.key(shownRole_.toUtf8(), -1);
     const QGeoCoordinate previous = e.coordinate;
-    e.coordinate = model_->data(idx, coordRole).value<QGeoCoordinate>();
+    e.coordinate = rowCoordinate(idx, coordRole, shownRole);
     const bool moved = e.coordinate != previous;
     const qint64 now = glide_ && moved ? nowMs() : 0;
     // A new glide starts where the marker is drawn, mid-way through an earlier one, and

@@ -55,6 +55,9 @@ class MapCluster;
 // turns along the shorter way round. A marker off screen or inside a cluster moves at once.
 // Clustering and hit-testing use the new coordinate from the start; the pop-up follows the
 // drawn marker.
+//
+// With a `shownRole`, a row whose value of that role is false has no marker: it is neither
+// drawn nor clustered nor hit, as if it had no coordinate, until the value turns true.
 class MarkerLayer : public MapLayer {
     Q_OBJECT
     QML_ELEMENT
@@ -66,6 +69,7 @@ class MarkerLayer : public MapLayer {
                    NOTIFY delegatesChanged)
     Q_PROPERTY(QString coordinateRole MEMBER coordinateRole_ NOTIFY modelChanged)
     Q_PROPERTY(QString keyRole MEMBER keyRole_ NOTIFY modelChanged)
+    Q_PROPERTY(QString shownRole READ shownRole WRITE setShownRole NOTIFY modelChanged)
     Q_PROPERTY(qreal markerWidth MEMBER markerWidth_ NOTIFY delegatesChanged)
     Q_PROPERTY(qreal markerHeight MEMBER markerHeight_ NOTIFY delegatesChanged)
     Q_PROPERTY(bool glide MEMBER glide_ NOTIFY glideChanged)
@@ -86,6 +90,8 @@ public:
 
     QAbstractItemModel* model() const { return model_; }
     void setModel(QAbstractItemModel* m);
+    QString shownRole() const { return shownRole_; }
+    void setShownRole(const QString& role);
     MapPopupController* popupController() const { return popups_; }
     void setPopupController(MapPopupController* c);
 
@@ -172,6 +178,8 @@ private:
     QVariantMap rowProperties(const DelegateProperties& d, int row, const QVariant& key) const;
     // Writes the row's roles into its marker's properties where they changed.
     void updateProperties(Entry& e, int row);
+    // The row's coordinate; none for a row the shown role hides.
+    QGeoCoordinate rowCoordinate(const QModelIndex& idx, int coordRole, int shownRole) const;
     // The value of the marker's property named courseRole_; invalid where it declares none.
     QVariant shownCourse(const Entry& e) const;
     void showCourse(Entry& e, double course);
@@ -199,6 +207,7 @@ private:
     QMetaObject::Connection popupConnection_;
     QString coordinateRole_ = QStringLiteral("coordinate");
     QString keyRole_ = QStringLiteral("key");
+    QString shownRole_;
     qreal markerWidth_ = 80, markerHeight_ = 80;
 
     DelegateProperties markerProperties_, clusterProperties_, popupProperties_;

@@ -27,6 +27,7 @@ constexpr int kNameRole = Qt::UserRole + 4;
 constexpr int kTextRole = Qt::UserRole + 5;
 constexpr int kVisibleRole = Qt::UserRole + 6;
 constexpr int kOpacityRole = Qt::UserRole + 7;
+constexpr int kShownRole = Qt::UserRole + 8;
 
 // A map of 800 x 600 at zoom 10 with a marker layer over a list model. Markers are 20 x 20,
 // clusters 30 x 30 (with a chip while they hold the watched key), pop-ups 100 x 40; each
@@ -217,6 +218,45 @@ private slots:
             else
                 QCOMPARE(f.marker(key)->position(), places.value(key));
         }
+    }
+
+    // A row the shown role hides is out of the map: no marker, not in a cluster; it comes back
+    // with its role, where its coordinate is by then.
+    void theShownRoleHidesRowsWithoutRemovingThem() {
+        Fixture f(true);
+        f.nameRoles({{kShownRole, "shown"}});
+        f.layer->setShownRole("shown");
+        f.add(QPointF(400, 300));
+        f.add(QPointF(410, 305));
+        f.add(QPointF(100, 100));
+        for (int row = 0; row < 3; ++row) f.model.item(row)->setData(true, kShownRole);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 1);
+
+        // Hiding one of the pair splits the cluster: the other stands alone.
+        f.model.item(1)->setData(false, kShownRole);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->clusterItemCount(), 0);
+        QCOMPARE(f.layer->markerItemCount(), 2);
+        QVERIFY(f.marker(0));
+        QVERIFY(!f.marker(1));
+
+        // A hidden row that moves stays hidden, and shows up where it went.
+        f.moveRow(1, QPointF(600, 450));
+        f.layer->layoutNow();
+        QVERIFY(!f.marker(1));
+        f.model.item(1)->setData(true, kShownRole);
+        f.layer->layoutNow();
+        QVERIFY(f.marker(1));
+        QVERIFY(near(Fixture::centre(f.marker(1)), QPointF(600, 450)));
+
+        // Hiding every row, then naming no shown role: all three back, apart now.
+        for (int row = 0; row < 3; ++row) f.model.item(row)->setData(false, kShownRole);
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount() + f.layer->clusterItemCount(), 0);
+        f.layer->setShownRole({});
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 3);
     }
 
     void aClusterKnowsWhichKeysItHolds() {

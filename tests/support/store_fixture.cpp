@@ -34,7 +34,9 @@ StoreFixture::StoreFixture(bool notifications) : scheduler_(std::make_shared<Man
                                              true)
             ->initializeLocalNotificaitons(QStringLiteral("Velmo"));
     }
-    store_ = std::make_unique<DevicesController>(container_);
+    store_ = std::make_shared<DevicesController>(container_);
+    // What builds on the store (the alarm desk) finds it where the application keeps it.
+    container_.putInstance<DevicesController>([s = store_] { return s; }, true);
     store_->deviceList()->setClock([s = scheduler_] { return s->now(); });
     for (QAbstractItemModel* model :
          {static_cast<QAbstractItemModel*>(store_->deviceList()), store_->filteredDeviceList()}) {

@@ -50,6 +50,6 @@ public:
 private:
     ServiceContainer container_;
     std::shared_ptr<ManualScheduler> scheduler_;
-    std::unique_ptr<DevicesController> store_;
+    std::shared_ptr<DevicesController> store_;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
 };

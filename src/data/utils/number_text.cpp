@@ -155,3 +155,9 @@ std::optional<double> parseDecimal(std::string_view text) {
     if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
+
+QString formatCount(qint64 value) {
+    QString digits = QString::number(value < 0 ? -(value + 1) + 1ULL : quint64(value));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u'.');
+    return value < 0 ? u'-' + digits : digits;
+}

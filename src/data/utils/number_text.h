@@ -26,3 +26,7 @@ double roundToDecimals(double value, int digits);
 // exponent. No blanks, no "inf"/"nan", no hexadecimal. Gives nothing for any other text and
 // for values that overflow a double.
 std::optional<double> parseDecimal(std::string_view text);
+
+// A count as the Spanish interface writes it, thousands grouped by ".": 950 -> "950",
+// 12000 -> "12.000", -1500 -> "-1.500".
+QString formatCount(qint64 value);

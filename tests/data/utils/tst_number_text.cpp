@@ -91,6 +91,24 @@ private slots:
         QCOMPARE(roundToDecimals(0.125, 2), 0.13);
     }
 
+    void count_data() {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0";
+        QTest::newRow("three digits") << qint64(950) << "950";
+        QTest::newRow("four digits") << qint64(1234) << "1.234";
+        QTest::newRow("thousands") << qint64(12000) << "12.000";
+        QTest::newRow("millions") << qint64(1234567) << "1.234.567";
+        QTest::newRow("negative") << qint64(-1500) << "-1.500";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min()
+                                  << "-9.223.372.036.854.775.808";
+    }
+    void count() {
+        QFETCH(qint64, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatCount(value), text);
+    }
+
     void parseDecimal_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");

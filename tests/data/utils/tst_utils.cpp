@@ -9,6 +9,7 @@
 #include "data/utils/commands_utils.h"
 #include "data/utils/device_utils.h"
 #include "data/utils/event_util.h"
+#include "data/utils/fleet_state.h"
 #include "data/utils/geofence_area.h"
 #include "data/utils/json_readers.h"
 #include "data/utils/notification_utils.h"
@@ -204,6 +205,49 @@ private slots:
         position.attributes.motion = motion;
         position.speed = speed;
         QCOMPARE(int(getDeviceStatusColor(device, hasPosition ? &position : nullptr)), color);
+    }
+
+    // The count bar's states: one connection state, and moving or stopped only on line with a
+    // position ("motion" decides when present, else a speed above 0.5 knots).
+    void fleetStates_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("hasPosition");
+        QTest::addColumn<std::optional<bool>>("motion");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<QList<int>>("states");
+        const std::optional<bool> absent, yes = true, no = false;
+        const int on = int(FleetState::online), off = int(FleetState::offline),
+                  unknown = int(FleetState::unknown), moving = int(FleetState::moving),
+                  stopped = int(FleetState::stopped);
+        QTest::newRow("on, no position") << "online" << false << yes << 9.0 << QList{on};
+        QTest::newRow("on, motion") << "online" << true << yes << 0.0 << QList{on, moving};
+        QTest::newRow("on, motion false but fast")
+            << "online" << true << no << 30.0 << QList{on, stopped};
+        QTest::newRow("on, speed above jitter")
+            << "online" << true << absent << 0.6 << QList{on, moving};
+        QTest::newRow("on, speed jitter")
+            << "online" << true << absent << 0.5 << QList{on, stopped};
+        QTest::newRow("on, speed not a number")
+            << "online" << true << absent << std::nan("") << QList{on, stopped};
+        QTest::newRow("off, last seen moving") << "offline" << true << yes << 40.0 << QList{off};
+        QTest::newRow("unknown") << "unknown" << true << yes << 40.0 << QList{unknown};
+    }
+    void fleetStates() {
+        QFETCH(QString, status);
+        QFETCH(bool, hasPosition);
+        QFETCH(std::optional<bool>, motion);
+        QFETCH(double, speed);
+        QFETCH(QList<int>, states);
+        DeviceModel device;
+        device.status = *statusValues().valueOf(status);
+        PositionModel position = basePosition();
+        position.attributes.motion = motion;
+        position.speed = speed;
+        const unsigned bits = fleetStateBits(device, hasPosition ? &position : nullptr);
+        for (FleetState state : kFleetStates)
+            QCOMPARE(inFleetState(bits, state), states.contains(int(state)));
+        QCOMPARE(fleetStateLabel(FleetState::online), QStringLiteral("En línea"));
+        QCOMPARE(fleetStateLabel(FleetState::stopped), QStringLiteral("Detenido"));
     }
 
     void statusColorHexes() {

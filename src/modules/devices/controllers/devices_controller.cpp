@@ -57,13 +57,15 @@ QCoro::Task<bool> flyTo(std::shared_ptr<HomeMapLink> map, PositionModel target) 
 }  // namespace
 
 DevicesController::DevicesController(ServiceContainer& container)
-    : container_(container), repository_(container.find<DevicesRepository>()), list_(*this) {
+    : container_(container),
+      repository_(container.find<DevicesRepository>()),
+      list_(*this),
+      filtered_(*this) {
     // The rows' "hace ..." texts read the application's clock.
     if (container.isRegistered<Scheduler>())
         list_.setClock([s = container.find<Scheduler>()] { return s->now(); });
     filtered_.setSourceModel(&list_);
-    filtered_.setFilterRole(DeviceListModel::NameRole);
-    filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    connect(&fleetStates_, &FleetStateModel::filterChanged, this, [this] { filtered_.refilter(); });
     // A click on an event's desktop notification selects its device (a device that is gone
     // selects nothing).
     if (container.isRegistered<LocalNotifications>()) {
@@ -133,17 +135,22 @@ void DevicesController::storeDevices(std::vector<DeviceModel> list) {
     }
     std::vector<qint64> ids;
     ids.reserve(devices_.size());
-    for (const auto& device : devices_) ids.push_back(device.id);
+    fleetStates_.reset();
+    for (const auto& device : devices_) {
+        ids.push_back(device.id);
+        fleetStates_.update(device, getPosition(device.id));
+    }
+    fleetStates_.flush();
     list_.reset(std::move(ids));
     emit devicesChanged();
 }
 
 std::vector<DeviceModel> DevicesController::filteredDevices() const {
-    if (searchQuery_.isEmpty()) return devices_;
-    const QString needle = searchQuery_.toLower();
     std::vector<DeviceModel> out;
     for (const auto& d : devices_) {
-        if (d.name.toLower().contains(needle)) out.push_back(d);
+        if (!searchQuery_.isEmpty() && !d.name.contains(searchQuery_, Qt::CaseInsensitive))
+            continue;
+        if (fleetStates_.accepts(d, getPosition(d.id))) out.push_back(d);
     }
     return out;
 }
@@ -161,7 +168,7 @@ std::vector<LatLng> DevicesController::getPositionsFromModels() const {
 void DevicesController::setSearchQuery(const QString& query) {
     if (searchQuery_ == query) return;
     searchQuery_ = query;
-    filtered_.setFilterFixedString(query);
+    filtered_.setSearchText(query);
     emit searchQueryChanged();
 }
 
@@ -221,6 +228,8 @@ void DevicesController::replaceDevice(DeviceModel device) {
         deviceIndex_.insert(device.id, devices_.size());
         devices_.push_back(device);
     }
+    fleetStates_.update(device, getPosition(device.id));
+    fleetStates_.flush();
     list_.append(device.id);
     emit devicesChanged();
     // The home map shows the device's new name and category at once, not at its next position.
@@ -236,6 +245,8 @@ void DevicesController::replaceDevice(DeviceModel device) {
 
 void DevicesController::updateDevices(std::vector<DeviceModel> list) {
     if (list.empty()) return;
+    std::shared_ptr<HomeMapLink> map;
+    if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
     for (auto& device : list) {
         device.statusColor = getDeviceStatusColor(device, getPosition(device.id));
         if (DeviceModel* existing = findDevice(device.id)) {
@@ -244,8 +255,13 @@ void DevicesController::updateDevices(std::vector<DeviceModel> list) {
             deviceIndex_.insert(device.id, devices_.size());
             devices_.push_back(device);
         }
+        const PositionModel* position = getPosition(device.id);
+        fleetStates_.update(device, position);
         list_.append(device.id);
+        // The marker shows the new status (its colour, the count bar's filter) at once.
+        if (map && position) map->setMarker(device, *position);
     }
+    fleetStates_.flush();
     emit devicesChanged();
 }
 
@@ -260,9 +276,11 @@ void DevicesController::updatePositions(std::vector<PositionModel> list) {
         DeviceModel* device = findDevice(id);
         if (!device) continue;
         device->statusColor = getDeviceStatusColor(*device, &position);
+        fleetStates_.update(*device, &position);
         list_.changed(id);
         if (map) map->setMarker(*device, position);
     }
+    fleetStates_.flush();
 }
 
 QString DevicesController::eventNotificationTitle(const EventModel& event) const {
@@ -278,6 +296,7 @@ QString DevicesController::eventNotificationBody(const EventModel& event) {
 
 void DevicesController::updateEvents(std::vector<EventModel> list) {
     if (list.empty()) return;
+    emit eventsArrived(list);
     for (const auto& event : list) latestEvents_.insert(event.deviceId, event);
     emit latestEventsChanged();
     std::shared_ptr<HomeMapLink> map;

@@ -3,7 +3,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QHash>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -14,7 +13,9 @@
 #include "data/models/event_model.h"
 #include "data/models/position_model.h"
 #include "data/utils/lat_lng.h"
+#include "modules/devices/controllers/device_filter_model.h"
 #include "modules/devices/controllers/device_list_model.h"
+#include "modules/devices/controllers/fleet_state_model.h"
 #include "modules/devices/controllers/recent_events_model.h"
 
 class DevicesRepository;
@@ -35,6 +36,8 @@ class DevicesController : public Controller {
     Q_PROPERTY(double selectedDeviceId READ selectedDeviceNumber NOTIFY selectedDeviceChanged)
     Q_PROPERTY(QString selectedDeviceName READ selectedDeviceName NOTIFY selectedDeviceChanged)
     Q_PROPERTY(RecentEventsModel* recentEvents READ recentEvents CONSTANT)
+    // The count bar: devices per state, and the state the drawer and the map filter by.
+    Q_PROPERTY(FleetStateModel* fleetStates READ fleetStates CONSTANT)
 public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
@@ -46,6 +49,7 @@ public:
     const PositionModel* getPosition(qint64 deviceId) const;
     const DeviceModel* getDeviceById(qint64 id) const;
     const EventModel* getLatestEventForDevice(qint64 id) const;
+    // The devices the search text and the count bar's filter let through, in the store's order.
     std::vector<DeviceModel> filteredDevices() const;
     std::vector<LatLng> getPositionsFromModels() const;
 
@@ -83,6 +87,8 @@ public:
     QAbstractItemModel* filteredDeviceList() { return &filtered_; }
     // The live events of the session, newest first.
     RecentEventsModel* recentEvents() { return &recentEvents_; }
+    FleetStateModel* fleetStates() { return &fleetStates_; }
+    const FleetStateModel* fleetStates() const { return &fleetStates_; }
 
     // The title of an event's desktop notification: the device's name and the event's
     // Spanish text; for a device not in the store, "Dispositivo <id>" stands for the name.
@@ -93,6 +99,8 @@ signals:
     void devicesChanged();
     void positionsChanged();
     void latestEventsChanged();
+    // Live events as they came, before they are stored (the alarm desk reads them).
+    void eventsArrived(const std::vector<EventModel>& events);
     void selectedDeviceChanged();
     void searchQueryChanged();
 
@@ -113,6 +121,7 @@ private:
     std::optional<DeviceModel> selectedDevice_;
     QString searchQuery_;
     DeviceListModel list_;
-    QSortFilterProxyModel filtered_;
+    FleetStateModel fleetStates_;
+    DeviceFilterModel filtered_;
     RecentEventsModel recentEvents_;
 };

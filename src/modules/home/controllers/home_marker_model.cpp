@@ -30,6 +30,8 @@ QVariant HomeMarkerModel::data(const QModelIndex& index, int role) const {
             const double degrees = m.position.course * 180.0 / std::numbers::pi;
             return std::isfinite(degrees) ? degrees : 0.0;
         }
+        case ShownRole:
+            return bool(shown_[static_cast<std::size_t>(index.row())]);
         default:
             return {};
     }
@@ -41,7 +43,8 @@ QHash<int, QByteArray> HomeMarkerModel::roleNames() const {
             {NameRole, "name"},
             {CategoryImageRole, "categoryImage"},
             {StatusColorRole, "statusColor"},
-            {CourseRole, "course"}};
+            {CourseRole, "course"},
+            {ShownRole, "shown"}};
 }
 
 void HomeMarkerModel::reset(std::vector<DeviceMarker> markers) {
@@ -49,7 +52,11 @@ void HomeMarkerModel::reset(std::vector<DeviceMarker> markers) {
     markers_ = std::move(markers);
     rows_.clear();
     rows_.reserve(static_cast<qsizetype>(markers_.size()));
-    for (std::size_t i = 0; i < markers_.size(); ++i) rows_.insert(markers_[i].key, int(i));
+    shown_.resize(markers_.size());
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        rows_.insert(markers_[i].key, int(i));
+        shown_[i] = !filter_ || filter_(markers_[i]);
+    }
     endResetModel();
 }
 
@@ -57,6 +64,7 @@ void HomeMarkerModel::set(DeviceMarker marker) {
     const auto it = rows_.constFind(marker.key);
     if (it != rows_.constEnd()) {
         const int row = *it;
+        shown_[static_cast<std::size_t>(row)] = !filter_ || filter_(marker);
         markers_[static_cast<std::size_t>(row)] = std::move(marker);
         const QModelIndex i = index(row);
         emit dataChanged(i, i);
@@ -65,8 +73,34 @@ void HomeMarkerModel::set(DeviceMarker marker) {
     const int row = rowCount();
     beginInsertRows({}, row, row);
     rows_.insert(marker.key, row);
+    shown_.push_back(!filter_ || filter_(marker));
     markers_.push_back(std::move(marker));
     endInsertRows();
+}
+
+void HomeMarkerModel::setFilter(Filter filter) {
+    filter_ = std::move(filter);
+    // One signal per run of rows whose marker comes or goes.
+    int first = -1;
+    const auto signal = [this, &first](int last) {
+        if (first >= 0) emit dataChanged(index(first), index(last), {ShownRole});
+        first = -1;
+    };
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        const char shown = !filter_ || filter_(markers_[i]);
+        if (shown == shown_[i]) {
+            signal(int(i) - 1);
+            continue;
+        }
+        shown_[i] = shown;
+        if (first < 0) first = int(i);
+    }
+    signal(int(markers_.size()) - 1);
+}
+
+bool HomeMarkerModel::isShown(qint64 key) const {
+    const auto it = rows_.constFind(key);
+    return it != rows_.constEnd() && shown_[static_cast<std::size_t>(*it)];
 }
 
 const DeviceMarker* HomeMarkerModel::marker(qint64 key) const {

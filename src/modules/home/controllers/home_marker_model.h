@@ -3,12 +3,15 @@
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QHash>
+#include <functional>
 #include <vector>
 
 #include "data/utils/map_helpers.h"
 
 // The home map's markers, one row per device with a position, in the order they were added.
-// Replacing one device's marker changes that row only, so the map moves one marker.
+// Replacing one device's marker changes that row only, so the map moves one marker. A filter
+// hides markers without removing their rows ("shown" is false), so turning it on or off
+// changes the rows whose marker comes or goes, and a hidden marker keeps following its device.
 class HomeMarkerModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -21,7 +24,10 @@ public:
         CategoryImageRole,
         StatusColorRole,
         CourseRole,
+        ShownRole,
     };
+    // Which markers are shown; none is a filter that shows them all.
+    using Filter = std::function<bool(const DeviceMarker&)>;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -32,6 +38,8 @@ public:
     void reset(std::vector<DeviceMarker> markers);
     // Replaces the device's marker, or appends one for a device that had none.
     void set(DeviceMarker marker);
+    void setFilter(Filter filter);
+    bool isShown(qint64 key) const;
 
     bool contains(qint64 key) const { return rows_.contains(key); }
     const DeviceMarker* marker(qint64 key) const;
@@ -40,4 +48,6 @@ public:
 private:
     std::vector<DeviceMarker> markers_;
     QHash<qint64, int> rows_;
+    std::vector<char> shown_;  // per row
+    Filter filter_;
 };

@@ -70,6 +70,38 @@ Drawer {
             }
         }
 
+        // The count bar's filter, while one is on: the list shows only that state's devices.
+        Rectangle {
+            objectName: "stateFilterChip"
+            visible: drawer.devicesController.fleetStates.activeRow >= 0
+            Layout.fillWidth: true
+            implicitHeight: 36
+            radius: Theme.radius
+            color: "transparent"
+            border.width: 1
+            border.color: drawer.Material.hintTextColor
+            Label {
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacingMedium
+                anchors.right: clearFilter.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Solo: " + drawer.devicesController.fleetStates.activeLabel
+                elide: Text.ElideRight
+                font.pixelSize: Theme.textBodySmall
+            }
+            ToolButton {
+                id: clearFilter
+                objectName: "clearStateFilter"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: "Quitar filtro"
+                ToolTip.visible: hovered
+                ToolTip.text: "Quitar filtro"
+                contentItem: MaterialIcon { name: "close"; size: 18; color: clearFilter.Material.foreground }
+                onClicked: drawer.devicesController.fleetStates.clearFilter()
+            }
+        }
+
         ListView {
             id: list
             objectName: "deviceList"

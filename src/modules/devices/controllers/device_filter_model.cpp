@@ -1,0 +1,26 @@
+#include "modules/devices/controllers/device_filter_model.h"
+
+#include "modules/devices/controllers/device_list_model.h"
+#include "modules/devices/controllers/devices_controller.h"
+
+DeviceFilterModel::DeviceFilterModel(const DevicesController& store, QObject* parent)
+    : QSortFilterProxyModel(parent), store_(store) {}
+
+void DeviceFilterModel::setSearchText(const QString& text) {
+    if (search_ == text) return;
+    search_ = text;
+    invalidateRowsFilter();
+}
+
+void DeviceFilterModel::refilter() {
+    invalidateRowsFilter();
+}
+
+bool DeviceFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
+    const qint64 id = row.data(DeviceListModel::IdRole).toLongLong();
+    const DeviceModel* device = store_.getDeviceById(id);
+    if (!device) return false;
+    if (!search_.isEmpty() && !device->name.contains(search_, Qt::CaseInsensitive)) return false;
+    return store_.fleetStates()->accepts(*device, store_.getPosition(id));
+}
