@@ -15,6 +15,7 @@
 #include "core/config/local_notifications.h"
 #include "core/config/server_address.h"
 #include "core/container/service_container.h"
+#include "core/services/canberra_sound_player.h"
 #include "core/services/color_scheme_service.h"
 #include "core/services/desktop_messaging_client.h"
 #include "core/services/push_notification_service.h"
@@ -99,6 +100,10 @@ int main(int argc, char* argv[]) {
     QCoro::waitFor(push->init());
 
     // 6. Desktop notifications.
+    // The alarms' sound; without a sound service it says so once and stays quiet.
+    container.putInstance<SoundPlayer>(
+        []() -> std::shared_ptr<SoundPlayer> { return std::make_shared<CanberraSoundPlayer>(); },
+        true);
     auto notifications = container.putInstance<LocalNotifications>(
         [] { return std::make_shared<LocalNotifications>(); }, true);
     notifications->initializeLocalNotificaitons(appTitle);

@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
+#include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/commands/bindings/commands_binding.h"
@@ -171,7 +172,8 @@ std::vector<RouteDefinition> AppPages::routes() {
         // The home map's link is looked up here so that it is tied to the home route, not to
         // whichever route is current when the first live update arrives.
         c.find<HomeMapLink>();
-        return HomePageProperties{.baseMapController = found<BaseMapController>(c),
+        return HomePageProperties{.alarmDesk = found<AlarmDesk>(c),
+                                  .baseMapController = found<BaseMapController>(c),
                                   .devicesController = found<DevicesController>(c),
                                   .geofencesController = found<GeofencesControllers>(c),
                                   .homeMapController = found<HomeMapController>(c),

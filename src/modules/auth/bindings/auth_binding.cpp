@@ -8,6 +8,7 @@
 #include "data/repositories/auth_repository.h"
 #include "data/repositories/devices_repository.h"
 #include "data/repositories/geofence_repository.h"
+#include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
@@ -39,6 +40,7 @@ void AuthBinding::dependencies(ServiceContainer& c) {
 
 void AuthBinding::dropServerSession(ServiceContainer& c) {
     c.remove<WebSocketController>(true);
+    c.remove<AlarmDesk>(true);
     c.remove<DevicesController>(true);
     c.remove<GeofencesControllers>(true);
     c.remove<BaseMapController>(true);

@@ -8,6 +8,7 @@
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
 #include "data/repositories/auth_repository.h"
+#include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
@@ -190,6 +191,7 @@ void AuthController::loggedOut(const Attempt<void>& done) {
         // then gets fresh ones for the next sign-in.
         navigator->afterScreensGone([&c = container_] {
             c.remove<WebSocketController>(true);
+            c.remove<AlarmDesk>(true);
             c.remove<DevicesController>(true);
             c.remove<GeofencesControllers>(true);
             c.remove<BaseMapController>(true);

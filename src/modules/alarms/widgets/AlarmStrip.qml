@@ -1,0 +1,111 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Alarms
+import Velmo.Ui
+
+// "Alarmas sin atender": the critical alarms still ringing, newest first, each with its
+// device, what it is, when it came and "Atender". Shows the newest three and how many more.
+ShadowCard {
+    id: strip
+
+    required property AlarmDesk alarmDesk
+
+    readonly property int shownRows: 3
+
+    visible: strip.alarmDesk.count > 0
+    implicitWidth: 560
+    implicitHeight: column.implicitHeight + Theme.spacingSmall * 2
+    radius: Theme.radius
+    elevation: 4
+    border.width: 2
+    border.color: Theme.red
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: Theme.spacingSmall
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
+        spacing: Theme.spacingTiny
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spacingSmall
+            MaterialIcon {
+                name: strip.alarmDesk.settings.muted ? "notifications_off" : "notification_important"
+                size: 20
+                color: Theme.red
+            }
+            Label {
+                objectName: "alarmStripTitle"
+                Layout.fillWidth: true
+                text: "Alarmas sin atender (" + strip.alarmDesk.count + ")"
+                font.pixelSize: Theme.textBody
+                font.weight: Font.Bold
+                color: Theme.red
+            }
+            Label {
+                visible: strip.alarmDesk.settings.muted
+                text: "Silenciadas"
+                font.pixelSize: Theme.textCaption
+                color: strip.Material.hintTextColor
+            }
+        }
+
+        Repeater {
+            model: strip.alarmDesk.alarms
+            delegate: RowLayout {
+                id: alarmRow
+                objectName: "alarmRow"
+
+                required property int index
+                required property string deviceName
+                required property string alarmText
+                required property string timeText
+
+                visible: alarmRow.index < strip.shownRows
+                Layout.fillWidth: true
+                spacing: Theme.spacingMedium
+
+                Label {
+                    objectName: "alarmDevice"
+                    Layout.preferredWidth: 150
+                    text: alarmRow.deviceName
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "alarmText"
+                    Layout.fillWidth: true
+                    text: alarmRow.alarmText
+                    elide: Text.ElideRight
+                }
+                Label {
+                    text: alarmRow.timeText
+                    font.pixelSize: Theme.textCaption
+                    color: strip.Material.hintTextColor
+                }
+                Button {
+                    objectName: "answerButton"
+                    text: "Atender"
+                    highlighted: true
+                    Material.accent: Theme.red
+                    Accessible.name: "Atender la alarma de " + alarmRow.deviceName
+                    onClicked: strip.alarmDesk.answer(alarmRow.index)
+                }
+            }
+        }
+
+        Label {
+            objectName: "alarmMore"
+            visible: strip.alarmDesk.count > strip.shownRows
+            text: "y " + (strip.alarmDesk.count - strip.shownRows) + " más"
+            font.pixelSize: Theme.textCaption
+            color: strip.Material.hintTextColor
+        }
+    }
+}
