@@ -12,16 +12,19 @@
 #include <algorithm>
 
 #include "core/services/secure_store.h"
+#include "data/utils/number_text.h"
 #include "fleetsim_process.h"
 #include "map/map_cluster.h"
 #include "map/map_view.h"
 #include "map/marker_layer.h"
+#include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "quick_helpers.h"
+#include "recording_sound_player.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"
@@ -60,6 +63,7 @@ class TestHomeE2e : public QObject {
     std::unique_ptr<FleetsimProcess> server_;
     std::unique_ptr<SessionHarness> h_;
     RecordingNotificationServer notifications_;
+    std::shared_ptr<RecordingSoundPlayer> sound_ = std::make_shared<RecordingSoundPlayer>();
 
     std::shared_ptr<DevicesController> store() { return h_->container.find<DevicesController>(); }
     std::shared_ptr<HomeMapController> home() { return h_->container.find<HomeMapController>(); }
@@ -86,6 +90,8 @@ private slots:
             server_->baseUrl().toString(QUrl::StripTrailingSlash),
             QStringLiteral("velmo-home-%1").arg(QCoreApplication::applicationPid()), true);
         QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
+        h_->container.putInstance<SoundPlayer>(
+            [s = sound_]() -> std::shared_ptr<SoundPlayer> { return s; }, true);
         h_->start();
         h_->navigator->offAllNamed("/login");
         h_->frame();
@@ -337,6 +343,159 @@ private slots:
         QVERIFY(ui->settingsMenu());
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!ui->settingsMenu());
+    }
+
+    // The count bar: its counts are the store's; a click on a count leaves the drawer's list
+    // and the map's markers to that state's devices, a second click brings them all back.
+    void theCountBarFiltersTheDrawerAndTheMap() {
+        home()->onMapTap();
+        store()->unselectDevice();
+        frame();
+        FleetStateModel* states = store()->fleetStates();
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = findItem(root(), "fleetStateBar")) && bar->isVisible());
+        // The state to filter by: the one of moving and stopped with more devices.
+        const FleetState state =
+            states->count(FleetState::moving) >= states->count(FleetState::stopped)
+                ? FleetState::moving
+                : FleetState::stopped;
+        QVERIFY(states->count(state) > 0);
+        QQuickItem* chip = findItem(bar, QStringLiteral("fleetState%1").arg(int(state)));
+        QVERIFY(chip);
+        QCOMPARE(findItem(chip, "count")->property("text").toString(),
+                 formatCount(states->count(state)));
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(chip));
+        QTRY_COMPARE(states->activeRow(), int(state));
+        frame();
+        // Live updates keep coming, so each check reads the store of the same moment.
+        const auto inState = [this, state](qint64 id) {
+            const DeviceModel* d = store()->getDeviceById(id);
+            return d && inFleetState(fleetStateBits(*d, store()->getPosition(id)), state);
+        };
+        QAbstractItemModel* list = store()->filteredDeviceList();
+        QVERIFY(list->rowCount() > 0);
+        for (int row = 0; row < list->rowCount(); ++row)
+            QVERIFY(inState(list->index(row, 0).data(DeviceListModel::IdRole).toLongLong()));
+        const HomeMarkerModel& markers = home()->markerModel();
+        int shown = 0;
+        for (const DeviceMarker& m : markers.markers()) {
+            QCOMPARE(markers.isShown(m.key), inState(m.key));
+            shown += markers.isShown(m.key) ? 1 : 0;
+        }
+        QVERIFY(shown < markers.rowCount());
+        // The drawer says which filter is on and clears it.
+        QQuickItem* page = root()->childItems().value(0);
+        QObject* drawer = nullptr;
+        for (QObject* o : page->findChildren<QObject*>())
+            if (o->inherits("QQuickDrawer")) drawer = o;
+        QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+        QQuickItem* content = drawer->property("contentItem").value<QQuickItem*>();
+        QQuickItem* filterChip = nullptr;
+        QTRY_VERIFY((filterChip = findItem(content, "stateFilterChip")) && filterChip->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(findItem(content, "clearStateFilter"), "clicked"));
+        QCOMPARE(states->activeRow(), -1);
+        QVERIFY(QMetaObject::invokeMethod(drawer, "close"));
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        for (const DeviceMarker& m : markers.markers()) QVERIFY(markers.isShown(m.key));
+        // And the same count clicked twice.
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(chip));
+        QTRY_COMPARE(states->activeRow(), int(state));
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(chip));
+        QTRY_COMPARE(states->activeRow(), -1);
+    }
+
+    // A critical alarm from the server rings every 10 s and waits on the strip; "Atender"
+    // stops the sound and flies to the device.
+    void aCriticalAlarmRingsUntilAnswered() {
+        home()->onMapTap();
+        store()->unselectDevice();
+        auto desk = h_->container.find<AlarmDesk>();
+        const int before = desk->count();
+        const DeviceMarker target = home()->markerModel().markers().back();
+        const int rings = int(sound_->played.size());
+        TestHttpClient control(server_->baseUrl());
+        QCOMPARE(
+            control
+                .sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(target.key),
+                          {{"type", "alarm"}, {"alarm", "tampering"}})
+                .status,
+            204);
+        QTRY_VERIFY_WITH_TIMEOUT(desk->count() == before + 1, 10000);
+        QCOMPARE(sound_->played.value(rings), QStringLiteral("alarm-clock-elapsed"));
+        h_->advance(10s);
+        QVERIFY(sound_->played.size() >= rings + 2);
+        frame();
+        QQuickItem* strip = nullptr;
+        QTRY_VERIFY((strip = findItem(root(), "alarmStrip")) && strip->isVisible());
+        QQuickItem* device = nullptr;
+        QTRY_VERIFY((device = findItem(strip, "alarmDevice")));
+        QCOMPARE(device->property("text").toString(), target.device.name);
+        QCOMPARE(findItem(strip, "alarmText")->property("text").toString(),
+                 QStringLiteral("Manipulación detectada"));
+        QCOMPARE(findItem(root(), "unseenCount")->property("text").toString(),
+                 QString::number(desk->count()));
+
+        // Answered from the newest down, by mouse: the newest is the target's.
+        const int stops = sound_->stops;
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
+                          centreOf(findItem(strip, "answerButton")));
+        QTRY_COMPARE(desk->count(), before);
+        h_->advance(std::chrono::milliseconds(HomeMapController::kCenterDurationMs + 100));
+        QTRY_VERIFY(store()->hasSelection());
+        QCOMPARE(store()->selectedDeviceId(), target.key);
+        while (desk->count() > 0) desk->answer(0);
+        QVERIFY(!desk->isRinging());
+        QCOMPARE(sound_->stops, stops + 1);
+        const int played = int(sound_->played.size());
+        h_->advance(30s);
+        QCOMPARE(sound_->played.size(), played);
+        frame();
+        QTRY_VERIFY(!strip->isVisible());
+    }
+
+    // "Rastro" in the device's options draws its path as live positions come.
+    void theTrailDrawsTheSelectedDevicesPath() {
+        // A device the server reports on the move: its next positions lengthen the trail.
+        const HomeMarkerModel& markers = home()->markerModel();
+        QSignalSpy changed(&markers, &QAbstractItemModel::dataChanged);
+        qint64 id = 0;
+        const auto movingDeviceReported = [&] {
+            for (const auto& signal : changed) {
+                const qint64 key =
+                    markers.markers()[std::size_t(signal.at(0).toModelIndex().row())].key;
+                const DeviceModel* device = store()->getDeviceById(key);
+                if (device && inFleetState(fleetStateBits(*device, store()->getPosition(key)),
+                                           FleetState::moving)) {
+                    id = key;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(movingDeviceReported(), 10000);
+        store()->selectDeviceById(id);
+        h_->advance(std::chrono::milliseconds(HomeMapController::kCenterDurationMs + 100));
+        QTRY_COMPARE(store()->selectedDeviceId(), id);
+        auto ui = h_->container.find<HomeUiController>();
+        ui->changeStatusDeviceOptionsMenu();
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY((entry = findItem(root(), "optionsTrail")));
+        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QVERIFY(home()->trailEnabled());
+        QCOMPARE(home()->trail()->pointCount(), 1);
+        const PositionModel first = *store()->getPosition(id);
+        QTRY_VERIFY_WITH_TIMEOUT(home()->trail()->pointCount() >= 2, 15000);
+        QVERIFY(store()->getPosition(id)->id != first.id);
+        frame();
+        QQuickItem* layer = findItem(root(), "trailLayer");
+        QVERIFY(layer);
+        QVERIFY(layer->property("count").toInt() >= 1);
+        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QVERIFY(!home()->trailEnabled());
+        QCOMPARE(home()->trail()->rowCount(), 0);
+        ui->escape();
+        store()->unselectDevice();
+        frame();
     }
 
     // Runs last: it signs out. The home screen goes before the controllers it shows, so none

@@ -406,6 +406,148 @@ private slots:
         QCOMPARE(reset.size(), 0);
     }
 
+    // The count bar's filter hides the markers of the devices it leaves out, follows their
+    // updates, and is still on for a home map made again in the same session.
+    void theStateFilterHidesMarkers() {
+        HomeFixture f;
+        f.addDevices({1, 2, 3});
+        f.addPosition(1, 19.0, -99.0);
+        f.addPosition(2, 19.1, -99.1);
+        f.addPosition(3, 19.2, -99.2);
+        HomeMapController* home = f.startMap();
+        const HomeMarkerModel& markers = home->markerModel();
+        QAbstractItemModelTester tester(const_cast<HomeMarkerModel*>(&markers),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const auto shown = [&markers] {
+            QList<qint64> out;
+            for (const DeviceMarker& m : markers.markers())
+                if (markers.isShown(m.key)) out << m.key;
+            return out;
+        };
+        QCOMPARE(shown(), (QList<qint64>{1, 2, 3}));
+
+        // Device 2 stops; "Detenido" leaves one marker, signalled as the two runs that went.
+        auto still = positionJson(5001, 2, 19.1, -99.1);
+        still["attributes"]["motion"] = false;
+        f.devices->updatePositions({PositionModel::fromJson(still)});
+        QSignalSpy changed(&markers, &QAbstractItemModel::dataChanged);
+        f.devices->fleetStates()->toggle(int(FleetState::stopped));
+        QCOMPARE(shown(), QList<qint64>{2});
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{HomeMarkerModel::ShownRole});
+        QVERIFY(!markers.index(0).data(HomeMarkerModel::ShownRole).toBool());
+
+        // Device 3 stops too and shows; device 2 moves again and goes.
+        still["id"] = 5002;
+        still["deviceId"] = 3;
+        f.devices->updatePositions({PositionModel::fromJson(still)});
+        f.addPosition(2, 19.15, -99.15);
+        QCOMPARE(shown(), QList<qint64>{3});
+
+        // A device that goes off line leaves "Detenido" at once, without a new position.
+        auto gone = deviceJson(3, QStringLiteral("Unidad 3"));
+        gone["status"] = "offline";
+        f.devices->updateDevices({DeviceModel::fromJson(gone)});
+        QCOMPARE(shown(), QList<qint64>{});
+
+        // The home map made again starts with the filter on; clearing it shows every marker.
+        HomeMapController made(f.container);
+        made.onInit();
+        const HomeMarkerModel& again = made.markerModel();
+        QCOMPARE(again.rowCount(), 3);
+        QVERIFY(!again.isShown(1) && !again.isShown(2) && !again.isShown(3));
+        f.devices->fleetStates()->clearFilter();
+        QVERIFY(again.isShown(1) && again.isShown(2) && again.isShown(3));
+        made.onClose();
+    }
+
+    // The trail's bands: a new point changes only the newest band, bands join, and age fades
+    // them until they leave the 30 minutes.
+    void theTrailJoinsItsBandsAndFades() {
+        LiveTrailModel trail;
+        QAbstractItemModelTester tester(&trail,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const qint64 t0 = 1'700'000'000'000 / LiveTrailModel::kBandMs * LiveTrailModel::kBandMs;
+        const auto at = [&](int minute, int second = 0) {
+            return t0 + (minute * 60 + second) * 1000;
+        };
+        const auto path = [&trail](int row) {
+            return trail.index(row).data(LiveTrailModel::PathRole).value<QList<QGeoCoordinate>>();
+        };
+        trail.add(QGeoCoordinate(19.0, -99.0), at(0));
+        trail.add(QGeoCoordinate(19.0, -99.0), at(0, 30));  // where it already ends: nothing
+        trail.add(QGeoCoordinate(19.1, -99.0), at(1));
+        QSignalSpy changed(&trail, &QAbstractItemModel::dataChanged);
+        trail.add(QGeoCoordinate(19.2, -99.0), at(4));  // the second band
+        trail.add(QGeoCoordinate(19.3, -99.0), at(5));
+        QCOMPARE(trail.rowCount(), 2);
+        QCOMPARE(trail.pointCount(), 4);
+        QCOMPARE(path(0).size(), 2);
+        QCOMPARE(path(1), (QList<QGeoCoordinate>{{19.1, -99.0}, {19.2, -99.0}, {19.3, -99.0}}));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 1);
+
+        // Aged: the older band is fainter; past 30 minutes the first band goes and the second
+        // keeps only its join point before the span.
+        trail.age(at(10));
+        const double older = trail.index(0).data(LiveTrailModel::OpacityRole).toDouble();
+        const double newer = trail.index(1).data(LiveTrailModel::OpacityRole).toDouble();
+        QVERIFY(older < newer && newer < 1.0);
+        trail.age(at(34, 30));
+        QCOMPARE(trail.rowCount(), 1);
+        QCOMPARE(path(0), (QList<QGeoCoordinate>{{19.2, -99.0}, {19.3, -99.0}}));
+        // Long still: only the last point stays, at the faintest.
+        trail.age(at(120));
+        QCOMPARE(trail.pointCount(), 1);
+        QCOMPARE(trail.index(0).data(LiveTrailModel::OpacityRole).toDouble(),
+                 LiveTrailModel::kOldestOpacity);
+        trail.add(QGeoCoordinate(), at(121));  // no point at all: nothing
+        QCOMPARE(trail.pointCount(), 1);
+    }
+
+    void theTrailFollowsTheSelectedDevice() {
+        HomeFixture f;
+        f.addDevices({1, 2});
+        f.addPosition(1, 19.0, -99.0);
+        f.addPosition(2, 18.0, -98.0);
+        HomeMapController* home = f.startMap();
+        LiveTrailModel* trail = home->trail();
+        home->setTrailEnabled(true);
+        QCOMPARE(trail->pointCount(), 0);  // nothing selected
+        home->onMarkerTap(1);
+        f.advance(1100ms);
+        QTRY_COMPARE(f.devices->selectedDeviceId(), 1);
+        QCOMPARE(trail->pointCount(), 1);
+        for (int i = 1; i <= 3; ++i) {
+            f.advance(60s);
+            f.addPosition(1, 19.0 + i * 0.01, -99.0);
+        }
+        f.addPosition(2, 18.5, -98.5);  // another device's position is not on the trail
+        QCOMPARE(trail->pointCount(), 4);
+
+        // Half an hour later only the last point is left.
+        f.advance(std::chrono::minutes(40));
+        QCOMPARE(trail->pointCount(), 1);
+
+        // Another selection starts afresh; switching the trail off clears it.
+        home->onMarkerTap(2);
+        f.advance(1100ms);
+        QTRY_COMPARE(f.devices->selectedDeviceId(), 2);
+        QCOMPARE(trail->pointCount(), 1);
+        QSignalSpy switched(home, &HomeMapController::trailEnabledChanged);
+        home->toggleTrail();
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(trail->rowCount(), 0);
+        f.addPosition(2, 18.6, -98.6);
+        QCOMPARE(trail->rowCount(), 0);
+        // Back on, it starts from where the device is now.
+        home->toggleTrail();
+        QCOMPARE(trail->index(0).data(LiveTrailModel::PathRole).value<QList<QGeoCoordinate>>(),
+                 QList<QGeoCoordinate>{QGeoCoordinate(18.6, -98.6)});
+        f.devices->unselectDevice();
+        QCOMPARE(trail->rowCount(), 0);
+    }
+
     void tapOnTheMapUnselectsAndClosesEveryMenu() {
         HomeFixture f;
         f.addDevices({1});

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
 import Velmo.Ui
+import Velmo.Alarms
 import Velmo.Auth
 import Velmo.Home
 import Velmo.Details
@@ -61,6 +62,13 @@ TestCase {
         MenuSettingsWidget {
             homeUiController: HomeUiControllerProbe {}
             navigator: NavigatorProbe {}
+            alarmSettings: AlarmSettings {}
+        }
+    }
+    Component {
+        id: criticalAlertsComponent
+        CriticalAlertsDialog {
+            settings: AlarmSettings {}
         }
     }
 
@@ -165,6 +173,51 @@ TestCase {
         mouseClick(action)
         verify(!menu.homeUiController.showGeofences)
         compare(button.icon, "visibility_off")
+    }
+
+    function test_mute_entry_switches_the_alarm_sound_and_asks_for_the_critical_list() {
+        const menu = createTemporaryObject(settingsComponent, test.Window.contentItem)
+        const mute = findChild(menu, "settingsMute")
+        const before = menu.alarmSettings.muted
+        compare(mute.label, "Silenciar")
+        mouseClick(findChild(mute, "menuAction"))
+        compare(menu.alarmSettings.muted, !before)
+        compare(mute.icon, before ? "volume_up" : "volume_off")
+        mouseClick(findChild(mute, "menuAction"))
+        compare(menu.alarmSettings.muted, before)
+        const asked = createTemporaryObject(spyComponent, test,
+                                            { target: menu, signalName: "criticalAlertsRequested" })
+        const critical = findChild(menu, "settingsCriticalAlerts")
+        compare(critical.label, "Alertas críticas")
+        mouseClick(findChild(critical, "menuAction"))
+        compare(asked.count, 1)
+    }
+
+    function test_critical_alerts_switch_a_kind_by_keyboard() {
+        const dialog = createTemporaryObject(criticalAlertsComponent, test.Window.contentItem)
+        dialog.settings.restoreDefaults()
+        dialog.open()
+        tryVerify(() => dialog.opened)
+        const list = findChild(dialog.contentItem, "criticalKindsList")
+        verify(list)
+        tryVerify(() => list.count > 30)
+        list.forceActiveFocus()
+        // "sos" and "panic" are on by default; the first kind is off.
+        let sos = 0
+        while (list.itemAtIndex(sos).text !== "Botón de pánico (SOS)")
+            ++sos
+        verify(list.itemAtIndex(sos).checked)
+        compare(list.itemAtIndex(sos + 1).text, "Pánico")
+        verify(list.itemAtIndex(sos + 1).checked)
+        verify(!list.itemAtIndex(0).checked)
+        list.currentIndex = 0
+        keyClick(Qt.Key_Space)
+        compare(dialog.settings.criticalKinds.length, 4)
+        verify(list.itemAtIndex(0).checked)
+        keyClick(Qt.Key_Space)
+        compare(dialog.settings.criticalKinds.length, 3)
+        mouseClick(findChild(dialog.footer, "criticalDefaultsButton"))
+        compare(dialog.settings.criticalKinds, ["sos", "panic", "tampering"])
     }
 
     function test_shortcuts_list_every_key_with_its_action_in_order() {

@@ -1,6 +1,8 @@
 #include "modules/home/bindings/home_binding.h"
 
 #include "core/container/service_container.h"
+#include "modules/alarms/controllers/alarm_desk.h"
+#include "modules/alarms/controllers/alarm_settings.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/websocket/websocket_controller.h"
@@ -8,6 +10,11 @@
 void HomeBinding::dependencies(ServiceContainer& c) {
     c.putInstance<WebSocketController>([&c] { return std::make_shared<WebSocketController>(c); },
                                        true);
+    // The alarm settings outlive sessions (they are the user's, kept in the settings file); the
+    // desk is the session's, removed with the live channel at sign-out.
+    if (!c.isRegistered<AlarmSettings>())
+        c.putInstance<AlarmSettings>([] { return std::make_shared<AlarmSettings>(); }, true);
+    c.putInstance<AlarmDesk>([&c] { return std::make_shared<AlarmDesk>(c); }, true);
     c.lazyPut<HomeUiController>([] { return std::make_shared<HomeUiController>(); });
     c.lazyPut<HomeMapController>([&c] { return std::make_shared<HomeMapController>(c); });
     // The device store reaches the home map through this interface while the route lives.

@@ -17,7 +17,8 @@ HomeMapController::HomeMapController(ServiceContainer& container)
       devices_(container.find<DevicesController>()),
       scheduler_(container.find<Scheduler>()),
       popups_(std::make_unique<MapPopupController>()),
-      markers_(std::make_unique<HomeMarkerModel>()) {
+      markers_(std::make_unique<HomeMarkerModel>()),
+      trail_(std::make_unique<LiveTrailModel>()) {
     // MARKER_GLIDE=off makes live markers jump to each new position (slow machines, and the
     // benchmark's figures without the glide).
     if (container.isRegistered<AppConfig>()) {
@@ -31,7 +32,14 @@ HomeMapController::HomeMapController(ServiceContainer& container)
 HomeMapController::~HomeMapController() = default;
 
 void HomeMapController::onInit() {
+    // The count bar's filter hides the markers of the devices it leaves out; it lasts for the
+    // session, so a home map made again starts with it.
+    applyStateFilter();
+    connect(devices_->fleetStates(), &FleetStateModel::filterChanged, this,
+            &HomeMapController::applyStateFilter);
     initMarkers(devices_->devices(), devices_->positions());
+    connect(devices_.get(), &DevicesController::selectedDeviceChanged, this,
+            &HomeMapController::restartTrail);
     mapController_ = std::make_unique<MapCameraController>();
     // The map's animations run on the application's clock.
     connect(mapController_.get(), &MapCameraController::attachedChanged, this, [this] {
@@ -56,9 +64,22 @@ void HomeMapController::onClose() {
     positionSubscription_.reset();
     firstCameraTimer_.reset();
     popupTimers_.clear();
+    trailTimer_.reset();
     disconnect(geofencesConnection_);
     disconnect(devices_.get(), nullptr, this, nullptr);
+    disconnect(devices_->fleetStates(), nullptr, this, nullptr);
     mapController_.reset();
+}
+
+void HomeMapController::applyStateFilter() {
+    const std::optional<FleetState> state = devices_->fleetStates()->filter();
+    if (!state) {
+        markers_->setFilter({});
+        return;
+    }
+    markers_->setFilter([state = *state](const DeviceMarker& m) {
+        return inFleetState(fleetStateBits(m.device, &m.position), state);
+    });
 }
 
 void HomeMapController::initMarkers(const std::vector<DeviceModel>& devices,
@@ -106,6 +127,28 @@ QCoro::Task<bool> HomeMapController::centerToDevice(PositionModel position, doub
 
 void HomeMapController::setMarker(const DeviceModel& device, const PositionModel& position) {
     markers_->set(getMarker(device, position));
+    if (trailTimer_ && device.id == trailDeviceId_)
+        trail_->add(QGeoCoordinate(position.latitude, position.longitude),
+                    scheduler_->nowMSecsSinceEpoch());
+}
+
+void HomeMapController::setTrailEnabled(bool enabled) {
+    if (enabled == trailEnabled_) return;
+    trailEnabled_ = enabled;
+    restartTrail();
+    emit trailEnabledChanged();
+}
+
+void HomeMapController::restartTrail() {
+    trail_->clear();
+    trailTimer_.reset();
+    trailDeviceId_ = 0;
+    if (isClosed() || !trailEnabled_ || !devices_->hasSelection()) return;
+    trailDeviceId_ = devices_->selectedDeviceId();
+    if (const PositionModel* p = devices_->getPosition(trailDeviceId_))
+        trail_->add(QGeoCoordinate(p->latitude, p->longitude), scheduler_->nowMSecsSinceEpoch());
+    trailTimer_ = scheduler_->periodic(kTrailAgeInterval,
+                                       [this] { trail_->age(scheduler_->nowMSecsSinceEpoch()); });
 }
 
 void HomeMapController::onEventPopupShow(const EventModel& event) {

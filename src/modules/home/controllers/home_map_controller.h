@@ -17,6 +17,7 @@
 #include "modules/devices/controllers/home_map_link.h"
 #include "modules/home/controllers/geofence_shape.h"
 #include "modules/home/controllers/home_marker_model.h"
+#include "modules/home/controllers/live_trail_model.h"
 
 class DevicesController;
 class GeofencesControllers;
@@ -41,7 +42,13 @@ class HomeMapController : public Controller, public HomeMapLink {
     Q_PROPERTY(QGeoCoordinate userLocation READ userLocationCoordinate NOTIFY userLocationChanged)
     // The geofences drawn as polygons (three points or more), in the store's order.
     Q_PROPERTY(QList<GeofenceShape> geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
+    // "Rastro": the selected device's path since its selection, up to 30 minutes.
+    Q_PROPERTY(bool trailEnabled READ trailEnabled WRITE setTrailEnabled NOTIFY trailEnabledChanged)
+    Q_PROPERTY(LiveTrailModel* trail READ trail CONSTANT)
 public:
+    // How often the trail drops what is older than its span and fades the rest.
+    static constexpr std::chrono::seconds kTrailAgeInterval{30};
+
     static constexpr int kFirstCameraDelayMs = 2;
     static constexpr double kSingleDeviceZoom = 15;
     // A fit of the whole fleet keeps markers clear of the buttons floating over the map's
@@ -87,12 +94,21 @@ public:
     std::optional<LatLng> userLocation() const { return userLocation_; }
     QGeoCoordinate userLocationCoordinate() const;
     QList<GeofenceShape> geofenceShapes() const;
+    bool trailEnabled() const { return trailEnabled_; }
+    void setTrailEnabled(bool enabled);
+    Q_INVOKABLE void toggleTrail() { setTrailEnabled(!trailEnabled_); }
+    LiveTrailModel* trail() const { return trail_.get(); }
 
 signals:
+    void trailEnabledChanged();
     void userLocationChanged();
     void geofenceShapesChanged();
 
 private:
+    void applyStateFilter();
+    // Starts the trail afresh from the selected device's position (or clears it).
+    void restartTrail();
+
     ServiceContainer& container_;
     std::shared_ptr<DevicesController> devices_;
     std::shared_ptr<Scheduler> scheduler_;
@@ -106,4 +122,8 @@ private:
     std::unique_ptr<SchedulerTimer> firstCameraTimer_;
     std::vector<std::unique_ptr<SchedulerTimer>> popupTimers_;
     QMetaObject::Connection geofencesConnection_;
+    std::unique_ptr<LiveTrailModel> trail_;
+    bool trailEnabled_ = false;
+    qint64 trailDeviceId_ = 0;
+    std::unique_ptr<SchedulerTimer> trailTimer_;
 };

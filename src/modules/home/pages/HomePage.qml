@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmo.Alarms
 import Velmo.Core
 import Velmo.Devices
 import Velmo.Geofences
@@ -25,6 +26,7 @@ Page {
     required property HomeMapController homeMapController
     required property BaseMapController baseMapController
     required property GeofencesControllers geofencesController
+    required property AlarmDesk alarmDesk
     required property var userMap
 
     readonly property string menuState: homeUiController.currentMenu
@@ -120,6 +122,25 @@ Page {
         }
     }
 
+    // 4b. The fleet's counts by state, between the drawer's button and the indicator.
+    FleetStateBar {
+        objectName: "fleetStateBar"
+        anchors.top: parent.top
+        anchors.topMargin: 38
+        anchors.horizontalCenter: parent.horizontalCenter
+        states: page.devicesController.fleetStates
+    }
+
+    // 4c. The critical alarms nobody answered yet, under the count bar.
+    AlarmStrip {
+        objectName: "alarmStrip"
+        anchors.top: parent.top
+        anchors.topMargin: 84
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(implicitWidth, parent.width - 200)
+        alarmDesk: page.alarmDesk
+    }
+
     // 5. The selected device's position panel.
     PositionPanelModel {
         id: panelModel
@@ -166,7 +187,9 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             homeUiController: page.homeUiController
             navigator: page.navigator
+            alarmSettings: page.alarmDesk.settings
             onShortcutsRequested: shortcutsDialog.open()
+            onCriticalAlertsRequested: criticalAlertsDialog.open()
         }
     }
     Repeater {
@@ -178,6 +201,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             devicesController: page.devicesController
             homeUiController: page.homeUiController
+            homeMapController: page.homeMapController
             navigator: page.navigator
         }
     }
@@ -190,6 +214,7 @@ Page {
         anchors.leftMargin: 20
         anchors.topMargin: 100
         unseenCount: page.devicesController.recentEvents.unseenCount
+        alarmCount: page.alarmDesk.count
         onPressed: {
             page.devicesController.recentEvents.markSeen()
             recentEvents.open()
@@ -217,6 +242,11 @@ Page {
         shortcuts: page.homeUiController.keyboardShortcuts
     }
 
+    CriticalAlertsDialog {
+        id: criticalAlertsDialog
+        settings: page.alarmDesk.settings
+    }
+
     // 8. The keyboard. The drawer, the events panel and the dialog close on Esc themselves
     // while open.
     // The keys work while the home screen is the one shown, not under another screen. They
@@ -229,6 +259,7 @@ Page {
     Shortcut {
         sequence: "Esc"
         enabled: page.visible && !drawer.opened && !shortcutsDialog.opened && !recentEvents.opened
+                 && !criticalAlertsDialog.opened
         onActivated: page.homeUiController.escape()
     }
     Connections {

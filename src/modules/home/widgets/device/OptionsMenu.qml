@@ -5,13 +5,14 @@ import Velmo.Devices
 import Velmo.Ui
 import Velmo.Home
 
-// The selected device's options: its edit form, reports, details, engine commands and
-// geofences.
+// The selected device's options: its edit form, reports, details, engine commands,
+// geofences, and its live trail on the map ("Rastro").
 EntrySlide {
     id: root
 
     required property DevicesController devicesController
     required property HomeUiController homeUiController
+    required property HomeMapController homeMapController
     required property Navigator navigator
 
     fromX: 100
@@ -49,6 +50,13 @@ EntrySlide {
             Layout.alignment: Qt.AlignRight
             label: "Geocercas"; icon: "golf_course"
             onActivated: root.navigator.toNamed("/device/geofence")
+        }
+        MenuGlassButton {
+            objectName: "optionsTrail"
+            Layout.alignment: Qt.AlignRight
+            label: "Rastro"
+            icon: root.homeMapController.trailEnabled ? "timeline" : "visibility_off"
+            onActivated: root.homeMapController.toggleTrail()
         }
         MenuGlassButton {
             objectName: "optionsClose"

@@ -3,11 +3,14 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Ui
 
-// The bell of the recent events, with the count of events not seen yet.
+// The bell of the recent events, with the count of events not seen yet; while critical alarms
+// wait for an answer, the bell turns red and its badge counts them instead.
 ShadowCard {
     id: root
 
     property int unseenCount: 0
+    property int alarmCount: 0
+    readonly property int badgeCount: alarmCount > 0 ? alarmCount : unseenCount
     signal pressed()
 
     width: 48
@@ -17,13 +20,14 @@ ShadowCard {
 
     MaterialIcon {
         anchors.centerIn: parent
-        name: root.unseenCount > 0 ? "notifications_active" : "notifications"
+        name: root.alarmCount > 0 ? "notification_important"
+                                  : root.unseenCount > 0 ? "notifications_active" : "notifications"
         size: 28
-        color: Material.foreground
+        color: root.alarmCount > 0 ? Theme.red : Material.foreground
     }
     Rectangle {
         objectName: "unseenBadge"
-        visible: root.unseenCount > 0
+        visible: root.badgeCount > 0
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: -4
@@ -35,7 +39,7 @@ ShadowCard {
             id: badgeText
             objectName: "unseenCount"
             anchors.centerIn: parent
-            text: root.unseenCount > 99 ? "99+" : root.unseenCount
+            text: root.badgeCount > 99 ? "99+" : root.badgeCount
             color: Theme.onPrimary
             font.pixelSize: Theme.textCaption
             font.bold: true

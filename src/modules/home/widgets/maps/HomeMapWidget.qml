@@ -9,7 +9,8 @@ import Velmo.Ui
 import Velmo.Home
 
 // The home map: the chosen provider's tiles, the user's location, the geofences while the
-// switch is on, and the devices as markers and clusters with their event pop-ups.
+// switch is on, the selected device's trail while "Rastro" is on, and the devices as markers
+// and clusters with their event pop-ups.
 BaseMapWidget {
     id: map
 
@@ -60,11 +61,27 @@ BaseMapWidget {
         }
     }
 
+    // 2b. The selected device's live trail ("Rastro"), one line per band, fading with age.
+    Repeater {
+        objectName: "trailLayer"
+        model: map.homeMapController.trail
+        delegate: MapPolyline {
+            required path
+            required property double trailOpacity
+            z: 2.5
+            opacity: trailOpacity
+            color: Theme.blue
+            strokeWidth: 4
+        }
+    }
+
     // 3. The devices.
     MarkerLayer {
         objectName: "deviceLayer"
         z: 3
         model: map.homeMapController.markers
+        // The count bar's filter hides the markers of the devices it leaves out.
+        shownRole: "shown"
         markerWidth: Theme.markerSize
         markerHeight: Theme.markerSize
         glide: map.homeMapController.markerGlide

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Velmo.Alarms
 import Velmo.Core
 import Velmo.Ui
 import Velmo.Home
@@ -10,9 +11,12 @@ EntrySlide {
 
     required property HomeUiController homeUiController
     required property Navigator navigator
+    required property AlarmSettings alarmSettings
 
     // The "?" entry: the page shows the keyboard's shortcuts.
     signal shortcutsRequested()
+    // "Alertas críticas": the page shows which alarm kinds ring.
+    signal criticalAlertsRequested()
 
     fromX: 100
     fade: true
@@ -44,6 +48,19 @@ EntrySlide {
             Layout.alignment: Qt.AlignRight
             label: "Notificaciones"; icon: "notifications_active"
             onActivated: root.navigator.toNamed("/notifications")
+        }
+        MenuGlassButton {
+            objectName: "settingsMute"
+            Layout.alignment: Qt.AlignRight
+            label: "Silenciar"
+            icon: root.alarmSettings.muted ? "volume_off" : "volume_up"
+            onActivated: root.alarmSettings.toggleMuted()
+        }
+        MenuGlassButton {
+            objectName: "settingsCriticalAlerts"
+            Layout.alignment: Qt.AlignRight
+            label: "Alertas críticas"; icon: "notification_important"
+            onActivated: root.criticalAlertsRequested()
         }
         MenuGlassButton {
             objectName: "settingsShortcuts"
