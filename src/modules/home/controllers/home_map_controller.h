@@ -39,8 +39,11 @@ class HomeMapController : public Controller, public HomeMapLink {
     Q_PROPERTY(bool markerGlide READ markerGlide CONSTANT)
     Q_PROPERTY(bool hasUserLocation READ hasUserLocation NOTIFY userLocationChanged)
     Q_PROPERTY(QGeoCoordinate userLocation READ userLocationCoordinate NOTIFY userLocationChanged)
-    // The geofences drawn as polygons (three points or more), in the store's order.
+    // The geofences drawn as filled areas, in the store's order: polygons (three points or
+    // more) and circles (a ring on the sphere, so the radius is right in metres).
     Q_PROPERTY(QList<GeofenceShape> geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
+    // The corridors (LINESTRING areas), drawn as lines, in the store's order.
+    Q_PROPERTY(QList<GeofenceShape> geofenceLines READ geofenceLines NOTIFY geofenceShapesChanged)
 public:
     static constexpr int kFirstCameraDelayMs = 2;
     static constexpr double kSingleDeviceZoom = 15;
@@ -87,6 +90,7 @@ public:
     std::optional<LatLng> userLocation() const { return userLocation_; }
     QGeoCoordinate userLocationCoordinate() const;
     QList<GeofenceShape> geofenceShapes() const;
+    QList<GeofenceShape> geofenceLines() const;
 
 signals:
     void userLocationChanged();

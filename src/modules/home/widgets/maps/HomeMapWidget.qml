@@ -59,6 +59,17 @@ BaseMapWidget {
             labelFont.pixelSize: Theme.textBodySmall
         }
     }
+    Repeater {
+        objectName: "geofenceLineLayer"
+        model: map.homeUiController.showGeofences ? map.homeMapController.geofenceLines : []
+        delegate: MapPolyline {
+            required property geofenceShape modelData
+            z: 2
+            path: modelData.path
+            color: Theme.indigo
+            strokeWidth: 4
+        }
+    }
 
     // 3. The devices.
     MarkerLayer {
