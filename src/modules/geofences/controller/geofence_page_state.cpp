@@ -106,10 +106,10 @@ QString GeofencePageState::title() const {
 }
 
 QString GeofencePageState::notEditableText() const {
-    return linePath_.isEmpty()
-               ? QStringLiteral(
-                     "Esta geocerca no es un polígono: su forma no se puede editar aquí.")
-               : QStringLiteral("Corredor: su trazo no se puede editar aquí.");
+    return linePath_.isEmpty() ? QStringLiteral(
+                                     "Esta geocerca no es un polígono ni un círculo: su forma no "
+                                     "se puede editar aquí.")
+                               : QStringLiteral("Corredor: su trazo no se puede editar aquí.");
 }
 
 void GeofencePageState::onMapReady() {
