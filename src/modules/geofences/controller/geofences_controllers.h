@@ -33,7 +33,8 @@ public:
     // Creates a geofence with this area text; the list gets the server's record.
     QCoro::Task<void> fetchCreateGeofence(std::optional<QString> description, QString name,
                                           QString area);
-    // The same with a polygon's points (convertPointsToStringArea; its refusal is the task's).
+    // The same with a polygon's points (convertPointsToStringArea; a refusal ends the wait with
+    // its AppException).
     QCoro::Task<void> fetchCreateGeofence(std::optional<QString> description, QString name,
                                           QList<LatLng> points);
     // `geofence` is the record as read; only its name, description and area change.
