@@ -3,10 +3,12 @@
 #include <QtTest>
 #include <cmath>
 
+#include "map/geodesy.h"
 #include "map/internal/shape_geometry.h"
 #include "map/internal/shape_tessellator.h"
 #include "map/map_polygon.h"
 #include "map/map_polyline.h"
+#include "map/web_mercator.h"
 #include "map_scene.h"
 #include "test_program.h"
 
@@ -189,6 +191,57 @@ private slots:
         const QPointF centre = (scene.at(ring[0]) + scene.at(ring[2])) / 2;
         QVERIFY(sameColour(image.pixelColor(centre.toPoint()), Qt::black, 40));
         QVERIFY(sameColour(image.pixelColor((centre + QPointF(0, 40)).toPoint()), kWhite));
+    }
+
+    // A circle drawn from its ring on the sphere: at a fixed zoom it is as wide as it is high
+    // (round on the Mercator map) and twice its radius in metres over the metres a pixel spans
+    // at its latitude, so at 60 degrees it is twice as many pixels across as on the equator.
+    void aCircleIsRoundAndTrueToItsRadius() {
+        constexpr double kRadius = 400;
+        constexpr double kZoom = 14;
+        QList<double> widths;
+        for (const double latitude : {0.0, 60.0}) {
+            ShapeScene scene;
+            const P centre(latitude, 10);
+            scene.view->moveTo(centre, kZoom);
+            auto* circle = new MapPolygon(scene.view);
+            circle->setCoordinates(Geodesy::circle(centre, kRadius));
+            circle->setProperty("color", QColor(255, 0, 0));
+            circle->setProperty("borderWidth", 0.0);
+            QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+            const QImage image = scene.window.grabWindow();
+            const QPoint c = scene.at(centre).toPoint();
+            // Filled pixels are red, the rest of the map white: count them along the row and
+            // the column through the centre.
+            const auto filled = [&](int x, int y) {
+                return image.valid(x, y) && image.pixelColor(x, y).green() < 128;
+            };
+            QVERIFY(filled(c.x(), c.y()));
+            int left = c.x(), right = c.x(), top = c.y(), bottom = c.y();
+            while (filled(left - 1, c.y())) --left;
+            while (filled(right + 1, c.y())) ++right;
+            while (filled(c.x(), top - 1)) --top;
+            while (filled(c.x(), bottom + 1)) ++bottom;
+            QVERIFY(left > 0 && top > 0 && right < image.width() - 1 &&
+                    bottom < image.height() - 1);
+            const double width = right - left + 1;
+            const double height = bottom - top + 1;
+            const double metresPerPixel = 2 * M_PI * Geodesy::kEarthRadius *
+                                          std::cos(qDegreesToRadians(latitude)) /
+                                          WebMercator::worldSize(kZoom);
+            const double expected = 2 * kRadius / metresPerPixel;
+            const QString seen = QStringLiteral("at %1: %2 x %3 px, expected %4")
+                                     .arg(latitude)
+                                     .arg(width)
+                                     .arg(height)
+                                     .arg(expected);
+            QVERIFY2(std::abs(width - expected) <= 2 && std::abs(height - expected) <= 2,
+                     qPrintable(seen));
+            QVERIFY2(std::abs(width - height) <= 2, qPrintable(seen));
+            widths << width;
+        }
+        QVERIFY2(std::abs(widths[1] / widths[0] - 2) < 0.05,
+                 qPrintable(QString::number(widths[1] / widths[0])));
     }
 
     void aShapeLeftAndBackKeepsDrawing() {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "data/errors/app_exception.h"
 #include "data/utils/number_text.h"
@@ -11,6 +12,27 @@ std::optional<double> number(QStringView text) {
     // A decimal number is ASCII; anything else is rejected by parseDecimal anyway.
     const QByteArray latin = text.toLatin1();
     return parseDecimal(std::string_view(latin.constData(), static_cast<size_t>(latin.size())));
+}
+
+// "lat lon": two numbers joined by one blank, on the globe.
+std::optional<LatLng> areaPoint(QStringView text) {
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank < 0) return std::nullopt;
+    const auto latitude = number(text.left(blank));
+    const auto longitude = number(text.mid(blank + 1));
+    if (!latitude || !longitude) return std::nullopt;
+    const LatLng p{*latitude, *longitude};
+    if (!isOnGlobe(p)) return std::nullopt;
+    return p;
+}
+
+// The text between "<word> (" and the final ")", outer blanks trimmed first; nothing when the
+// text does not have that form.
+std::optional<QString> areaBody(const QString& area, QLatin1String word) {
+    const QString text = area.trimmed();
+    const QString open = QString(word) + QStringLiteral(" (");
+    if (!text.startsWith(open) || !text.endsWith(QLatin1Char(')'))) return std::nullopt;
+    return text.mid(open.size(), text.size() - open.size() - 1);
 }
 }  // namespace
 
@@ -34,6 +56,31 @@ QList<LatLng> parsePolygon(const QString& area) {
         points.append(point);
     }
     if (points.size() >= 2) points.removeLast();
+    return points;
+}
+
+std::optional<CircleArea> parseCircle(const QString& area) {
+    const auto inside = areaBody(area, QLatin1String("CIRCLE"));
+    if (!inside) return std::nullopt;
+    const QStringList parts = inside->split(QStringLiteral(", "));
+    if (parts.size() != 2) return std::nullopt;
+    const auto centre = areaPoint(parts[0]);
+    const auto radius = number(parts[1]);
+    // Written so that NaN fails the comparison; parseDecimal gives no infinities.
+    if (!centre || !radius || !(*radius > 0)) return std::nullopt;
+    return CircleArea{*centre, *radius};
+}
+
+QList<LatLng> parseLine(const QString& area) {
+    const auto inside = areaBody(area, QLatin1String("LINESTRING"));
+    if (!inside) return {};
+    QList<LatLng> points;
+    for (const QString& piece : inside->split(QStringLiteral(", "))) {
+        const auto p = areaPoint(piece);
+        if (!p) return {};
+        points.append(*p);
+    }
+    if (points.size() < 2) return {};
     return points;
 }
 
@@ -69,4 +116,13 @@ QString convertPointsToStringArea(const QList<LatLng>& points) {
     }
     out += QStringLiteral("))");
     return out;
+}
+
+QString convertCircleToStringArea(const CircleArea& circle) {
+    if (!isOnGlobe(circle.centre)) throw AppException(QStringLiteral("Coordenadas fuera de rango"));
+    if (!(circle.radius > 0) || !std::isfinite(circle.radius))
+        throw AppException(QStringLiteral("El radio debe ser mayor que cero"));
+    return QStringLiteral("CIRCLE (") + formatShortest(circle.centre.latitude) + QLatin1Char(' ') +
+           formatShortest(circle.centre.longitude) + QStringLiteral(", ") +
+           formatShortest(circle.radius) + QLatin1Char(')');
 }

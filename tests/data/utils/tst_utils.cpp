@@ -5,6 +5,7 @@
 #include "data/errors/app_exception.h"
 #include "data/models/device_model.h"
 #include "data/models/position_model.h"
+#include "data/utils/area_shape.h"
 #include "data/utils/batery_util.h"
 #include "data/utils/commands_utils.h"
 #include "data/utils/device_utils.h"
@@ -415,6 +416,134 @@ private slots:
         } catch (const AppException& e) {
             QCOMPARE(e.message(), error);
         }
+    }
+
+    // Circle texts read, written back in shortest form, and read again as the same circle;
+    // every malformed text reads as no circle.
+    void circleText_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<CircleArea>("circle");
+        QTest::addColumn<QString>("written");
+        const auto good = [](const char* tag, const QString& area, CircleArea circle,
+                             const QString& written) {
+            QTest::newRow(tag) << area << true << circle << written;
+        };
+        const auto bad = [](const char* tag, const QString& area) {
+            QTest::newRow(tag) << area << false << CircleArea{} << QString();
+        };
+        good("whole numbers", "CIRCLE (19.5 -99.1, 300)", {{19.5, -99.1}, 300},
+             "CIRCLE (19.5 -99.1, 300.0)");
+        good("as the server writes it", "CIRCLE (19.0 -99.0, 500.0)", {{19, -99}, 500},
+             "CIRCLE (19.0 -99.0, 500.0)");
+        good("shortest numbers", "CIRCLE (0.30000000000000004 -99.123456789, 1234.5)",
+             {{0.1 + 0.2, -99.123456789}, 1234.5},
+             "CIRCLE (0.30000000000000004 -99.123456789, 1234.5)");
+        good("exponents", "CIRCLE (1e-7 2, 1e3)", {{1e-7, 2}, 1000}, "CIRCLE (1e-7 2.0, 1000.0)");
+        good("outer blanks trimmed", "  CIRCLE (1 2, 3)  ", {{1, 2}, 3}, "CIRCLE (1.0 2.0, 3.0)");
+        good("the globe's edges", "CIRCLE (-90 180, 0.5)", {{-90, 180}, 0.5},
+             "CIRCLE (-90.0 180.0, 0.5)");
+        bad("missing radius", "CIRCLE (19.5 -99.1)");
+        bad("empty radius", "CIRCLE (19.5 -99.1, )");
+        bad("NaN radius", "CIRCLE (19.5 -99.1, NaN)");
+        bad("NaN latitude", "CIRCLE (nan -99.1, 300)");
+        bad("radius too large for a double", "CIRCLE (19.5 -99.1, 1e400)");
+        bad("latitude 91", "CIRCLE (91 -99.1, 300)");
+        bad("longitude below -180", "CIRCLE (19.5 -180.5, 300)");
+        bad("negative radius", "CIRCLE (19.5 -99.1, -300)");
+        bad("zero radius", "CIRCLE (19.5 -99.1, 0)");
+        bad("trailing junk", "CIRCLE (19.5 -99.1, 300) x");
+        bad("unit after the radius", "CIRCLE (19.5 -99.1, 300 m)");
+        bad("three coordinates", "CIRCLE (19.5 -99.1 7, 300)");
+        bad("one coordinate", "CIRCLE (19.5, 300)");
+        bad("two radii", "CIRCLE (19.5 -99.1, 300, 400)");
+        bad("not closed", "CIRCLE (19.5 -99.1, 300");
+        bad("no space after the word", "CIRCLE(19.5 -99.1, 300)");
+        bad("polygon", "POLYGON ((1 2, 3 4, 5 6, 1 2))");
+        bad("line", "LINESTRING (1 2, 3 4)");
+        bad("empty", "");
+    }
+    void circleText() {
+        QFETCH(QString, area);
+        QFETCH(bool, readable);
+        QFETCH(CircleArea, circle);
+        QFETCH(QString, written);
+        const std::optional<CircleArea> read = parseCircle(area);
+        QCOMPARE(read.has_value(), readable);
+        const AreaShape shape = AreaShape::read(area);
+        if (!readable) {
+            QVERIFY(shape.kind != AreaShape::Kind::Circle);
+            return;
+        }
+        QCOMPARE(read->centre, circle.centre);
+        QCOMPARE(read->radius, circle.radius);
+        QCOMPARE(convertCircleToStringArea(*read), written);
+        QCOMPARE(parseCircle(written), read);
+        QCOMPARE(int(shape.kind), int(AreaShape::Kind::Circle));
+        QCOMPARE(shape.circle, circle);
+    }
+
+    void writeCircleRefuses_data() {
+        QTest::addColumn<CircleArea>("circle");
+        QTest::addColumn<QString>("error");
+        const QString offGlobe = QStringLiteral("Coordenadas fuera de rango");
+        const QString badRadius = QStringLiteral("El radio debe ser mayor que cero");
+        QTest::newRow("latitude off the globe") << CircleArea{{91, 2}, 10} << offGlobe;
+        QTest::newRow("centre not a number") << CircleArea{{1, qQNaN()}, 10} << offGlobe;
+        QTest::newRow("zero radius") << CircleArea{{1, 2}, 0} << badRadius;
+        QTest::newRow("negative radius") << CircleArea{{1, 2}, -5} << badRadius;
+        QTest::newRow("radius not a number") << CircleArea{{1, 2}, qQNaN()} << badRadius;
+        QTest::newRow("infinite radius") << CircleArea{{1, 2}, qInf()} << badRadius;
+    }
+    void writeCircleRefuses() {
+        QFETCH(CircleArea, circle);
+        QFETCH(QString, error);
+        try {
+            const QString text = convertCircleToStringArea(circle);
+            QFAIL(qPrintable(QStringLiteral("accepted: ") + text));
+        } catch (const AppException& e) {
+            QCOMPARE(e.message(), error);
+        }
+    }
+
+    // What kind of area a text is, and the points of polygons and lines.
+    void areaShapes_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<LatLng>>("points");
+        const int none = int(AreaShape::Kind::None);
+        const int line = int(AreaShape::Kind::Line);
+        QTest::newRow("polygon") << "POLYGON ((1 2, 3 4, 5 6, 1 2))"
+                                 << int(AreaShape::Kind::Polygon)
+                                 << QList<LatLng>{{1, 2}, {3, 4}, {5, 6}};
+        QTest::newRow("polygon of two points")
+            << "POLYGON ((1 2, 3 4, 1 2))" << none << QList<LatLng>{};
+        QTest::newRow("circle") << "CIRCLE (1 2, 3)" << int(AreaShape::Kind::Circle)
+                                << QList<LatLng>{};
+        QTest::newRow("line of two points") << "LINESTRING (19.5 -99.1, 19.6 -99.2)" << line
+                                            << QList<LatLng>{{19.5, -99.1}, {19.6, -99.2}};
+        QTest::newRow("line keeps its last point")
+            << "  LINESTRING (1 2, 3 4, 1 2)  " << line << QList<LatLng>{{1, 2}, {3, 4}, {1, 2}};
+        QTest::newRow("line with one point") << "LINESTRING (1 2)" << none << QList<LatLng>{};
+        QTest::newRow("empty line") << "LINESTRING ()" << none << QList<LatLng>{};
+        QTest::newRow("line off the globe") << "LINESTRING (1 2, 95 4)" << none << QList<LatLng>{};
+        QTest::newRow("line with NaN") << "LINESTRING (1 2, NaN 4)" << none << QList<LatLng>{};
+        QTest::newRow("line with a lone number")
+            << "LINESTRING (1 2, 3)" << none << QList<LatLng>{};
+        QTest::newRow("line with trailing junk")
+            << "LINESTRING (1 2, 3 4) x" << none << QList<LatLng>{};
+        QTest::newRow("line without blanks after commas")
+            << "LINESTRING (1 2,3 4)" << none << QList<LatLng>{};
+        QTest::newRow("text") << "geocerca" << none << QList<LatLng>{};
+    }
+    void areaShapes() {
+        QFETCH(QString, area);
+        QFETCH(int, kind);
+        QFETCH(QList<LatLng>, points);
+        const AreaShape shape = AreaShape::read(area);
+        QCOMPARE(int(shape.kind), kind);
+        QCOMPARE(shape.points, points);
+        QCOMPARE(parseLine(area), kind == int(AreaShape::Kind::Line) ? points : QList<LatLng>{});
     }
 
     void speed_data() {

@@ -14,6 +14,10 @@
 #include "data/utils/geofence_area.h"
 #include "data/utils/palette.h"
 #include "fleetsim_process.h"
+#include "map/circle_editor.h"
+#include "map/circle_editor_layer.h"
+#include "map/geodesy.h"
+#include "map/internal/circle_handle.h"
 #include "map/internal/polygon_handle.h"
 #include "map/map_view.h"
 #include "map/polygon_editor.h"
@@ -104,6 +108,45 @@ class TestGeofenceScreens : public QObject {
             if (QLineF(h->mapToScene(h->boundingRect().center()), expected).length() < 1) return h;
         }
         return nullptr;
+    }
+
+    // The circle editor's handle once its layer has placed it where the editor puts it; null
+    // until then.
+    CircleHandle* placedCircleHandle(CircleHandle::Kind kind) {
+        auto* layer = map() ? map()->findChild<CircleEditorLayer*>() : nullptr;
+        const CircleEditor* editor = layer ? layer->editor() : nullptr;
+        if (!editor || !editor->hasCircle()) return nullptr;
+        CircleHandle* h =
+            kind == CircleHandle::Kind::Centre ? layer->centreHandle() : layer->radiusHandle();
+        const QGeoCoordinate at =
+            kind == CircleHandle::Kind::Centre ? editor->centre() : editor->radiusHandle();
+        const QPointF expected = map()->mapToScene(map()->coordinateToScreen(at));
+        if (!h || !h->isVisible() ||
+            QLineF(h->mapToScene(h->boundingRect().center()), expected).length() >= 1)
+            return nullptr;
+        return h;
+    }
+    // Presses at `from`, moves in steps by `by` and releases there.
+    void drag(QPoint from, QPoint by) {
+        QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(h_->window.get(), from + by * step / 6);
+        QTest::mouseRelease(h_->window.get(), Qt::LeftButton, {}, from + by);
+        frame();
+    }
+    // The circle's radius in the editor map's pixels, along the screen's x axis.
+    double pixelRadius(const CircleEditor& editor) {
+        return QLineF(map()->coordinateToScreen(editor.centre()),
+                      map()->coordinateToScreen(
+                          Geodesy::destination(editor.centre(), 90, editor.radius())))
+            .length();
+    }
+    // The list screen, from wherever the previous case left the application.
+    void backToList() {
+        if (h_->navigator->stack().last() == QStringLiteral("/geofences")) return;
+        h_->navigator->offAllNamed(QStringLiteral("/home"));
+        frame();
+        openList();
     }
 
     void frame() {
@@ -219,7 +262,7 @@ private slots:
     }
 
     // Runs first, while the account has fleetsim's seeded geofences: three polygons, each linked
-    // to one device, and a circle linked to none.
+    // to one device, and two circles and two corridors linked to none.
     void theLinkScreenTicksTheServersLinksAndChangesOnlyOnItsAnswer() {
         // A device with exactly one link.
         qint64 deviceId = 0;
@@ -250,7 +293,7 @@ private slots:
         const auto boxes = [this] { return findAll(root(), "linkBox"); };
         // Every geofence of the user, one ticked: the one the server links.
         QTRY_COMPARE(boxes().size(), int(store()->geofences().size()));
-        QCOMPARE(boxes().size(), 4);
+        QCOMPARE(boxes().size(), 7);
         QQuickItem* linkedBox = nullptr;
         QQuickItem* freeBox = nullptr;
         qint64 freeId = 0;
@@ -380,7 +423,7 @@ private slots:
         frame();
     }
 
-    void theListShowsEveryGeofenceAndTheEditorTellsShapesItCannotDraw() {
+    void theListShowsEveryGeofenceAndTheHomeMapDrawsEachShape() {
         openList();
         const auto cards = findAll(root(), "geofenceCard");
         QCOMPARE(cards.size(), int(store()->geofences().size()));
@@ -388,12 +431,76 @@ private slots:
         QStringList subtitles;
         for (QQuickItem* card : cards) subtitles << card->property("subtitle").toString();
         QVERIFY(subtitles.contains(QStringLiteral("Sin descripción")));  // a null description
-        // The circle is listed, skipped by the home map, and not offered as an empty drawing.
         QVERIFY(subtitles.contains(QStringLiteral("Geocerca circular")));
-        const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
-        QCOMPARE(shapes.size(), cards.size() - 1);
-        for (const GeofenceShape& s : shapes) QVERIFY(s.name != QStringLiteral("Radio de entrega"));
-        openEditor(QStringLiteral("Radio de entrega"));
+        // Polygons and circles are drawn as areas, corridors as lines: each geofence once.
+        auto home = h_->container.find<HomeMapController>();
+        const auto shapes = home->geofenceShapes();
+        const auto lines = home->geofenceLines();
+        QCOMPARE(shapes.size() + lines.size(), cards.size());
+        QCOMPARE(lines.size(), 2);
+        for (const GeofenceModel& g : store()->geofences()) {
+            if (const auto circle = parseCircle(g.area)) {
+                // A ring on the sphere at the radius in metres.
+                const auto it = std::find_if(shapes.begin(), shapes.end(),
+                                             [&](const auto& s) { return s.name == g.name; });
+                QVERIFY2(it != shapes.end(), qPrintable(g.name));
+                QCOMPARE(it->path.size(), Geodesy::kCirclePoints);
+                const QGeoCoordinate centre(circle->centre.latitude, circle->centre.longitude);
+                for (const QGeoCoordinate& p : it->path)
+                    QVERIFY(std::abs(Geodesy::distance(centre, p) - circle->radius) < 1e-3);
+            } else if (const QList<LatLng> line = parseLine(g.area); !line.isEmpty()) {
+                const auto it = std::find_if(lines.begin(), lines.end(),
+                                             [&](const auto& s) { return s.name == g.name; });
+                QVERIFY2(it != lines.end(), qPrintable(g.name));
+                QCOMPARE(it->path.size(), line.size());
+                QCOMPARE(it->path.first(),
+                         QGeoCoordinate(line.first().latitude, line.first().longitude));
+            }
+        }
+    }
+
+    // A corridor opens with its line and no handles: its area cannot change, its name can, and
+    // the save sends the area text back exactly as the server gave it.
+    void aCorridorKeepsItsAreaAndTakesANewName() {
+        backToList();
+        const auto corridor =
+            std::find_if(store()->geofences().begin(), store()->geofences().end(),
+                         [](const GeofenceModel& g) { return !parseLine(g.area).isEmpty(); });
+        QVERIFY(corridor != store()->geofences().end());
+        const GeofenceModel before = *corridor;
+        openEditor(before.name);
+        QTRY_VERIFY(item("geofenceLine"));
+        QVERIFY(item("lineNotice"));
+        QVERIFY(!item("notEditable"));
+        QVERIFY(!item("shapeChoice"));
+        QVERIFY(item("saveGeofence")->isEnabled());
+        QVERIFY(map()->findChild<PolygonEditorLayer*>()->handles().empty());
+        QVERIFY(!map()->findChild<CircleEditorLayer*>()->centreHandle());
+        tapMap(QPoint(500, 250));
+        QVERIFY(points().isEmpty());
+        typeName(before.name + QStringLiteral(" norte"));
+        forgetRequests();
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        const Json sent = requests(QStringLiteral("/api/geofences/%1").arg(before.id));
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(areaOf(sent[0]), before.area);
+        const Json body = Json::parse(sent[0].at("body").get<std::string>());
+        QCOMPARE(body.at("description").get<std::string>(), before.description->toStdString());
+        QTRY_VERIFY(cardNamed(before.name + QStringLiteral(" norte")));
+    }
+
+    // An area the editor reads as no shape at all is shown as such, not as an empty drawing
+    // that a save would send in its place.
+    void anUnreadableAreaOpensWithANoticeAndCannotBeSaved() {
+        backToList();
+        GeofenceModel odd = store()->geofences().front();
+        odd.area = QStringLiteral("GEOMETRYCOLLECTION EMPTY");
+        store()->selectedGeofence = odd;
+        h_->navigator->toNamed(QStringLiteral("/geofence"));
+        frame();
+        QTRY_VERIFY(map() && map()->isReady());
         QTRY_VERIFY(item("notEditable"));
         QVERIFY(!item("saveGeofence")->isEnabled());
         auto* layer = qobject_cast<PolygonEditorLayer*>(map()->findChild<PolygonEditorLayer*>());
@@ -633,6 +740,136 @@ private slots:
         QCOMPARE(toasts()->message(), QStringLiteral("Una geocerca debe tener al menos 3 puntos"));
         QVERIFY(requests("/api/geofences").empty());
         QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
+    }
+
+    // An existing circle opens with its centre and radius handles: dragging the radius handle
+    // changes the radius, dragging the centre moves the circle, and the save sends the new
+    // circle.
+    void aCircleOpensWithItsHandlesAndSavesWhatTheyMade() {
+        backToList();
+        const QString name = QStringLiteral("Radio de entrega");
+        const auto seeded = std::find_if(store()->geofences().begin(), store()->geofences().end(),
+                                         [&](const GeofenceModel& g) { return g.name == name; });
+        QVERIFY(seeded != store()->geofences().end());
+        const qint64 id = seeded->id;
+        const CircleArea before = *parseCircle(seeded->area);
+        openEditor(name);
+        QVERIFY(state()->isCircle());
+        QVERIFY(!item("shapeChoice"));  // an existing geofence keeps its shape
+        QTRY_VERIFY(item("geofenceCircle"));
+        QCOMPARE(item("radiusText")->property("text").toString(), QStringLiteral("Radio: 500 m"));
+        const CircleEditor& editor = *state()->circleEditor();
+        QCOMPARE(editor.centre(), QGeoCoordinate(before.centre.latitude, before.centre.longitude));
+
+        CircleHandle* handle = nullptr;
+        QTRY_VERIFY((handle = placedCircleHandle(CircleHandle::Kind::Radius)));
+        const QPoint edge = centreOf(handle);
+        const QPoint centre =
+            map()->mapToScene(map()->coordinateToScreen(editor.centre())).toPoint();
+        // Inwards: the circle was fitted to the map, its edge near the map's side.
+        drag(edge, QPoint(-70, 0));
+        QVERIFY2(
+            std::abs(pixelRadius(editor) - QLineF(centre, edge - QPoint(70, 0)).length()) < 1.5,
+            qPrintable(QString::number(pixelRadius(editor))));
+        QVERIFY(editor.radius() < before.radius);
+        QCOMPARE(item("radiusText")->property("text").toString(),
+                 QStringLiteral("Radio: %1 m").arg(std::llround(editor.radius())));
+        const double radius = editor.radius();
+
+        QTRY_VERIFY((handle = placedCircleHandle(CircleHandle::Kind::Centre)));
+        drag(centreOf(handle), QPoint(-60, 40));
+        QVERIFY(QLineF(map()->mapToScene(map()->coordinateToScreen(editor.centre())),
+                       centre + QPoint(-60, 40))
+                    .length() < 1.5);
+        QCOMPARE(editor.radius(), radius);
+
+        forgetRequests();
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        const Json sent = requests(QStringLiteral("/api/geofences/%1").arg(id));
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0].at("method").get<std::string>(), "PUT");
+        const QString area = areaOf(sent[0]);
+        const auto saved = parseCircle(area);
+        QVERIFY2(saved, qPrintable(area));
+        QCOMPARE(saved->radius, radius);
+        QVERIFY(Geodesy::distance(QGeoCoordinate(saved->centre.latitude, saved->centre.longitude),
+                                  QGeoCoordinate(before.centre.latitude, before.centre.longitude)) >
+                10);
+        QCOMPARE(area, convertCircleToStringArea(*saved));  // shortest numbers
+        // The server keeps it as sent; the home map draws the new circle.
+        QVERIFY(std::any_of(store()->geofences().begin(), store()->geofences().end(),
+                            [&](const GeofenceModel& g) { return g.area == area; }));
+        const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
+        const auto drawn = std::find_if(shapes.begin(), shapes.end(),
+                                        [&](const auto& s) { return s.name == name; });
+        QVERIFY(drawn != shapes.end());
+        QVERIFY(std::abs(Geodesy::distance(
+                             QGeoCoordinate(saved->centre.latitude, saved->centre.longitude),
+                             drawn->path.first()) -
+                         radius) < 1e-3);
+    }
+
+    // A new circle: "Círculo" chosen from the keyboard, a tap puts the centre down, a drag of
+    // the radius handle sizes it, and the server gets "CIRCLE (lat lon, radius)".
+    void aNewCircleIsPutDownByATapAndSizedByADrag() {
+        backToList();
+        const std::size_t before = store()->geofences().size();
+        openEditor();
+        QQuickItem* choice = nullptr;
+        QTRY_VERIFY((choice = item("circleChoice")));
+        QVERIFY(item("polygonChoice"));
+        QVERIFY(!state()->isCircle());
+        choice->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(h_->window.get(), Qt::Key_Space);
+        frame();
+        QVERIFY(state()->isCircle());
+        QCOMPARE(item("radiusText")->property("text").toString(),
+                 QStringLiteral("Toque el mapa para poner el centro del círculo"));
+
+        // Saving before there is a circle sends nothing.
+        typeName(QStringLiteral("Patio circular"));
+        forgetRequests();
+        save();
+        QCOMPARE(toasts()->message(),
+                 QStringLiteral("Toque el mapa para poner el centro del círculo"));
+        QVERIFY(requests("/api/geofences").empty());
+        clearToasts();
+
+        tapMap(QPoint(600, 250));
+        const CircleEditor& editor = *state()->circleEditor();
+        QVERIFY(editor.hasCircle());
+        const QPointF centre = map()->mapToScene(map()->coordinateToScreen(editor.centre()));
+        QVERIFY(QLineF(centre, QPointF(600, 250)).length() < 1.5);
+        QVERIFY(std::abs(pixelRadius(editor) - GeofencePageState::kNewCirclePixels) < 1.5);
+        QVERIFY(points().isEmpty());  // no polygon point from the tap
+        CircleHandle* handle = nullptr;
+        QTRY_VERIFY((handle = placedCircleHandle(CircleHandle::Kind::Radius)));
+        drag(centreOf(handle), QPoint(60, 0));
+        QVERIFY(std::abs(pixelRadius(editor) - (GeofencePageState::kNewCirclePixels + 60)) < 1.5);
+        // The editor goes with the screen the save leaves.
+        const QGeoCoordinate centreDrawn = editor.centre();
+        const double radiusDrawn = editor.radius();
+
+        save();
+        QTRY_VERIFY(h_->navigator->stack().last() == QStringLiteral("/geofences"));
+        frame();
+        const Json sent = requests("/api/geofences");
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(sent[0].at("method").get<std::string>(), "POST");
+        const QString area = areaOf(sent[0]);
+        QVERIFY2(area.startsWith(QStringLiteral("CIRCLE (")), qPrintable(area));
+        const auto saved = parseCircle(area);
+        QVERIFY2(saved, qPrintable(area));
+        QCOMPARE(QGeoCoordinate(saved->centre.latitude, saved->centre.longitude), centreDrawn);
+        QCOMPARE(saved->radius, radiusDrawn);
+        QCOMPARE(store()->geofences().size(), before + 1);
+        QCOMPARE(store()->geofences().back().area, area);
+        QTRY_COMPARE(lastCardName(), QStringLiteral("Patio circular"));
+        const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
+        QCOMPARE(shapes.last().name, QStringLiteral("Patio circular"));
+        QCOMPARE(shapes.last().path.size(), Geodesy::kCirclePoints);
     }
 };
 

@@ -1,6 +1,7 @@
 // The home map's geofences against fleetsim: signed in on the real home page, drawn by the
-// software renderer, the settings switch shows the account's geofences as polygons on the map
-// and hides them again, and the polygons follow the camera.
+// software renderer, the settings switch shows the account's geofences on the map (polygons
+// and circles as filled areas, corridors as lines) and hides them again, and the shapes follow
+// the camera.
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -8,6 +9,7 @@
 #include "data/utils/geofence_area.h"
 #include "fleetsim_process.h"
 #include "map/map_polygon.h"
+#include "map/map_polyline.h"
 #include "map/map_view.h"
 #include "map/tile_layer.h"
 #include "modules/auth/controllers/auth_controller.h"
@@ -50,6 +52,9 @@ public:
     MapView* map() { return qobject_cast<MapView*>(findItem(root(), "homeMap")); }
     QList<MapPolygon*> polygons() {
         return map() ? itemsOf<MapPolygon>(map()) : QList<MapPolygon*>{};
+    }
+    QList<MapPolyline*> lines() {
+        return map() ? itemsOf<MapPolyline>(map()) : QList<MapPolyline*>{};
     }
 
     // A frame with every tile of the view in and faded in.
@@ -112,13 +117,27 @@ private slots:
 
         ui->setShowGeofences(true);
         const QImage on = settledFrame();
-        // Every polygon is drawn; the account's circle is not.
+        // Every polygon and circle is a filled area, every corridor a line.
         const QList<MapPolygon*> shown = polygons();
-        const auto drawable = std::count_if(geofences.begin(), geofences.end(), [](const auto& g) {
-            return parsePolygon(g.area).size() >= 3;
+        const auto areas = std::count_if(geofences.begin(), geofences.end(), [](const auto& g) {
+            return parsePolygon(g.area).size() >= 3 || parseCircle(g.area);
         });
-        QVERIFY(drawable < qsizetype(geofences.size()));
-        QCOMPARE(shown.size(), qsizetype(drawable));
+        QVERIFY(std::any_of(geofences.begin(), geofences.end(),
+                            [](const auto& g) { return parseCircle(g.area).has_value(); }));
+        QCOMPARE(shown.size(), qsizetype(areas));
+        QList<QList<QGeoCoordinate>> corridors;
+        for (const GeofenceModel& g : geofences) {
+            QList<QGeoCoordinate> line;
+            for (const LatLng& p : parseLine(g.area))
+                line << QGeoCoordinate(p.latitude, p.longitude);
+            if (!line.isEmpty()) corridors << line;
+        }
+        QVERIFY(!corridors.isEmpty());
+        QCOMPARE(areas + corridors.size(), qsizetype(geofences.size()));
+        const QList<MapPolyline*> drawnLines = lines();
+        for (const auto& line : corridors)
+            QVERIFY(std::any_of(drawnLines.begin(), drawnLines.end(),
+                                [&](MapPolyline* l) { return l->path() == line; }));
         MapPolygon* first = nullptr;
         for (MapPolygon* p : shown)
             if (p->property("label").toString() == geofences.front().name) first = p;
@@ -145,8 +164,10 @@ private slots:
         const QImage pannedOff = settledFrame();
         QVERIFY(difference(panned.pixelColor(movedInside), pannedOff.pixelColor(movedInside)) > 30);
 
-        // Off again: no polygon, the map as it was.
+        // Off again: no polygon, no corridor, the map as it was.
         QCOMPARE(polygons().size(), 0);
+        for (MapPolyline* l : lines())
+            for (const auto& line : corridors) QVERIFY(l->path() != line);
         map()->fitCoordinates(path, 200);
         const QImage offAgain = settledFrame();
         QVERIFY(difference(offAgain.pixelColor(inside), off.pixelColor(inside)) < 10);

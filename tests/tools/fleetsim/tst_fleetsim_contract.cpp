@@ -16,6 +16,7 @@
 #include "data/models/summary_model.h"
 #include "data/models/trip_model.h"
 #include "data/models/user_model.h"
+#include "data/utils/area_shape.h"
 #include "fleetsim_process.h"
 #include "live_socket_probe.h"
 #include "test_http_client.h"
@@ -486,6 +487,30 @@ void TestFleetsimContract::geofencesAndLinks() {
     QCOMPARE(client.sendJson("DELETE", "/api/permissions", link).status, 204);
     READ_LIST(GeofenceModel, withoutLink, client.get(linked));
     QCOMPARE(withoutLink.size(), withLink.size() - 1);
+
+    // The seeded areas are polygons, circles and corridors, each of which the client reads.
+    int circles = 0;
+    int corridors = 0;
+    for (const GeofenceModel& g : before) {
+        const AreaShape shape = AreaShape::read(g.area);
+        QVERIFY2(shape.kind != AreaShape::Kind::None, qPrintable(g.area));
+        circles += shape.kind == AreaShape::Kind::Circle;
+        corridors += shape.kind == AreaShape::Kind::Line;
+    }
+    QVERIFY(circles > 0);
+    QVERIFY(corridors > 0);
+    // A circle and a corridor as the client writes them are kept exactly as sent.
+    for (const QString& area :
+         {QStringLiteral("CIRCLE (19.5 -99.1, 250.5)"),
+          QStringLiteral("LINESTRING (19.5 -99.1, 19.6 -99.15, 19.7 -99.2)")}) {
+        const Json body = {{"name", "Forma"}, {"area", area.toStdString()}};
+        READ_ONE(GeofenceModel, stored, client.sendJson("POST", "/api/geofences", body));
+        QCOMPARE(stored.area, area);
+        READ_LIST(GeofenceModel, listed, client.get(mine));
+        QVERIFY(std::any_of(listed.begin(), listed.end(), [&](const GeofenceModel& g) {
+            return g.id == stored.id && g.area == area;
+        }));
+    }
 }
 
 void TestFleetsimContract::notificationRules() {

@@ -173,7 +173,18 @@ void TestFleetsimReports::geofenceAreas_data() {
     QTest::newRow("text point") << "POLYGON ((19.5 -99.2, a b, 19.6 -99.1))" << false << false;
     QTest::newRow("latitude out of range")
         << "POLYGON ((95.5 -99.2, 19.6 -99.2, 19.6 -99.1))" << false << false;
-    QTest::newRow("line") << "LINESTRING (19.5 -99.2, 19.6 -99.2)" << false << false;
+    // A corridor holds what lies within 25 m of its line.
+    QTest::newRow("line elsewhere") << "LINESTRING (19.5 -99.2, 19.6 -99.2)" << true << false;
+    QTest::newRow("line through the centre")
+        << "LINESTRING (19.55 -99.2, 19.55 -99.1)" << true << true;
+    QTest::newRow("line 20 m from the centre")
+        << "LINESTRING (19.55018 -99.2, 19.55018 -99.1, 19.7 -99.1)" << true << true;
+    QTest::newRow("line 40 m from the centre")
+        << "LINESTRING (19.55036 -99.2, 19.55036 -99.1)" << true << false;
+    QTest::newRow("line past its end")
+        << "LINESTRING (19.55 -99.3, 19.55 -99.1504)" << true << false;
+    QTest::newRow("line of one point") << "LINESTRING (19.55 -99.15)" << false << false;
+    QTest::newRow("line with a text point") << "LINESTRING (19.5 -99.2, a b)" << false << false;
     QTest::newRow("empty") << "" << false << false;
 }
 

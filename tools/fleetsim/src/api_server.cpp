@@ -615,7 +615,7 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
         if (area) {
             shape = GeofenceArea::parse(*area);
             if (!shape) {
-                refuse(400, "area is not a valid POLYGON or CIRCLE");
+                refuse(400, "area is not a valid POLYGON, CIRCLE or LINESTRING");
             }
         }
         if (name) geofence.name = *name;

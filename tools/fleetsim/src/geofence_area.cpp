@@ -1,5 +1,6 @@
 #include "geofence_area.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <regex>
@@ -59,6 +60,7 @@ std::optional<GeofenceArea> GeofenceArea::parse(const std::string& text) {
                                     std::regex::icase);
     static const std::regex circle(R"(^\s*CIRCLE\s*\(\s*([^(),]*?)\s*,\s*([^(),]*?)\s*\)\s*$)",
                                    std::regex::icase);
+    static const std::regex line(R"(^\s*LINESTRING\s*\(\s*([^()]*?)\s*\)\s*$)", std::regex::icase);
     std::smatch match;
     GeofenceArea area;
     if (std::regex_match(text, match, polygon)) {
@@ -83,10 +85,24 @@ std::optional<GeofenceArea> GeofenceArea::parse(const std::string& text) {
         if (!center || !radius || *radius <= 0) {
             return std::nullopt;
         }
-        area.m_circle = true;
+        area.m_kind = Kind::Circle;
         area.m_latitude = center->first;
         area.m_longitude = center->second;
         area.m_radius = *radius;
+        return area;
+    }
+    if (std::regex_match(text, match, line)) {
+        for (const auto& piece : split(match[1].str(), ',')) {
+            const auto point = readPoint(piece);
+            if (!point) {
+                return std::nullopt;
+            }
+            area.m_ring.push_back(*point);
+        }
+        if (area.m_ring.size() < 2) {
+            return std::nullopt;
+        }
+        area.m_kind = Kind::Line;
         return area;
     }
     return std::nullopt;
@@ -121,9 +137,38 @@ std::string GeofenceArea::circleText(double latitude, double longitude, double r
     return "CIRCLE (" + number(latitude) + " " + number(longitude) + ", " + number(radius) + ")";
 }
 
+std::string GeofenceArea::lineText(const std::vector<std::pair<double, double>>& points) {
+    std::string text = "LINESTRING (";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        text += number(points[i].first) + " " + number(points[i].second);
+    }
+    return text + ")";
+}
+
 bool GeofenceArea::contains(double latitude, double longitude) const {
-    if (m_circle) {
+    if (m_kind == Kind::Circle) {
         return Geo::distance(latitude, longitude, m_latitude, m_longitude) <= m_radius;
+    }
+    if (m_kind == Kind::Line) {
+        // Distances on a local flat map around the point: each segment's ends in metres north
+        // and east of it, and the nearest point of the segment to the origin.
+        for (std::size_t i = 0; i + 1 < m_ring.size(); ++i) {
+            double an = 0, ae = 0, bn = 0, be = 0;
+            Geo::delta(latitude, longitude, m_ring[i].first, m_ring[i].second, an, ae);
+            Geo::delta(latitude, longitude, m_ring[i + 1].first, m_ring[i + 1].second, bn, be);
+            const double dn = bn - an;
+            const double de = be - ae;
+            const double length2 = dn * dn + de * de;
+            const double t =
+                length2 > 0 ? std::clamp(-(an * dn + ae * de) / length2, 0.0, 1.0) : 0.0;
+            if (std::hypot(an + t * dn, ae + t * de) <= kCorridorHalfWidth) {
+                return true;
+            }
+        }
+        return false;
     }
     bool inside = false;
     const std::size_t n = m_ring.size();

@@ -1,5 +1,6 @@
 #include "store_seeder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -67,6 +68,38 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
                                                    JsonWriter::round(place.second, 6), 500.0);
             circle.shape = *GeofenceArea::parse(circle.area);
             store.addGeofence(circle);
+        }
+        if (devices.size() > 1) {
+            const DeviceProfile& device = fleet.profile(devices.back());
+            GeofenceRecord circle;
+            circle.ownerId = userId;
+            circle.name = "Radio de almacén";
+            circle.description = "Almacén y andenes";
+            circle.area = GeofenceArea::circleText(
+                JsonWriter::round(device.places.front().first, 6),
+                JsonWriter::round(device.places.front().second, 6), 1200.0);
+            circle.shape = *GeofenceArea::parse(circle.area);
+            store.addGeofence(circle);
+        }
+        // Corridors along the usual places of the first two devices, in the order they are
+        // visited.
+        for (std::size_t i = 0; i < std::min<std::size_t>(devices.size(), 2); ++i) {
+            const DeviceProfile& device = fleet.profile(devices[i]);
+            if (device.places.size() < 2) {
+                continue;
+            }
+            std::vector<std::pair<double, double>> points;
+            for (std::size_t k = 0; k < std::min<std::size_t>(device.places.size(), 4); ++k) {
+                points.emplace_back(JsonWriter::round(device.places[k].first, 6),
+                                    JsonWriter::round(device.places[k].second, 6));
+            }
+            GeofenceRecord corridor;
+            corridor.ownerId = userId;
+            corridor.name = "Corredor " + device.name;
+            corridor.description = "Ruta de " + device.name;
+            corridor.area = GeofenceArea::lineText(points);
+            corridor.shape = *GeofenceArea::parse(corridor.area);
+            store.addGeofence(corridor);
         }
 
         NotificationRecord sos;

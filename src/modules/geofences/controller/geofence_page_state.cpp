@@ -1,10 +1,13 @@
 #include "modules/geofences/controller/geofence_page_state.h"
 
 #include <QColor>
+#include <cmath>
 
 #include "data/errors/app_exception.h"
 #include "data/utils/geofence_area.h"
+#include "data/utils/number_text.h"
 #include "data/utils/palette.h"
+#include "map/geodesy.h"
 
 namespace {
 
@@ -29,11 +32,18 @@ QColor toastColor(const QString& name) {
     return c;
 }
 
+void showToast(ToastService* toasts, const QString& title, const QString& text,
+               const QString& colour) {
+    if (toasts) toasts->show(title, text, toastColor(colour));
+}
+
 }  // namespace
 
 GeofencePageState::GeofencePageState(QObject* parent)
-    : QObject(parent), editor_(new PolygonEditor(this)) {
+    : QObject(parent), editor_(new PolygonEditor(this)), circleEditor_(new CircleEditor(this)) {
     connect(editor_, &PolygonEditor::pointsChanged, this, &GeofencePageState::pointsChanged);
+    connect(editor_, &PolygonEditor::pointsChanged, this, &GeofencePageState::shapeChanged);
+    connect(circleEditor_, &CircleEditor::circleChanged, this, &GeofencePageState::shapeChanged);
 }
 
 GeofencePageState::~GeofencePageState() {
@@ -49,11 +59,45 @@ void GeofencePageState::start() {
     selected_ = store_->selectedGeofence;
     if (selected_) {
         editable_ = GeofencesControllers::isEditableArea(selected_->area);
-        editor_->setPoints(coordinates(store_->selectedGeofencePoints()));
+        if (const auto circle = parseCircle(selected_->area)) {
+            circle_ = true;
+            circleEditor_->setCircle(
+                QGeoCoordinate(circle->centre.latitude, circle->centre.longitude), circle->radius);
+        } else {
+            editor_->setPoints(coordinates(store_->selectedGeofencePoints()));
+            if (!editable_) linePath_ = coordinates(parseLine(selected_->area));
+        }
         setName(selected_->name);
         setDescription(selected_->description.value_or(QString()));
     }
     emit started();
+    emit shapeChanged();
+}
+
+void GeofencePageState::setCircle(bool circle) {
+    if (circle == circle_ || !canChooseShape()) return;
+    circle_ = circle;
+    emit shapeChanged();
+}
+
+QString GeofencePageState::radiusText() const {
+    if (!circle_) return {};
+    if (!circleEditor_->hasCircle())
+        return QStringLiteral("Toque el mapa para poner el centro del círculo");
+    const double metres = circleEditor_->radius();
+    if (metres < 1000) return QStringLiteral("Radio: %1 m").arg(std::llround(metres));
+    return QStringLiteral("Radio: ") + formatFixed(metres / 1000, 2) + QStringLiteral(" km");
+}
+
+double GeofencePageState::newCircleRadius(const QGeoCoordinate& centre) const {
+    const MapView* view = mapController_ && mapController_->mapController()
+                              ? mapController_->mapController()->view()
+                              : nullptr;
+    if (!view) return kNewCircleMetres;
+    const QPointF at = view->coordinateToScreen(centre);
+    const QGeoCoordinate edge = view->screenToCoordinate(at + QPointF(kNewCirclePixels, 0));
+    const double metres = std::round(Geodesy::distance(centre, edge));
+    return edge.isValid() && metres >= 1 ? metres : kNewCircleMetres;
 }
 
 QString GeofencePageState::title() const {
@@ -62,16 +106,31 @@ QString GeofencePageState::title() const {
 }
 
 QString GeofencePageState::notEditableText() const {
-    return QStringLiteral("Esta geocerca no es un polígono: su forma no se puede editar aquí.");
+    return linePath_.isEmpty() ? QStringLiteral(
+                                     "Esta geocerca no es un polígono ni un círculo: su forma no "
+                                     "se puede editar aquí.")
+                               : QStringLiteral("Corredor: su trazo no se puede editar aquí.");
 }
 
 void GeofencePageState::onMapReady() {
-    if (mapController_ && !editor_->points().isEmpty())
+    if (!mapController_) return;
+    if (circle_)
+        mapController_->centerAllDevices(circleEditor_->ring());
+    else if (!linePath_.isEmpty())
+        mapController_->centerAllDevices(linePath_);
+    else
         mapController_->centerAllDevices(editor_->points());
 }
 
 void GeofencePageState::onTap(const QGeoCoordinate& point) {
     if (!editable_ || !point.isValid()) return;
+    if (circle_) {
+        if (circleEditor_->hasCircle())
+            circleEditor_->moveCentre(point);
+        else
+            circleEditor_->setCircle(point, newCircleRadius(point));
+        return;
+    }
     auto points = editor_->points();
     points.append(point);
     editor_->setPoints(points);
@@ -112,34 +171,56 @@ void GeofencePageState::save() {
     Q_UNUSED(task);
 }
 
+std::optional<QString> GeofencePageState::areaToSave() {
+    const auto refuse = [this](const QString& text, const QString& colour) {
+        showToast(toasts_, QStringLiteral("Error"), text, colour);
+        return std::nullopt;
+    };
+    // A corridor keeps its area as read.
+    if (!editable_) return selected_ ? std::optional(selected_->area) : std::nullopt;
+    try {
+        if (circle_) {
+            if (!circleEditor_->hasCircle())
+                return refuse(QStringLiteral("Toque el mapa para poner el centro del círculo"),
+                              palette::orange());
+            const QGeoCoordinate centre = circleEditor_->centre();
+            return convertCircleToStringArea(
+                {{centre.latitude(), centre.longitude()}, circleEditor_->radius()});
+        }
+        // Three distinct vertices: a ring closed by an earlier save and then cut down to two
+        // points is no polygon.
+        if (distinctVertexCount(latLngs(editor_->points())) < 3)
+            return refuse(QStringLiteral("Una geocerca debe tener al menos 3 puntos"),
+                          palette::orange());
+        return convertPointsToStringArea(latLngs(editor_->points()));
+    } catch (const AppException& e) {
+        return refuse(QStringLiteral("No se pudo guardar la geocerca: ") + e.toString(),
+                      palette::red());
+    }
+}
+
 QCoro::Task<void> GeofencePageState::saveGeofence() {
-    if (saving_ || !editable_ || !store_) co_return;
-    closePolygon();
+    if (saving_ || !canSave() || !store_) co_return;
+    if (editable_ && !circle_) closePolygon();
     const QString name = name_.trimmed();
     const QString description = description_.trimmed();
     QPointer<ToastService> toasts = toasts_;
     const auto toast = [&toasts](const QString& title, const QString& text, const QString& colour) {
-        if (toasts) toasts->show(title, text, toastColor(colour));
+        showToast(toasts, title, text, colour);
     };
     if (name.isEmpty()) {
         toast(QStringLiteral("Error"), QStringLiteral("El nombre es obligatorio"), palette::red());
         co_return;
     }
-    // Three distinct vertices: a ring closed by an earlier save and then cut down to two
-    // points is no polygon.
-    if (distinctVertexCount(latLngs(editor_->points())) < 3) {
-        toast(QStringLiteral("Error"), QStringLiteral("Una geocerca debe tener al menos 3 puntos"),
-              palette::orange());
-        co_return;
-    }
+    const std::optional<QString> area = areaToSave();
+    if (!area) co_return;
     QPointer<GeofencePageState> self(this);
     QPointer<GeofencesControllers> store = store_;
-    const QList<LatLng> points = latLngs(editor_->points());
     const std::optional<GeofenceModel> selected = selected_;
     setSaving(true);
     try {
         if (!selected) {
-            co_await store->fetchCreateGeofence(description, name, points);
+            co_await store->fetchCreateGeofence(description, name, *area);
             toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca creada correctamente"),
                   palette::green());
         } else {
@@ -147,7 +228,7 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
             const std::optional<QString> edited = description.isEmpty() && !selected->description
                                                       ? std::nullopt
                                                       : std::optional(description);
-            co_await store->fetchUpdateGeofence(edited, *selected, name, points);
+            co_await store->fetchUpdateGeofence(edited, *selected, name, *area);
             toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca actualizada correctamente"),
                   palette::green());
         }

@@ -75,7 +75,12 @@ QCoro::Task<bool> GeofencesControllers::fetchGeofences() {
 
 QCoro::Task<void> GeofencesControllers::fetchCreateGeofence(std::optional<QString> description,
                                                             QString name, QList<LatLng> points) {
-    const QString area = convertPointsToStringArea(points);
+    co_await fetchCreateGeofence(std::move(description), std::move(name),
+                                 convertPointsToStringArea(points));
+}
+
+QCoro::Task<void> GeofencesControllers::fetchCreateGeofence(std::optional<QString> description,
+                                                            QString name, QString area) {
     auto waiting = whenOpen(holding([repository = repository_, name, area, description] {
                                 return repository->createGeofence(name, area, description);
                             }),
@@ -89,7 +94,14 @@ QCoro::Task<void> GeofencesControllers::fetchCreateGeofence(std::optional<QStrin
 QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QString> description,
                                                             GeofenceModel geofence, QString name,
                                                             QList<LatLng> points) {
-    geofence.area = convertPointsToStringArea(points);
+    co_await fetchUpdateGeofence(std::move(description), std::move(geofence), std::move(name),
+                                 convertPointsToStringArea(points));
+}
+
+QCoro::Task<void> GeofencesControllers::fetchUpdateGeofence(std::optional<QString> description,
+                                                            GeofenceModel geofence, QString name,
+                                                            QString area) {
+    geofence.area = std::move(area);
     geofence.name = name;
     geofence.description = description;
     auto waiting = whenOpen(holding([repository = repository_, geofence = std::move(geofence)] {
@@ -221,7 +233,7 @@ bool GeofencesControllers::isLinked(qint64 geofenceId) const {
 }
 
 bool GeofencesControllers::isEditableArea(const QString& area) {
-    return !parsePolygon(area).isEmpty();
+    return !parsePolygon(area).isEmpty() || parseCircle(area).has_value();
 }
 
 QList<LatLng> GeofencesControllers::selectedGeofencePoints() const {

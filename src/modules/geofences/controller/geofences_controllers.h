@@ -30,9 +30,16 @@ public:
 
     // Loads the user's geofences; false (with a toast) on any failure, keeping the old list.
     QCoro::Task<bool> fetchGeofences();
+    // Creates a geofence with this area text; the list gets the server's record.
+    QCoro::Task<void> fetchCreateGeofence(std::optional<QString> description, QString name,
+                                          QString area);
+    // The same with a polygon's points (convertPointsToStringArea; a refusal ends the wait with
+    // its AppException).
     QCoro::Task<void> fetchCreateGeofence(std::optional<QString> description, QString name,
                                           QList<LatLng> points);
     // `geofence` is the record as read; only its name, description and area change.
+    QCoro::Task<void> fetchUpdateGeofence(std::optional<QString> description,
+                                          GeofenceModel geofence, QString name, QString area);
     QCoro::Task<void> fetchUpdateGeofence(std::optional<QString> description,
                                           GeofenceModel geofence, QString name,
                                           QList<LatLng> points);
@@ -61,12 +68,14 @@ public:
     bool isLinked(qint64 geofenceId) const;
     bool isLinkBusy(qint64 geofenceId) const { return busyLinks_.contains(geofenceId); }
     GeofenceListModel* list() const { return list_; }
-    // Whether the editor can draw this area: a polygon it reads as points. A circle, another
-    // shape or text in another form cannot be edited here.
+    // Whether the editor can change this area's shape: a polygon it reads as points, or a
+    // circle. A corridor (LINESTRING), another shape or text in another form cannot be edited
+    // here.
     static bool isEditableArea(const QString& area);
     int count() const { return static_cast<int>(geofences_.size()); }
     bool isLoading() const { return isLoading_; }
     std::optional<GeofenceModel> selectedGeofence;
+    // The selected geofence's polygon (parsePolygon), none without a selection.
     QList<LatLng> selectedGeofencePoints() const;
 
 signals:

@@ -8,9 +8,11 @@ import Velmo.Maps
 import Velmo.Ui
 import Velmo.Geofences
 
-// The geofence editor: the polygon on the map over the editor's handles (taps append a point,
-// handles move, insert and remove), the name and description below, and the save button. The
-// state (points, fields, save) is GeofencePageState's.
+// The geofence editor: the area on the map over the editor's handles (a polygon: taps append a
+// point, handles move, insert and remove; a circle: a tap puts the centre, handles move it and
+// change the radius; a corridor: its line, fixed), the shape choice of a new geofence, the name
+// and description below, and the save button. The state (area, fields, save) is
+// GeofencePageState's.
 Page {
     id: page
 
@@ -64,17 +66,42 @@ Page {
             borderWidth: 3
         }
 
+        MapPolygon {
+            objectName: "geofenceCircle"
+            z: 1
+            visible: state.showCircle
+            path: state.circleEditor.ring
+            color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.3)
+            borderColor: Theme.blue
+            borderWidth: 3
+        }
+
+        MapPolyline {
+            objectName: "geofenceLine"
+            z: 1
+            visible: state.linePath.length > 1
+            path: state.linePath
+            color: Theme.blue
+            strokeWidth: 4
+        }
+
         PolygonEditorLayer {
             objectName: "geofenceHandles"
             z: 2
-            editor: state.editable ? state.polyEditor : null
+            editor: state.editable && !state.circle ? state.polyEditor : null
+        }
+
+        CircleEditorLayer {
+            objectName: "circleHandles"
+            z: 2
+            editor: state.editable && state.circle ? state.circleEditor : null
         }
     }
 
     // An area of another shape is shown as such, not as an empty drawing that would replace it.
     Pane {
         objectName: "notEditable"
-        visible: !state.editable
+        visible: !state.canSave
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 420)
         Material.elevation: 6
@@ -131,6 +158,64 @@ Page {
                 y: 8
                 width: parent.width
                 spacing: Theme.spacingMedium
+                // The shape of a new geofence, outlined as the fields are.
+                Rectangle {
+                    objectName: "shapeChoice"
+                    visible: state.canChooseShape
+                    Layout.fillWidth: true
+                    implicitHeight: 56
+                    radius: Theme.radius
+                    color: "transparent"
+                    border.width: polygonChoice.activeFocus || circleChoice.activeFocus ? 2 : 1
+                    border.color: polygonChoice.activeFocus || circleChoice.activeFocus
+                                  ? Material.accentColor : Material.hintTextColor
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: Theme.spacingTiny
+                        spacing: Theme.spacingTiny
+                        Button {
+                            id: polygonChoice
+                            objectName: "polygonChoice"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            // The chosen shape is filled, the other one flat.
+                            flat: state.circle
+                            highlighted: !state.circle
+                            text: "Polígono"
+                            font.pixelSize: Theme.textBody
+                            font.capitalization: Font.MixedCase
+                            onClicked: state.circle = false
+                        }
+                        Button {
+                            id: circleChoice
+                            objectName: "circleChoice"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            flat: !state.circle
+                            highlighted: state.circle
+                            text: "Círculo"
+                            font.pixelSize: Theme.textBody
+                            font.capitalization: Font.MixedCase
+                            onClicked: state.circle = true
+                        }
+                    }
+                }
+                Label {
+                    objectName: "radiusText"
+                    visible: state.circle
+                    Layout.fillWidth: true
+                    text: state.radiusText
+                    font.pixelSize: Theme.textBody
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "lineNotice"
+                    visible: state.linePath.length > 1
+                    Layout.fillWidth: true
+                    text: state.notEditableText
+                    font.pixelSize: Theme.textBody
+                    wrapMode: Text.Wrap
+                }
                 OutlinedField {
                     objectName: "nameField"
                     Layout.fillWidth: true
@@ -154,7 +239,7 @@ Page {
                     objectName: "saveGeofence"
                     Layout.fillWidth: true
                     text: "Guardar Geocerca"
-                    enabled: state.editable
+                    enabled: state.canSave
                     iconName: "save"
                     onClicked: state.save()
                 }

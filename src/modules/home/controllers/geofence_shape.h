@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QString>
 
-// A geofence as the home map draws it: its name (the label) and its polygon's points.
+// A geofence as the home map draws it: its name (the label) and the points of its outline (a
+// polygon's ring, a circle's ring on the sphere) or of its corridor's line.
 class GeofenceShape {
     Q_GADGET
     QML_VALUE_TYPE(geofenceShape)

@@ -7,7 +7,8 @@
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
-#include "data/utils/geofence_area.h"
+#include "data/utils/area_shape.h"
+#include "map/geodesy.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"
@@ -219,18 +220,39 @@ QGeoCoordinate HomeMapController::userLocationCoordinate() const {
                          : QGeoCoordinate();
 }
 
-QList<GeofenceShape> HomeMapController::geofenceShapes() const {
+namespace {
+
+// The geofences of the store whose areas read as one of `kinds`, each as a named path.
+QList<GeofenceShape> shapesOf(const std::vector<GeofenceModel>& geofences,
+                              std::initializer_list<AreaShape::Kind> kinds) {
     QList<GeofenceShape> shapes;
-    if (!container_.isRegistered<GeofencesControllers>()) return shapes;
-    auto geofences = container_.find<GeofencesControllers>();
-    for (const GeofenceModel& g : geofences->geofences()) {
-        // A circle or any other shape that is not read as a polygon is not drawn.
-        const QList<LatLng> points = parsePolygon(g.area);
-        if (points.size() < 3) continue;
+    for (const GeofenceModel& g : geofences) {
+        const AreaShape area = AreaShape::read(g.area);
+        if (std::find(kinds.begin(), kinds.end(), area.kind) == kinds.end()) continue;
         GeofenceShape shape{g.name, {}};
-        shape.path.reserve(points.size());
-        for (const LatLng& p : points) shape.path.append(QGeoCoordinate(p.latitude, p.longitude));
+        if (area.kind == AreaShape::Kind::Circle) {
+            const LatLng& c = area.circle.centre;
+            shape.path =
+                Geodesy::circle(QGeoCoordinate(c.latitude, c.longitude), area.circle.radius);
+        } else {
+            shape.path.reserve(area.points.size());
+            for (const LatLng& p : area.points)
+                shape.path.append(QGeoCoordinate(p.latitude, p.longitude));
+        }
         shapes.append(std::move(shape));
     }
     return shapes;
+}
+
+}  // namespace
+
+QList<GeofenceShape> HomeMapController::geofenceShapes() const {
+    if (!container_.isRegistered<GeofencesControllers>()) return {};
+    return shapesOf(container_.find<GeofencesControllers>()->geofences(),
+                    {AreaShape::Kind::Polygon, AreaShape::Kind::Circle});
+}
+
+QList<GeofenceShape> HomeMapController::geofenceLines() const {
+    if (!container_.isRegistered<GeofencesControllers>()) return {};
+    return shapesOf(container_.find<GeofencesControllers>()->geofences(), {AreaShape::Kind::Line});
 }

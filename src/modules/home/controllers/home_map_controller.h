@@ -40,8 +40,11 @@ class HomeMapController : public Controller, public HomeMapLink {
     Q_PROPERTY(bool markerGlide READ markerGlide CONSTANT)
     Q_PROPERTY(bool hasUserLocation READ hasUserLocation NOTIFY userLocationChanged)
     Q_PROPERTY(QGeoCoordinate userLocation READ userLocationCoordinate NOTIFY userLocationChanged)
-    // The geofences drawn as polygons (three points or more), in the store's order.
+    // The geofences drawn as filled areas, in the store's order: polygons (three points or
+    // more) and circles (a ring on the sphere, so the radius is right in metres).
     Q_PROPERTY(QList<GeofenceShape> geofenceShapes READ geofenceShapes NOTIFY geofenceShapesChanged)
+    // The corridors (LINESTRING areas), drawn as lines, in the store's order.
+    Q_PROPERTY(QList<GeofenceShape> geofenceLines READ geofenceLines NOTIFY geofenceShapesChanged)
     // "Rastro": the selected device's path since its selection, up to 30 minutes.
     Q_PROPERTY(bool trailEnabled READ trailEnabled WRITE setTrailEnabled NOTIFY trailEnabledChanged)
     Q_PROPERTY(LiveTrailModel* trail READ trail CONSTANT)
@@ -94,6 +97,7 @@ public:
     std::optional<LatLng> userLocation() const { return userLocation_; }
     QGeoCoordinate userLocationCoordinate() const;
     QList<GeofenceShape> geofenceShapes() const;
+    QList<GeofenceShape> geofenceLines() const;
     bool trailEnabled() const { return trailEnabled_; }
     void setTrailEnabled(bool enabled);
     Q_INVOKABLE void toggleTrail() { setTrailEnabled(!trailEnabled_); }

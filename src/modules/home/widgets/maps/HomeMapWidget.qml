@@ -60,6 +60,17 @@ BaseMapWidget {
             labelFont.pixelSize: Theme.textBodySmall
         }
     }
+    Repeater {
+        objectName: "geofenceLineLayer"
+        model: map.homeUiController.showGeofences ? map.homeMapController.geofenceLines : []
+        delegate: MapPolyline {
+            required property geofenceShape modelData
+            z: 2
+            path: modelData.path
+            color: Theme.indigo
+            strokeWidth: 4
+        }
+    }
 
     // 2b. The selected device's live trail ("Rastro"), one line per band, fading with age.
     Repeater {
