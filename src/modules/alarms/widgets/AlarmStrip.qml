@@ -17,7 +17,7 @@ ShadowCard {
     readonly property int shownRows: 3
 
     visible: strip.alarmDesk.count > 0
-    implicitWidth: 560
+    implicitWidth: 660
     implicitHeight: column.implicitHeight + Theme.spacingSmall * 2
     radius: Theme.radius
     elevation: 4
@@ -73,7 +73,7 @@ ShadowCard {
 
                 Label {
                     objectName: "alarmDevice"
-                    Layout.preferredWidth: 150
+                    Layout.preferredWidth: 140
                     text: alarmRow.deviceName
                     font.weight: Font.Bold
                     elide: Text.ElideRight
@@ -89,11 +89,15 @@ ShadowCard {
                     font.pixelSize: Theme.textCaption
                     color: strip.Material.hintTextColor
                 }
-                Button {
+                FilledButton {
                     objectName: "answerButton"
                     text: "Atender"
-                    highlighted: true
-                    Material.accent: Theme.red
+                    fill: Theme.red
+                    font.pixelSize: Theme.textBodySmall
+                    topPadding: Theme.spacingSmall
+                    bottomPadding: Theme.spacingSmall
+                    leftPadding: Theme.spacing
+                    rightPadding: Theme.spacing
                     Accessible.name: "Atender la alarma de " + alarmRow.deviceName
                     onClicked: strip.alarmDesk.answer(alarmRow.index)
                 }

@@ -43,7 +43,7 @@ ShadowCard {
                 checked: chip.active
                 hoverEnabled: true
                 Accessible.name: chip.label + ": " + chip.countText
-                ToolTip.visible: chip.hovered
+                ToolTip.visible: chip.hovered && !chip.pressed
                 ToolTip.delay: 600
                 ToolTip.text: chip.active ? "Mostrar todos" : "Mostrar solo: " + chip.label
                 onClicked: bar.states.toggle(chip.index)
