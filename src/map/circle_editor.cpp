@@ -28,7 +28,9 @@ void CircleEditor::dragRadiusTo(const QGeoCoordinate& edge) {
     const double metres = Geodesy::distance(centre_, edge);
     // On the centre itself the bearing means nothing: the handle keeps its side.
     const double bearing = metres > 0 ? Geodesy::bearing(centre_, edge) : handleBearing_;
-    update(centre_, std::max(kMinRadius, metres), bearing);
+    // Whole metres: a dragged radius is no more precise than that, and the saved text stays
+    // short.
+    update(centre_, std::max(kMinRadius, std::round(metres)), bearing);
 }
 
 QGeoCoordinate CircleEditor::radiusHandle() const {

@@ -108,11 +108,11 @@ private slots:
         QCOMPARE(editor.radius(), 500.0);
         QCOMPARE(editor.ring(), Geodesy::circle(P(19.5, -99.0), 500));
 
-        // The radius follows the finger, and the handle stays under it.
-        const P finger = Geodesy::destination(editor.centre(), 200, 1234);
+        // The radius follows the finger in whole metres, and the handle stays under it.
+        const P finger = Geodesy::destination(editor.centre(), 200, 1234.4);
         editor.dragRadiusTo(finger);
-        QVERIFY(std::abs(editor.radius() - 1234) < 1e-6);
-        QVERIFY(Geodesy::distance(editor.radiusHandle(), finger) < 1e-6);
+        QCOMPARE(editor.radius(), 1234.0);
+        QVERIFY(std::abs(Geodesy::distance(editor.radiusHandle(), finger) - 0.4) < 1e-6);
         QCOMPARE(editor.centre(), P(19.5, -99.0));
 
         // Onto the centre: the smallest radius, the handle on the side it was.
