@@ -397,10 +397,16 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(drawer, "close"));
         QTRY_VERIFY(!drawer->property("visible").toBool());
         for (const DeviceMarker& m : markers.markers()) QVERIFY(markers.isShown(m.key));
-        // And the same count clicked twice.
+        // And the same count clicked twice; then by keyboard: Space on the focused count.
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(chip));
         QTRY_COMPARE(states->activeRow(), int(state));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(chip));
+        QTRY_COMPARE(states->activeRow(), -1);
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(chip->hasActiveFocus());
+        QTest::keyClick(h_->window.get(), Qt::Key_Space);
+        QTRY_COMPARE(states->activeRow(), int(state));
+        QTest::keyClick(h_->window.get(), Qt::Key_Space);
         QTRY_COMPARE(states->activeRow(), -1);
     }
 

@@ -181,6 +181,8 @@ Page {
                             // The chosen shape is filled, the other one flat.
                             flat: state.circle
                             highlighted: !state.circle
+                            // The filled buttons' indigo in both schemes: white text on it reads.
+                            Material.accent: Material.color(Material.Indigo)
                             text: "Polígono"
                             font.pixelSize: Theme.textBody
                             font.capitalization: Font.MixedCase
@@ -193,6 +195,7 @@ Page {
                             Layout.fillHeight: true
                             flat: !state.circle
                             highlighted: state.circle
+                            Material.accent: Material.color(Material.Indigo)
                             text: "Círculo"
                             font.pixelSize: Theme.textBody
                             font.capitalization: Font.MixedCase
