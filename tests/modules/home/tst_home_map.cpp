@@ -404,6 +404,17 @@ private slots:
         QCOMPARE(markers.rowCount(), 3);
         QCOMPARE(markers.markers()[2].key, 2);
         QCOMPARE(reset.size(), 0);
+
+        // A device record again with nothing the marker shows changed moves no marker; a new
+        // name does.
+        changed.clear();
+        f.addDevices({1, 3});
+        QCOMPARE(changed.size(), 0);
+        auto renamed = deviceJson(3, QStringLiteral("Grúa 9"));
+        f.devices->updateDevices({DeviceModel::fromJson(renamed)});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(markers.index(1).data(HomeMarkerModel::NameRole).toString(),
+                 QStringLiteral("Grúa 9"));
     }
 
     // The count bar's filter hides the markers of the devices it leaves out, follows their

@@ -249,7 +249,13 @@ void DevicesController::updateDevices(std::vector<DeviceModel> list) {
     if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
     for (auto& device : list) {
         device.statusColor = getDeviceStatusColor(device, getPosition(device.id));
+        // What the marker shows of the record: its name, picture and colour, and the status
+        // the count bar filters by. Most updates (a new "lastUpdate") change none of it.
+        bool markerChanged = true;
         if (DeviceModel* existing = findDevice(device.id)) {
+            markerChanged = existing->status != device.status || existing->name != device.name ||
+                            existing->category != device.category ||
+                            existing->statusColor != device.statusColor;
             *existing = device;
         } else {
             deviceIndex_.insert(device.id, devices_.size());
@@ -258,8 +264,7 @@ void DevicesController::updateDevices(std::vector<DeviceModel> list) {
         const PositionModel* position = getPosition(device.id);
         fleetStates_.update(device, position);
         list_.append(device.id);
-        // The marker shows the new status (its colour, the count bar's filter) at once.
-        if (map && position) map->setMarker(device, *position);
+        if (map && position && markerChanged) map->setMarker(device, *position);
     }
     fleetStates_.flush();
     emit devicesChanged();
