@@ -157,7 +157,8 @@ std::optional<double> parseDecimal(std::string_view text) {
 }
 
 QString formatCount(qint64 value) {
-    QString digits = QString::number(value < 0 ? -(value + 1) + 1ULL : quint64(value));
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u'.');
-    return value < 0 ? u'-' + digits : digits;
+    QString digits = QString::number(value);
+    const qsizetype first = value < 0 ? 1 : 0;  // past the sign
+    for (qsizetype at = digits.size() - 3; at > first; at -= 3) digits.insert(at, u'.');
+    return digits;
 }

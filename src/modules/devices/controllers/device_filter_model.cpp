@@ -17,6 +17,8 @@ void DeviceFilterModel::refilter() {
 }
 
 bool DeviceFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    // Every live position asks again for its row: with nothing to filter by, no lookups.
+    if (search_.isEmpty() && !store_.fleetStates()->filter()) return true;
     const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
     const qint64 id = row.data(DeviceListModel::IdRole).toLongLong();
     const DeviceModel* device = store_.getDeviceById(id);
