@@ -1,12 +1,18 @@
-// Sign-in to a loaded store against fleetsim on loopback, as the application does it: the
-// login route's controllers, AuthController::login (session request, cookie into the keyring,
-// cookie step) and DevicesController::getDevices (the device list, then every last position).
+// Sign-in to the home screen against fleetsim on loopback, as the application does it: the real
+// window and screens (software renderer, offscreen), AuthController::login from the login
+// screen (session request, cookie into the keyring, cookie step, the device list, the
+// geofences), the home screen and the fleet's last positions.
 //
-// usage: bench_sign_in [--devices N] [--runs R]
-// Each run signs in, waits for the store and signs out again. Printed per run: the time from
-// the sign-in request to the loaded store, to the end of the sign-in flow, the CPU time the
-// client spent meanwhile (all its threads; less sensitive than wall time to a busy machine)
-// and the HTTP requests it sent (counted by a request step on its HTTP clients).
+// usage: bench_sign_in [--devices N] [--runs R] [--rate P]
+// Each run signs in, waits for the home screen's first frame and for the last position, and
+// signs out again. Printed per run:
+//  - the time from the sign-in to the first drawn frame of the home screen;
+//  - the time from the sign-in to the last position in the store;
+//  - the HTTP requests sent (counted by a request step on the HTTP clients) and the CPU time
+//    the process spent meanwhile (all its threads; less sensitive than wall time to a busy
+//    machine), also per request;
+//  - the resident memory: now, and the peak of the process so far (fleetsim runs in its own
+//    process, so these are the application's alone).
 // Needs the test session's D-Bus and an unlocked keyring (bench/session/run sets them up).
 #include <qcoro/qcorotask.h>
 
@@ -14,13 +20,19 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QNetworkRequest>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <vector>
 
+#include "app/my_app.h"
 #include "base/qt_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
@@ -33,11 +45,10 @@
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
-#include "routes/app_pages.h"
 
 namespace {
 
-// CPU time of this process (every thread: the event loop and the network thread), in ms.
+// CPU time of this process (every thread: the event loop, the network and render threads), ms.
 double cpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -45,14 +56,38 @@ double cpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(key)) continue;
+        const QList<QByteArray> words = line.simplified().split(' ');
+        return words.size() >= 2 ? words[1].toDouble() / 1024 : 0;
+    }
+    return 0;
+}
+
+// Runs the event loop until `done` holds (checked after every event batch), for at most `ms`.
+bool runUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
 struct Run {
-    double storeMs = 0;
+    double homeFrameMs = -1;
+    double lastPositionMs = -1;
     double cpuMs = 0;
-    double flowMs = 0;
     int requests = 0;
     int devices = 0;
     int positions = 0;
-    bool loggedIn = false;
+    double rssMb = 0;
+    double peakMb = 0;
 };
 
 double median(std::vector<double> values) {
@@ -61,14 +96,19 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The process-wide services of main(), without a window: screens are not built.
+// The process-wide services of main() and the real window, at the login screen.
 class App {
 public:
-    App(const QString& apiUrl) {
+    explicit App(const QString& apiUrl) {
         c.putInstance<AppConfig>(
             [&] {
+                // Tiles from a loopback port where nothing listens: refused at once, so the
+                // figures are the application's, not a tile server's.
                 return std::make_shared<AppConfig>(QHash<QString, QString>{
-                    {QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("APP_NAME"), "Velmo"}});
+                    {QStringLiteral("API_URL"), apiUrl},
+                    {QStringLiteral("APP_NAME"), "Velmo"},
+                    {QStringLiteral("TILE_SERVER_URL"),
+                     QStringLiteral("http://127.0.0.1:1/tiles/{z}/{x}/{y}.png")}});
             },
             true);
         c.putInstance<Scheduler>([] { return std::make_shared<QtScheduler>(); }, true);
@@ -83,19 +123,16 @@ public:
         c.putInstance<LocalNotifications>([] { return std::make_shared<LocalNotifications>(); },
                                           true);
         c.find<LocalNotifications>()->initializeLocalNotificaitons(QStringLiteral("Velmo"));
-        navigator = std::make_unique<Navigator>(c, AppPages::routes(), nullptr);
-        c.putInstance<Navigator>(
-            [this] { return std::shared_ptr<Navigator>(navigator.get(), [](Navigator*) {}); },
-            true);
-        navigator->offAllNamed(QStringLiteral("/"));
-        frame();
-        navigator->offAllNamed(QStringLiteral("/login"));
-        frame();
+        root = std::make_unique<MyApp>(c);
+        QObject::connect(root.get(), &MyApp::firstFrameDrawn, root.get(),
+                         [this] { firstFrame = true; });
     }
 
-    void frame() {
-        c.frameDrawn();
-        navigator->frameDrawn();
+    bool start() {
+        // The splash registers the session's services, finds no session and opens "/login".
+        if (!root->start(QStringLiteral("/"))) return false;
+        return runUntil([this] { return firstFrame; }, 30000) &&
+               runUntil([this] { return root->navigator()->currentRoute() == "/login"; }, 30000);
     }
 
     // Counts every request that passes through the HTTP clients the sign-in uses.
@@ -109,51 +146,82 @@ public:
         c.find<ApiService>()->addRequestStep(step, name);
     }
 
-    Run signIn(const QString& email, const QString& password) {
-        Run run;
+    // Whether the store still loads positions: the load's own flag where the store has one;
+    // a store without it has every position once its device list is in.
+    static bool loading(DevicesController& devices, bool listIn) {
+        const QVariant flag = devices.property("positionsLoading");
+        return flag.isValid() ? flag.toBool() || !listIn : !listIn;
+    }
+
+    bool signIn(const QString& email, const QString& password, Run& run) {
         auto auth = c.find<AuthController>();
         countRequests(run.requests);
         auto devices = c.find<DevicesController>();
+        QQuickWindow* window = root->window();
         QElapsedTimer clock;
-        QObject::connect(devices.get(), &DevicesController::devicesChanged, devices.get(),
-                         [&] { run.storeMs = clock.nsecsElapsed() / 1e6; });
+        bool listIn = false;
+        bool home = false;
+        QObject context;
+        QObject::connect(devices.get(), &DevicesController::devicesChanged, &context,
+                         [&] { listIn = true; });
+        QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&] {
+            if (run.homeFrameMs < 0 && home) run.homeFrameMs = clock.nsecsElapsed() / 1e6;
+        });
+        QObject::connect(root->navigator(), &Navigator::routesChanged, &context, [&] {
+            home = root->navigator()->currentRoute() == QLatin1String("/home");
+        });
         const double cpuBefore = cpuMs();
         clock.start();
-        QCoro::waitFor(auth->login(email, password));
-        run.flowMs = clock.nsecsElapsed() / 1e6;
+        auto flow = auth->login(email, password);
+        const bool arrived = runUntil(
+            [&] {
+                if (run.lastPositionMs < 0 && !loading(*devices, listIn))
+                    run.lastPositionMs = clock.nsecsElapsed() / 1e6;
+                return run.homeFrameMs >= 0 && run.lastPositionMs >= 0;
+            },
+            180000);
         run.cpuMs = cpuMs() - cpuBefore;
-        run.loggedIn = auth->loggedIn();
         run.devices = static_cast<int>(devices->devices().size());
         run.positions = static_cast<int>(devices->positions().size());
-        QObject::disconnect(devices.get(), nullptr, nullptr, nullptr);
-        frame();
+        run.rssMb = statusMb("VmRSS");
+        run.peakMb = statusMb("VmHWM");
+        QObject::disconnect(devices.get(), nullptr, &context, nullptr);
+        if (!arrived) return false;
         QCoro::waitFor(auth->logout());
-        frame();
-        return run;
+        return runUntil([this] { return root->navigator()->currentRoute() == "/login"; }, 30000);
     }
 
     ServiceContainer c;
-    std::unique_ptr<Navigator> navigator;
+    std::unique_ptr<MyApp> root;
+    bool firstFrame = false;
 };
+
+QString ms(double value) {
+    return QString::number(value, 'f', 0) + QStringLiteral(" ms");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("VelmoBench"));
     QCommandLineParser options;
     options.addOption({"devices", "fleet size", "N", "1000"});
-    options.addOption({"runs", "sign-ins to measure", "R", "5"});
+    options.addOption({"runs", "sign-ins to measure after the first", "R", "3"});
+    options.addOption({"rate", "live positions a second from fleetsim", "P", "0"});
     options.addHelpOption();
     options.process(app);
     const int fleet = options.value("devices").toInt();
-    const int runs = std::max(1, options.value("runs").toInt());
+    const int runs = std::max(0, options.value("runs").toInt());
 
     QTextStream out(stdout);
-    FleetsimProcess server({"--devices", QString::number(fleet), "--rate", "0"});
+    FleetsimProcess server({"--devices", QString::number(fleet), "--rate", options.value("rate")});
     QElapsedTimer serverClock;
     serverClock.start();
-    if (!server.start(120000)) {
+    if (!server.start(180000)) {
         out << "fleetsim did not start: " << server.errorString() << Qt::endl;
         return 1;
     }
@@ -161,28 +229,32 @@ int main(int argc, char** argv) {
         << Qt::endl;
 
     App velmo(server.baseUrl().toString(QUrl::StripTrailingSlash));
-    std::vector<double> store;
-    std::vector<double> flow;
-    std::vector<double> cpu;
+    if (!velmo.start()) {
+        out << "the login screen did not come up" << Qt::endl;
+        return 1;
+    }
+    std::vector<double> homeFrame, lastPosition, cpu;
     for (int i = 0; i <= runs; ++i) {
-        const Run run = velmo.signIn(server.account().email, server.account().password);
-        if (!run.loggedIn) {
-            out << "sign-in failed" << Qt::endl;
+        Run run;
+        if (!velmo.signIn(server.account().email, server.account().password, run)) {
+            out << "sign-in did not reach the home screen with every position" << Qt::endl;
             return 1;
         }
-        out << (i == 0 ? "warm-up" : "run ") << (i == 0 ? "" : QString::number(i))
-            << ": store loaded in " << QString::number(run.storeMs, 'f', 1) << " ms, sign-in flow "
-            << QString::number(run.flowMs, 'f', 1) << " ms (client CPU "
-            << QString::number(run.cpuMs, 'f', 0) << " ms), " << run.requests << " requests, "
-            << run.devices << " devices, " << run.positions << " positions" << Qt::endl;
-        if (i == 0) continue;  // the first run also opens the keyring and the connections
-        store.push_back(run.storeMs);
-        flow.push_back(run.flowMs);
+        out << (i == 0 ? QStringLiteral("first sign-in") : QStringLiteral("run %1").arg(i))
+            << ": home frame " << ms(run.homeFrameMs) << ", last position "
+            << ms(run.lastPositionMs) << "; " << run.requests << " requests, client CPU "
+            << ms(run.cpuMs) << " ("
+            << QString::number(run.requests ? run.cpuMs / run.requests : 0, 'f', 3)
+            << " ms a request); " << run.devices << " devices, " << run.positions
+            << " positions; RSS " << QString::number(run.rssMb, 'f', 0) << " MB, peak "
+            << QString::number(run.peakMb, 'f', 0) << " MB" << Qt::endl;
+        if (i == 0 && runs > 0) continue;  // the first also opens the keyring and connections
+        homeFrame.push_back(run.homeFrameMs);
+        lastPosition.push_back(run.lastPositionMs);
         cpu.push_back(run.cpuMs);
     }
-    out << "median of " << runs << " (" << fleet << " devices): store loaded in "
-        << QString::number(median(store), 'f', 1) << " ms, sign-in flow "
-        << QString::number(median(flow), 'f', 1) << " ms, client CPU "
-        << QString::number(median(cpu), 'f', 0) << " ms" << Qt::endl;
+    out << "median of " << homeFrame.size() << " (" << fleet << " devices): home frame "
+        << ms(median(homeFrame)) << ", last position " << ms(median(lastPosition))
+        << ", client CPU " << ms(median(cpu)) << Qt::endl;
     return 0;
 }
