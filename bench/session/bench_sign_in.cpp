@@ -3,12 +3,12 @@
 // screen (session request, cookie into the keyring, cookie step, the device list, the
 // geofences), the home screen and the fleet's last positions.
 //
-// usage: bench_sign_in [--devices N] [--runs R] [--rate P]
+// usage: bench_sign_in [--devices N] [--runs R] [--rate P] [--no-socket-snapshot]
 // Each run signs in, waits for the home screen's first frame and for the last position, and
 // signs out again. Printed per run:
 //  - the time from the sign-in to the first drawn frame of the home screen;
 //  - the time from the sign-in to the last position in the store;
-//  - the HTTP requests sent (counted by a request step on the HTTP clients) and the CPU time
+//  - the HTTP requests sent (as fleetsim counted them) and the CPU time
 //    the process spent meanwhile (all its threads; less sensitive than wall time to a busy
 //    machine), also per request;
 //  - the resident memory: now, and the peak of the process so far (fleetsim runs in its own
@@ -23,7 +23,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkRequest>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
@@ -38,13 +37,12 @@
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
-#include "core/services/api_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-#include "data/repositories/auth_repository.h"
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "test_http_client.h"
 
 namespace {
 
@@ -135,15 +133,10 @@ public:
                runUntil([this] { return root->navigator()->currentRoute() == "/login"; }, 30000);
     }
 
-    // Counts every request that passes through the HTTP clients the sign-in uses.
-    void countRequests(int& counter) {
-        auto step = [&counter](QNetworkRequest&) -> QCoro::Task<void> {
-            ++counter;
-            co_return;
-        };
-        const QString name = QStringLiteral("bench-request-count");
-        c.find<AuthController>()->repository()->api()->addRequestStep(step, name);
-        c.find<ApiService>()->addRequestStep(step, name);
+    // The REST requests fleetsim has received so far.
+    static int requestsReceived(TestHttpClient& server) {
+        const auto state = server.get(QStringLiteral("/fleetsim/state")).json();
+        return state.is_object() ? state.value("requestsReceived", 0) : 0;
     }
 
     // Whether the store still loads positions: the load's own flag where the store has one;
@@ -153,9 +146,9 @@ public:
         return flag.isValid() ? flag.toBool() || !listIn : !listIn;
     }
 
-    bool signIn(const QString& email, const QString& password, Run& run) {
+    bool signIn(const QString& email, const QString& password, TestHttpClient& server, Run& run) {
         auto auth = c.find<AuthController>();
-        countRequests(run.requests);
+        const int requestsBefore = requestsReceived(server);
         auto devices = c.find<DevicesController>();
         QQuickWindow* window = root->window();
         QElapsedTimer clock;
@@ -181,6 +174,7 @@ public:
             },
             180000);
         run.cpuMs = cpuMs() - cpuBefore;
+        run.requests = requestsReceived(server) - requestsBefore;
         run.devices = static_cast<int>(devices->devices().size());
         run.positions = static_cast<int>(devices->positions().size());
         run.rssMb = statusMb("VmRSS");
@@ -212,13 +206,19 @@ int main(int argc, char** argv) {
     options.addOption({"devices", "fleet size", "N", "1000"});
     options.addOption({"runs", "sign-ins to measure after the first", "R", "3"});
     options.addOption({"rate", "live positions a second from fleetsim", "P", "0"});
+    options.addOption({"no-socket-snapshot",
+                       "fleetsim's live channel sends no positions on connect: every last "
+                       "position is asked for"});
     options.addHelpOption();
     options.process(app);
     const int fleet = options.value("devices").toInt();
     const int runs = std::max(0, options.value("runs").toInt());
 
     QTextStream out(stdout);
-    FleetsimProcess server({"--devices", QString::number(fleet), "--rate", options.value("rate")});
+    QStringList serverArguments{"--devices", QString::number(fleet), "--rate",
+                                options.value("rate")};
+    if (options.isSet("no-socket-snapshot")) serverArguments << "--no-socket-snapshot";
+    FleetsimProcess server(serverArguments);
     QElapsedTimer serverClock;
     serverClock.start();
     if (!server.start(180000)) {
@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
         << Qt::endl;
 
     App velmo(server.baseUrl().toString(QUrl::StripTrailingSlash));
+    TestHttpClient control(server.baseUrl());
     if (!velmo.start()) {
         out << "the login screen did not come up" << Qt::endl;
         return 1;
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     std::vector<double> homeFrame, lastPosition, cpu;
     for (int i = 0; i <= runs; ++i) {
         Run run;
-        if (!velmo.signIn(server.account().email, server.account().password, run)) {
+        if (!velmo.signIn(server.account().email, server.account().password, control, run)) {
             out << "sign-in did not reach the home screen with every position" << Qt::endl;
             return 1;
         }

@@ -54,6 +54,7 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
             state["eventsEmitted"] = m_simulator.eventsEmitted();
             state["messagesSent"] = m_channel.messagesSent();
             state["bytesSent"] = m_channel.bytesSent();
+            state["requestsReceived"] = m_requests.received();
             return HttpReply::json(state);
         }
         if (path == "/fleetsim/faults" && method == "POST") {

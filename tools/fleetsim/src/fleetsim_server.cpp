@@ -48,7 +48,7 @@ FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
     m_fleet = std::make_unique<Fleet>(settings, *m_store, startMs);
     StoreSeeder::seed(*m_store, *m_fleet);
     m_simulator = std::make_unique<Simulator>(*m_fleet, *m_store);
-    m_channel = std::make_unique<LiveChannel>(*m_store, *m_simulator);
+    m_channel = std::make_unique<LiveChannel>(*m_store, *m_simulator, m_settings.socketSnapshot);
     m_faults = std::make_unique<FaultInjector>();
     m_faults->setDelay(settings.replyDelayMs);
     for (const auto& rule : settings.failRules) {

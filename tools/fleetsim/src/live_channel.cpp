@@ -6,8 +6,8 @@
 #include "simulator.h"
 #include "store.h"
 
-LiveChannel::LiveChannel(Store& store, Simulator& simulator, QObject* parent)
-    : QObject(parent), m_store(store), m_simulator(simulator) {}
+LiveChannel::LiveChannel(Store& store, Simulator& simulator, bool snapshot, QObject* parent)
+    : QObject(parent), m_store(store), m_simulator(simulator), m_snapshot(snapshot) {}
 
 void LiveChannel::attach(QHttpServer& server) {
     m_server = &server;
@@ -52,6 +52,9 @@ void LiveChannel::accept(QWebSocket* socket) {
     });
     // Pings and anything else a client sends are ignored.
     connect(socket, &QWebSocket::textMessageReceived, this, [](const QString&) {});
+    if (!m_snapshot) {
+        return;
+    }
     const QString snapshot = QString::fromStdString(m_simulator.snapshot(*userId));
     socket->sendTextMessage(snapshot);
     ++m_messagesSent;

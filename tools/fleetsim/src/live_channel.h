@@ -18,7 +18,9 @@ class LiveChannel : public QObject {
     Q_OBJECT
 
 public:
-    LiveChannel(Store& store, Simulator& simulator, QObject* parent = nullptr);
+    // `snapshot`: a new connection first gets the last position of every device.
+    LiveChannel(Store& store, Simulator& simulator, bool snapshot = true,
+                QObject* parent = nullptr);
 
     void attach(QHttpServer& server);
     void send(int userId, const std::string& message);
@@ -35,6 +37,7 @@ private:
 
     Store& m_store;
     Simulator& m_simulator;
+    bool m_snapshot = true;
     QHttpServer* m_server = nullptr;
     std::multimap<int, QWebSocket*> m_byUser;
     std::map<QWebSocket*, int> m_sockets;

@@ -1,6 +1,7 @@
 #include "request_log.h"
 
 void RequestLog::add(Entry entry) {
+    ++m_received;
     m_entries.push_back(std::move(entry));
     while (m_entries.size() > kCapacity) {
         m_entries.pop_front();

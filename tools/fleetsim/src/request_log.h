@@ -19,10 +19,14 @@ public:
     };
 
     void add(Entry entry);
+    // Forgets the entries; the count of all received stays.
     void clear();
+    // Every REST request received since the start (benchmarks count a client's requests).
+    std::size_t received() const { return m_received; }
     // [{"method", "path", "body"}], oldest first.
     nlohmann::ordered_json toJson() const;
 
 private:
     std::deque<Entry> m_entries;
+    std::size_t m_received = 0;
 };

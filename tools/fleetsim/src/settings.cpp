@@ -119,8 +119,12 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
         QStringLiteral("seconds"));
     const QCommandLineOption noControl(QStringLiteral("no-control"),
                                        QStringLiteral("Disable the /fleetsim control endpoints."));
+    const QCommandLineOption noSnapshot(
+        QStringLiteral("no-socket-snapshot"),
+        QStringLiteral("Send a new live connection no positions before the next tick (a client "
+                       "then asks for every last position itself)."));
     parser.addOptions({help, host, port, config, account, devices, seed, rate, tick, history,
-                       commandDelay, replyDelay, fail, reportStep, noControl});
+                       commandDelay, replyDelay, fail, reportStep, noControl, noSnapshot});
 
     if (!parser.parse(QStringList{QStringLiteral("fleetsim")} + arguments)) {
         error = parser.errorText();
@@ -206,5 +210,6 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
         settings.failRules.push_back({text.left(equals).toStdString(), status});
     }
     settings.control = !parser.isSet(noControl);
+    settings.socketSnapshot = !parser.isSet(noSnapshot);
     return settings;
 }

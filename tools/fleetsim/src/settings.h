@@ -34,6 +34,8 @@ struct Settings {
     int commandDelayMs = 2000;
     int replyDelayMs = 0;
     bool control = true;
+    // Whether a new live connection first gets the last position of every device.
+    bool socketSnapshot = true;
     int movingStepSeconds = 30;
     int parkedStepSeconds = 300;
     std::vector<FailRule> failRules;
