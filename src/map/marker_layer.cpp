@@ -68,7 +68,11 @@ void MarkerLayer::setModel(QAbstractItemModel* m) {
     if (m) {
         const auto full = [this] { rebuild(); };
         modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, full)
-                          << connect(m, &QAbstractItemModel::rowsInserted, this, full)
+                          << connect(m, &QAbstractItemModel::rowsInserted, this,
+                                     [this](const QModelIndex& parent, int first, int last) {
+                                         if (parent.isValid()) return;
+                                         insertRows(first, last);
+                                     })
                           << connect(m, &QAbstractItemModel::rowsRemoved, this, full)
                           << connect(m, &QAbstractItemModel::rowsMoved, this, full)
                           << connect(m, &QAbstractItemModel::layoutChanged, this, full)
@@ -220,6 +224,33 @@ void MarkerLayer::rebuild() {
         }
     }
     index_.load(points);
+    polish();
+}
+
+void MarkerLayer::insertRows(int first, int last) {
+    if (!model_ || first != int(entries_.size()) || last < first ||
+        model_->rowCount() != last + 1) {
+        rebuild();
+        return;
+    }
+    const auto roles = model_->roleNames();
+    const int coordRole = roles.key(coordinateRole_.toUtf8(), -1);
+    const int keyRole = roles.key(keyRole_.toUtf8(), -1);
+    const int shownRole = shownRole_.isEmpty() ? -1 : roles.key(shownRole_.toUtf8(), -1);
+    const qint64 now = glide_ && map() ? nowMs() : 0;
+    entries_.resize(std::size_t(last) + 1);
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex idx = model_->index(r, 0);
+        Entry& e = entries_[std::size_t(r)];
+        e.key = keyRole >= 0 ? model_->data(idx, keyRole) : QVariant(r);
+        e.coordinate = rowCoordinate(idx, coordRole, shownRole);
+        if (!e.coordinate.isValid()) continue;
+        if (glide_ && map()) e.updatedMs = now;
+        const QPointF w = MapCamera::toWorld(e.coordinate);
+        e.point = index_.insert(w.x(), w.y());
+        if (int(pointRow_.size()) <= e.point) pointRow_.resize(std::size_t(e.point) + 1, -1);
+        pointRow_[std::size_t(e.point)] = r;
+    }
     polish();
 }
 

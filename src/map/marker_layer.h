@@ -173,6 +173,9 @@ private:
     };
 
     void rebuild();
+    // Rows appended at the end join the index one by one, with no rebuild: what is on screen
+    // stays as it is (a fleet whose positions arrive in batches). Any other insertion rebuilds.
+    void insertRows(int first, int last);
     void updateRow(int row);
     // What a delegate that declares `d` is made with for `row`: its roles, markerKey, index.
     QVariantMap rowProperties(const DelegateProperties& d, int row, const QVariant& key) const;

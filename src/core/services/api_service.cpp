@@ -9,6 +9,7 @@
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
+#include "core/services/request_cancel.h"
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
 #include "core/services/storage_service.h"
@@ -52,6 +53,10 @@ ApiResponse failure(const QString& text) {
     ApiResponse response;
     response.statusText = text;
     return response;
+}
+
+ApiResponse cancelledFailure() {
+    return failure(QStringLiteral("Cancelled"));
 }
 
 ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
@@ -133,9 +138,10 @@ QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<Query> quer
                 std::nullopt);
 }
 
-QCoro::Task<ApiResponse> ApiService::getBytes(QString path, std::optional<Query> query) {
+QCoro::Task<ApiResponse> ApiService::getBytes(QString path, std::optional<Query> query,
+                                              std::shared_ptr<RequestCancel> cancel) {
     return send(std::move(path), "GET", std::move(query), nullptr, {}, std::nullopt,
-                BodyForm::Bytes);
+                BodyForm::Bytes, std::move(cancel));
 }
 
 QCoro::Task<ApiResponse> ApiService::post(QString path, nlohmann::ordered_json body,
@@ -157,7 +163,7 @@ QCoro::Task<ApiResponse> ApiService::request(QString path, QByteArray method,
 QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
                                           std::optional<Query> query, nlohmann::ordered_json body,
                                           Headers headers, std::optional<QByteArray> contentType,
-                                          BodyForm form) {
+                                          BodyForm form, std::shared_ptr<RequestCancel> cancel) {
     // The service stays alive until its replies are in, whoever drops it meanwhile.
     auto self = shared_from_this();
     if (!network_) onInit();
@@ -181,9 +187,11 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
 
     const auto steps = steps_;  // a step added meanwhile applies from the next request
     for (const auto& step : steps) co_await step.run(request);
+    if (cancel && cancel->cancelled()) co_return cancelledFailure();
 
     // The limit runs from here, also while the request waits for a slot.
     bool timedOut = false;
+    bool cancelled = false;
     QPointer<QNetworkReply> current;
     TurnQueue::Turn turn(*slots_);
     auto limit = deadlines_->watch(timeLimit_, [&timedOut, &current, &turn] {
@@ -193,7 +201,18 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         else
             turn.cancel();
     });
-    if (!co_await turn.acquire()) co_return timeoutFailure(timeLimit_);
+    RequestCancel::Watch callOff;
+    if (cancel) {
+        callOff = cancel->watch([&cancelled, &current, &turn] {
+            cancelled = true;
+            if (current)
+                current->abort();
+            else
+                turn.cancel();
+        });
+    }
+    if (!co_await turn.acquire())
+        co_return cancelled ? cancelledFailure() : timeoutFailure(timeLimit_);
 
     // Replies are deleted later: this coroutine resumes inside the reply's own signals.
     struct LaterDeleter {
@@ -213,6 +232,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     turn.release();
     QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
 
+    if (cancelled) co_return cancelledFailure();
     if (timedOut) co_return timeoutFailure(timeLimit_);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the transport's (connection, TLS, time-out, redirect loop, proxy);

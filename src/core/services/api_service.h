@@ -16,6 +16,7 @@
 #include "core/container/lifecycle.h"
 #include "core/services/api_response.h"
 
+class RequestCancel;
 class RequestDeadlines;
 class TurnQueue;
 class Scheduler;
@@ -49,7 +50,9 @@ public:
                                  Headers headers = {});
     // A GET whose body is handed over as it came, in bodyBytes, for replies too large to
     // decode twice (a day's route report).
-    QCoro::Task<ApiResponse> getBytes(QString path, std::optional<Query> query = std::nullopt);
+    // `cancel` calls it off (a bulk load that stops): it then comes back at once as a failure.
+    QCoro::Task<ApiResponse> getBytes(QString path, std::optional<Query> query = std::nullopt,
+                                      std::shared_ptr<RequestCancel> cancel = {});
     QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body, Headers headers = {},
                                   std::optional<QByteArray> contentType = std::nullopt);
     QCoro::Task<ApiResponse> put(QString path, nlohmann::ordered_json body);
@@ -84,7 +87,8 @@ private:
     QCoro::Task<ApiResponse> send(QString path, QByteArray method, std::optional<Query> query,
                                   nlohmann::ordered_json body, Headers headers,
                                   std::optional<QByteArray> contentType,
-                                  BodyForm form = BodyForm::Decoded);
+                                  BodyForm form = BodyForm::Decoded,
+                                  std::shared_ptr<RequestCancel> cancel = {});
     QCoro::Task<void> cookieStep(QNetworkRequest& request);
 
     ServiceContainer& container_;

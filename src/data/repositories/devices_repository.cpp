@@ -3,28 +3,40 @@
 #include <QDebug>
 
 #include "core/services/api_service.h"
+#include "core/services/request_cancel.h"
 #include "data/errors/app_exception.h"
+#include "data/utils/json_readers.h"
 
 QCoro::Task<std::vector<DeviceModel>> DevicesRepository::getDevices() {
-    const auto response = co_await api_->get(QStringLiteral("/api/devices"));
+    // The body as it came, read once: a large fleet's list is tens of megabytes.
+    const auto response = co_await api_->getBytes(QStringLiteral("/api/devices"));
     if (!response.hasStatus(200)) co_return std::vector<DeviceModel>{};
-    co_return deviceModelFromJson(response.bodyText.toUtf8());
+    co_return deviceModelFromJson(response.bodyBytes);
 }
 
 QCoro::Task<std::optional<PositionModel>> DevicesRepository::getPosition(qint64 positionId) {
-    const auto response =
-        co_await api_->get(QStringLiteral("/api/positions?id=%1").arg(positionId));
-    if (!response.hasStatus(200)) co_return std::nullopt;
+    const PositionReply reply = co_await fetchPosition(positionId);
+    co_return reply.position;
+}
+
+QCoro::Task<DevicesRepository::PositionReply> DevicesRepository::fetchPosition(
+    qint64 positionId, std::shared_ptr<RequestCancel> cancel) {
+    // The body as it came, decoded once by the reader (no text copies on the way).
+    const auto response = co_await api_->getBytes(
+        QStringLiteral("/api/positions?id=%1").arg(positionId), std::nullopt, std::move(cancel));
+    PositionReply reply;
+    reply.sessionLost = response.hasStatus(401);
+    if (!response.hasStatus(200)) co_return reply;
     try {
-        const auto& body = response.body;
+        const json_read::Json body = json_read::parseText(response.bodyBytes);
         if (!body.is_array() || body.empty()) {
             throw AppException(QStringLiteral("no position %1 in the reply").arg(positionId));
         }
-        co_return PositionModel::fromJson(body.front());
+        reply.position = PositionModel::fromJson(body.front());
     } catch (const AppException& e) {
         qWarning().noquote() << e.toString();
     }
-    co_return std::nullopt;
+    co_return reply;
 }
 
 QCoro::Task<DeviceModel> DevicesRepository::updateDevice(qint64 id, nlohmann::ordered_json map) {

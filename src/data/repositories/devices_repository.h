@@ -9,6 +9,7 @@
 #include "data/models/position_model.h"
 
 class ApiService;
+class RequestCancel;
 
 // The device requests of the device store.
 class DevicesRepository {
@@ -20,6 +21,15 @@ public:
     QCoro::Task<std::vector<DeviceModel>> getDevices();
     // The position, or nothing (refused, empty, unreadable: the fault goes to the console).
     QCoro::Task<std::optional<PositionModel>> getPosition(qint64 positionId);
+
+    // A last position as the fleet's load asks for it: the position, or nothing, and whether
+    // the server no longer knows the session (401). `cancel` calls the request off.
+    struct PositionReply {
+        std::optional<PositionModel> position;
+        bool sessionLost = false;
+    };
+    QCoro::Task<PositionReply> fetchPosition(qint64 positionId,
+                                             std::shared_ptr<RequestCancel> cancel = {});
     // The updated device (grey until its next position). Every fault raises
     // "Error al actualizar dispositivo: " + its text.
     QCoro::Task<DeviceModel> updateDevice(qint64 id, nlohmann::ordered_json map);

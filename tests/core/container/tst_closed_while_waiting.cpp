@@ -70,6 +70,7 @@ public:
         co_return arrived_;
     }
     void setMarker(const DeviceModel&, const PositionModel&) override {}
+    void setMarkers(std::vector<DeviceMarker>) override {}
     void onEventPopupShow(const EventModel&) override {}
     void end(bool arrived) {
         arrived_ = arrived;

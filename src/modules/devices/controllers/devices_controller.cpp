@@ -11,41 +11,11 @@
 #include "data/utils/dates_utils.h"
 #include "data/utils/device_utils.h"
 #include "data/utils/event_util.h"
+#include "data/utils/map_helpers.h"
+#include "data/utils/number_text.h"
 #include "modules/devices/controllers/home_map_link.h"
 
 namespace {
-
-// A fleet as getDevices stores it: the devices coloured by their newest positions.
-struct Fleet {
-    std::vector<DeviceModel> devices;
-    QHash<qint64, PositionModel> positions;
-    std::vector<qint64> order;  // device ids, in the order their positions first came
-};
-
-// The newest position of every device of the list: every request is in flight at once, and
-// nothing is merged before all answered.
-QCoro::Task<Fleet> loadPositions(std::shared_ptr<DevicesRepository> repository,
-                                 std::vector<DeviceModel> list) {
-    std::vector<QCoro::Task<std::optional<PositionModel>>> requests;
-    for (const auto& device : list) {
-        if (device.positionId) requests.push_back(repository->getPosition(*device.positionId));
-    }
-    Fleet fleet;
-    for (auto& request : requests) {
-        auto position = co_await std::move(request);
-        if (!position) continue;
-        if (!fleet.positions.contains(position->deviceId))
-            fleet.order.push_back(position->deviceId);
-        fleet.positions.insert(position->deviceId, std::move(*position));
-    }
-    for (auto& device : list) {
-        auto it = fleet.positions.constFind(device.id);
-        device.statusColor =
-            getDeviceStatusColor(device, it == fleet.positions.constEnd() ? nullptr : &*it);
-    }
-    fleet.devices = std::move(list);
-    co_return fleet;
-}
 
 // The home map's flight to the position; without a home map there is no flight to wait for.
 QCoro::Task<bool> flyTo(std::shared_ptr<HomeMapLink> map, PositionModel target) {
@@ -60,7 +30,21 @@ DevicesController::DevicesController(ServiceContainer& container)
     : container_(container),
       repository_(container.find<DevicesRepository>()),
       list_(*this),
-      filtered_(*this) {
+      filtered_(*this),
+      loader_(std::make_unique<PositionLoader>(repository_, kPositionRequestsAtOnce)) {
+    connect(loader_.get(), &PositionLoader::arrived, this,
+            [this](std::vector<PositionModel>& batch) { mergeLoadedPositions(batch); });
+    connect(loader_.get(), &PositionLoader::progressed, this,
+            &DevicesController::positionLoadChanged);
+    connect(loader_.get(), &PositionLoader::finished, this, [this] {
+        liveDuringLoad_.clear();
+        emit positionLoadFinished();
+    });
+    connect(loader_.get(), &PositionLoader::sessionLost, this, [this] {
+        liveDuringLoad_.clear();
+        qWarning().noquote() << "Carga de posiciones detenida: el servidor no reconoce la sesión";
+        emit sessionLost();
+    });
     // The rows' "hace ..." texts read the application's clock.
     if (container.isRegistered<Scheduler>())
         list_.setClock([s = container.find<Scheduler>()] { return s->now(); });
@@ -77,6 +61,11 @@ DevicesController::DevicesController(ServiceContainer& container)
 }
 
 DevicesController::~DevicesController() = default;
+
+void DevicesController::onClose() {
+    // No request of the load outlives the store.
+    stopPositionLoad();
+}
 
 DeviceModel* DevicesController::findDevice(qint64 id) {
     auto it = deviceIndex_.constFind(id);
@@ -101,24 +90,88 @@ const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
 QCoro::Task<bool> DevicesController::getDevices() {
     auto waiting =
         whenOpen(holding([repository = repository_] { return repository->getDevices(); }),
-                 [this](std::vector<DeviceModel> list) { return receiveDevices(std::move(list)); });
-    const std::optional<bool> stored = co_await std::move(waiting);
-    co_return stored.value_or(false);
-}
-
-QCoro::Task<bool> DevicesController::receiveDevices(std::vector<DeviceModel> list) {
-    if (list.empty()) {
-        storeDevices(std::move(list));
-        co_return true;
-    }
-    auto waiting = whenOpen(loadPositions(repository_, std::move(list)), [this](Fleet fleet) {
-        positions_ = std::move(fleet.positions);
-        positionOrder_ = std::move(fleet.order);
-        emit positionsChanged();
-        storeDevices(std::move(fleet.devices));
-    });
+                 [this](std::vector<DeviceModel> list) { receiveDevices(std::move(list)); });
     const bool stored = co_await std::move(waiting);
     co_return stored;
+}
+
+void DevicesController::receiveDevices(std::vector<DeviceModel> list) {
+    storeDevices(std::move(list));
+    startPositionLoad(devices_);
+}
+
+void DevicesController::startPositionLoad(const std::vector<DeviceModel>& list) {
+    liveDuringLoad_.clear();
+    std::vector<PositionLoader::Wanted> wanted;
+    wanted.reserve(list.size());
+    for (const auto& device : list) {
+        if (device.positionId) wanted.push_back({device.id, *device.positionId});
+    }
+    // A device whose position came on the live channel meanwhile needs no request.
+    loader_->start(std::move(wanted), [this](qint64 id) { return !liveDuringLoad_.contains(id); });
+    emit positionLoadChanged();
+}
+
+void DevicesController::stopPositionLoad() {
+    const bool wasLoading = loader_->running();
+    loader_->stop();
+    liveDuringLoad_.clear();
+    if (wasLoading) emit positionLoadChanged();
+}
+
+bool DevicesController::positionsLoading() const {
+    return loader_->running();
+}
+
+int DevicesController::positionsLoaded() const {
+    return loader_->done();
+}
+
+int DevicesController::positionsToLoad() const {
+    return loader_->total();
+}
+
+QString DevicesController::positionLoadText() const {
+    return QStringLiteral("Cargando posiciones: %1 de %2")
+        .arg(formatCount(positionsLoaded()), formatCount(positionsToLoad()));
+}
+
+void DevicesController::mergeLoadedPositions(std::vector<PositionModel>& batch) {
+    if (isClosed() || batch.empty()) return;
+    std::shared_ptr<HomeMapLink> map;
+    if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
+    // Device ids whose marker moves; the markers are made after the loop, since an insertion
+    // into the hash may move its entries.
+    std::vector<qint64> moved;
+    moved.reserve(batch.size());
+    bool stored = false;
+    for (auto& position : batch) {
+        const qint64 id = position.deviceId;
+        auto current = positions_.find(id);
+        if (current != positions_.end()) {
+            // The live channel's position stays unless the loaded one is newer.
+            if (liveDuringLoad_.contains(id) && !(position.fixTime > current->fixTime)) continue;
+            *current = std::move(position);
+        } else {
+            positionOrder_.push_back(id);
+            current = positions_.insert(id, std::move(position));
+        }
+        stored = true;
+        DeviceModel* device = findDevice(id);
+        if (!device) continue;
+        device->statusColor = getDeviceStatusColor(*device, &*current);
+        fleetStates_.update(*device, &*current);
+        list_.changed(id);
+        if (map) moved.push_back(id);
+    }
+    if (!stored) return;
+    fleetStates_.flush();
+    emit positionsChanged();
+    if (!map || moved.empty()) return;
+    std::vector<DeviceMarker> markers;
+    markers.reserve(moved.size());
+    for (qint64 id : moved) markers.push_back(getMarker(*findDevice(id), positions_[id]));
+    map->setMarkers(std::move(markers));
 }
 
 void DevicesController::storeDevices(std::vector<DeviceModel> list) {
@@ -273,19 +326,23 @@ void DevicesController::updateDevices(std::vector<DeviceModel> list) {
 void DevicesController::updatePositions(std::vector<PositionModel> list) {
     std::shared_ptr<HomeMapLink> map;
     if (container_.isRegistered<HomeMapLink>()) map = container_.find<HomeMapLink>();
+    // The message's markers go to the map together, in the message's order.
+    std::vector<DeviceMarker> markers;
     for (auto& position : list) {
         const qint64 id = position.deviceId;
         if (!positions_.contains(id)) positionOrder_.push_back(id);
-        positions_.insert(id, position);
+        if (loader_->running()) liveDuringLoad_.insert(id);
+        const PositionModel& stored = *positions_.insert(id, std::move(position));
         emit positionsChanged();
         DeviceModel* device = findDevice(id);
         if (!device) continue;
-        device->statusColor = getDeviceStatusColor(*device, &position);
-        fleetStates_.update(*device, &position);
+        device->statusColor = getDeviceStatusColor(*device, &stored);
+        fleetStates_.update(*device, &stored);
         list_.changed(id);
-        if (map) map->setMarker(*device, position);
+        if (map) markers.push_back(getMarker(*device, stored));
     }
     fleetStates_.flush();
+    if (map && !markers.empty()) map->setMarkers(std::move(markers));
 }
 
 QString DevicesController::eventNotificationTitle(const EventModel& event) const {

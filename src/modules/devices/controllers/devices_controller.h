@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "modules/devices/controllers/device_filter_model.h"
 #include "modules/devices/controllers/device_list_model.h"
 #include "modules/devices/controllers/fleet_state_model.h"
+#include "modules/devices/controllers/position_loader.h"
 #include "modules/devices/controllers/recent_events_model.h"
 
 class DevicesRepository;
@@ -38,13 +40,33 @@ class DevicesController : public Controller {
     Q_PROPERTY(RecentEventsModel* recentEvents READ recentEvents CONSTANT)
     // The count bar: devices per state, and the state the drawer and the map filter by.
     Q_PROPERTY(FleetStateModel* fleetStates READ fleetStates CONSTANT)
+    // The load of the last positions after the device list: whether it runs, how far it is
+    // (positions answered or passed over, of all those asked for) and its line for the home
+    // screen, "Cargando posiciones: 12.000 de 50.000".
+    Q_PROPERTY(bool positionsLoading READ positionsLoading NOTIFY positionLoadChanged)
+    Q_PROPERTY(int positionsLoaded READ positionsLoaded NOTIFY positionLoadChanged)
+    Q_PROPERTY(int positionsToLoad READ positionsToLoad NOTIFY positionLoadChanged)
+    Q_PROPERTY(QString positionLoadText READ positionLoadText NOTIFY positionLoadChanged)
 public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
 
-    // Loads the devices and, all at once, their last positions; merges when all have answered.
-    // Returns true when finished (also when the server refused: the store is then empty).
+    // Loads the device list and stores it; returns true once it is stored (also when the
+    // server refused: the store is then empty). The devices' last positions then load in the
+    // background (positionsLoading), a few requests at a time, and each batch of answers is
+    // merged as it comes: the home screen shows the fleet while its positions arrive. A
+    // position that came on the live channel meanwhile is not asked for, and a loaded one that
+    // is not newer than it never replaces it.
     QCoro::Task<bool> getDevices();
+    bool positionsLoading() const;
+    int positionsLoaded() const;
+    int positionsToLoad() const;
+    QString positionLoadText() const;
+    // Calls off the load of positions (requests queued and on the wire); closing the store
+    // does it too.
+    void stopPositionLoad();
+    // Requests the load keeps out at once.
+    static constexpr int kPositionRequestsAtOnce = 12;
 
     const PositionModel* getPosition(qint64 deviceId) const;
     const DeviceModel* getDeviceById(qint64 id) const;
@@ -103,12 +125,24 @@ signals:
     void eventsArrived(const std::vector<EventModel>& events);
     void selectedDeviceChanged();
     void searchQueryChanged();
+    void positionLoadChanged();
+    // The load of positions ran to its end (not after a stop).
+    void positionLoadFinished();
+    // The server answered the load that it no longer knows the session: the load stopped.
+    void sessionLost();
+
+protected:
+    void onClose() override;
 
 private:
     DeviceModel* findDevice(qint64 id);
-    // getDevices' second stage, run only while the store is open: the list's positions, then
-    // all of it stored at once.
-    QCoro::Task<bool> receiveDevices(std::vector<DeviceModel> list);
+    // A batch of the load's answers: each replaces its device's position unless one that is
+    // at least as new came on the live channel; one signal of each kind for the batch.
+    void mergeLoadedPositions(std::vector<PositionModel>& batch);
+    void startPositionLoad(const std::vector<DeviceModel>& list);
+    // getDevices' second stage, run only while the store is open: the list stored, then the
+    // load of its positions started.
+    void receiveDevices(std::vector<DeviceModel> list);
     void storeDevices(std::vector<DeviceModel> list);
 
     ServiceContainer& container_;
@@ -124,4 +158,7 @@ private:
     FleetStateModel fleetStates_;
     DeviceFilterModel filtered_;
     RecentEventsModel recentEvents_;
+    std::unique_ptr<PositionLoader> loader_;
+    // Devices whose position came on the live channel while the load ran.
+    QSet<qint64> liveDuringLoad_;
 };

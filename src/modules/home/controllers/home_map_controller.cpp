@@ -41,6 +41,8 @@ void HomeMapController::onInit() {
     initMarkers(devices_->devices(), devices_->positions());
     connect(devices_.get(), &DevicesController::selectedDeviceChanged, this,
             &HomeMapController::restartTrail);
+    connect(devices_.get(), &DevicesController::positionLoadFinished, this,
+            &HomeMapController::fitLoadedFleet);
     mapController_ = std::make_unique<MapCameraController>();
     // The map's animations run on the application's clock.
     connect(mapController_.get(), &MapCameraController::attachedChanged, this, [this] {
@@ -91,6 +93,7 @@ void HomeMapController::initMarkers(const std::vector<DeviceModel>& devices,
 void HomeMapController::initAnimatedMapController() {
     if (isClosed() || !mapController_) return;
     const std::vector<LatLng> points = devices_->getPositionsFromModels();
+    cameraWaitsForFleet_ = points.empty() && devices_->positionsLoading();
     if (points.empty()) return;
     if (points.size() == 1) {
         const LatLng p = points.front();
@@ -101,8 +104,12 @@ void HomeMapController::initAnimatedMapController() {
                                          kSingleDeviceZoom);
             });
     } else {
-        firstCameraTimer_ = scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs),
-                                                   [this, points] { centerAllDevices(points); });
+        firstCameraTimer_ =
+            scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs), [this, points] {
+                centerAllDevices(points);
+                if (mapController_ && devices_->positionsLoading())
+                    loadingCamera_.emplace(mapController_->center(), mapController_->zoom());
+            });
     }
     qInfo().noquote() << "Map Ready";
 }
@@ -131,6 +138,27 @@ void HomeMapController::setMarker(const DeviceModel& device, const PositionModel
     if (trailTimer_ && device.id == trailDeviceId_)
         trail_->add(QGeoCoordinate(position.latitude, position.longitude),
                     scheduler_->nowMSecsSinceEpoch());
+}
+
+void HomeMapController::setMarkers(std::vector<DeviceMarker> markers) {
+    if (isClosed()) return;
+    if (trailTimer_) {
+        for (const DeviceMarker& m : markers) {
+            if (m.key == trailDeviceId_)
+                trail_->add(QGeoCoordinate(m.latitude, m.longitude),
+                            scheduler_->nowMSecsSinceEpoch());
+        }
+    }
+    markers_->setMany(std::move(markers));
+    if (cameraWaitsForFleet_) initAnimatedMapController();
+}
+
+void HomeMapController::fitLoadedFleet() {
+    const auto placed = std::exchange(loadingCamera_, std::nullopt);
+    if (isClosed() || !mapController_ || !placed || devices_->hasSelection()) return;
+    if (mapController_->center() != placed->first || mapController_->zoom() != placed->second)
+        return;  // the dispatcher moved the map meanwhile
+    centerAllDevices(devices_->getPositionsFromModels());
 }
 
 void HomeMapController::setTrailEnabled(bool enabled) {

@@ -69,12 +69,16 @@ public:
     void initMarkers(const std::vector<DeviceModel>& devices,
                      const QHash<qint64, PositionModel>& positions);
     // The home map is ready: the first camera (none, one device at zoom 15, or all fitted).
+    // While the fleet's positions load, a map ready before any position places its first
+    // camera with the first batch, and the camera, unless the user moved it or chose a
+    // device, fits the whole fleet again once the load has ended.
     Q_INVOKABLE void initAnimatedMapController();
     void centerAllDevices(const std::vector<LatLng>& points);
 
     // HomeMapLink
     QCoro::Task<bool> centerToDevice(PositionModel position, double zoom) override;
     void setMarker(const DeviceModel& device, const PositionModel& position) override;
+    void setMarkers(std::vector<DeviceMarker> markers) override;
     void onEventPopupShow(const EventModel& event) override;
 
     // The user's location: permission check, one fix (true when there was one), then the
@@ -110,6 +114,8 @@ signals:
 
 private:
     void applyStateFilter();
+    // The load of positions ended: the first camera fits the whole fleet when nobody moved it.
+    void fitLoadedFleet();
     // Starts the trail afresh from the selected device's position (or clears it).
     void restartTrail();
 
@@ -124,6 +130,11 @@ private:
     std::shared_ptr<LocationService> location_;
     std::unique_ptr<LocationService::Subscription> positionSubscription_;
     std::unique_ptr<SchedulerTimer> firstCameraTimer_;
+    // The map was ready before any position had come: the first batch places the camera.
+    bool cameraWaitsForFleet_ = false;
+    // Where the first camera was put while positions still loaded, to tell whether the user
+    // has moved it since.
+    std::optional<std::pair<QGeoCoordinate, double>> loadingCamera_;
     std::vector<std::unique_ptr<SchedulerTimer>> popupTimers_;
     QMetaObject::Connection geofencesConnection_;
     std::unique_ptr<LiveTrailModel> trail_;

@@ -78,6 +78,33 @@ void HomeMarkerModel::set(DeviceMarker marker) {
     endInsertRows();
 }
 
+void HomeMarkerModel::setMany(std::vector<DeviceMarker> markers) {
+    std::vector<DeviceMarker> added;
+    QHash<qint64, std::size_t> addedAt;
+    for (auto& marker : markers) {
+        if (rows_.contains(marker.key)) {
+            set(std::move(marker));
+            continue;
+        }
+        // A device twice among the new ones: its later marker stands.
+        if (const auto same = addedAt.constFind(marker.key); same != addedAt.constEnd()) {
+            added[*same] = std::move(marker);
+            continue;
+        }
+        addedAt.insert(marker.key, added.size());
+        added.push_back(std::move(marker));
+    }
+    if (added.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(added.size()) - 1);
+    for (auto& marker : added) {
+        rows_.insert(marker.key, rowCount());
+        shown_.push_back(!filter_ || filter_(marker));
+        markers_.push_back(std::move(marker));
+    }
+    endInsertRows();
+}
+
 void HomeMarkerModel::setFilter(Filter filter) {
     filter_ = std::move(filter);
     // One signal per run of rows whose marker comes or goes.

@@ -38,6 +38,9 @@ public:
     void reset(std::vector<DeviceMarker> markers);
     // Replaces the device's marker, or appends one for a device that had none.
     void set(DeviceMarker marker);
+    // set() for many: the replaced rows change one by one, the new ones are appended together
+    // (one insertion for the batch).
+    void setMany(std::vector<DeviceMarker> markers);
     void setFilter(Filter filter);
     bool isShown(qint64 key) const;
 

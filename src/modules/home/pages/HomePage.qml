@@ -131,11 +131,21 @@ Page {
         states: page.devicesController.fleetStates
     }
 
-    // 4c. The critical alarms nobody answered yet, under the count bar.
+    // 4c. While the fleet's positions load after sign-in, how far the load is.
+    PositionLoadBar {
+        id: loadBar
+        objectName: "positionLoadBar"
+        anchors.top: parent.top
+        anchors.topMargin: 84
+        anchors.horizontalCenter: parent.horizontalCenter
+        devicesController: page.devicesController
+    }
+
+    // 4d. The critical alarms nobody answered yet, under the count bar (and the load's bar).
     AlarmStrip {
         objectName: "alarmStrip"
         anchors.top: parent.top
-        anchors.topMargin: 84
+        anchors.topMargin: loadBar.visible ? 84 + loadBar.height + Theme.spacingSmall : 84
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, parent.width - 200)
         alarmDesk: page.alarmDesk
