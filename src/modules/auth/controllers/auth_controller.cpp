@@ -98,6 +98,7 @@ QCoro::Task<void> AuthController::tokenConfigured(const Attempt<void>& token) {
         token.take();
         // The same loads as at start-up: the devices, then the geofences the home map draws.
         devices = container_.find<DevicesController>();
+        watchSession(*devices);
     } catch (const AppException& e) {
         loginFailed(e);
         co_return;
@@ -166,8 +167,21 @@ QCoro::Task<void> AuthController::sessionChecked(std::optional<UserModel> user) 
     }
     setUser(std::move(*user));
     setLoggedIn(true);
+    if (container_.isRegistered<DevicesController>())
+        watchSession(*container_.find<DevicesController>());
     auto waiting = holding([repository = repository_] { return repository->configureToken(); });
     co_await std::move(waiting);
+}
+
+void AuthController::watchSession(DevicesController& devices) {
+    connect(&devices, &DevicesController::sessionLost, this, &AuthController::sessionLost,
+            Qt::UniqueConnection);
+}
+
+void AuthController::sessionLost() {
+    if (isClosed() || !loggedIn_ || isLoading_) return;
+    toastError(QStringLiteral("La sesión ya no es válida: inicia sesión de nuevo"));
+    logout();
 }
 
 QCoro::Task<void> AuthController::logout() {

@@ -17,6 +17,8 @@ class ServiceContainer;
 
 // The session: the signed-in user, the login and account screens' flags and fields, and the
 // sign-in, session check, sign-out and password change flows. One instance for the process.
+class DevicesController;
+
 class AuthController : public Controller, public SessionUser {
     Q_OBJECT
     QML_ELEMENT
@@ -83,6 +85,10 @@ private:
     void loginFailed(const AppException& e);
     QCoro::Task<void> sessionChecked(std::optional<UserModel> user);
     void loggedOut(const Attempt<void>& done);
+    // The device store of this session tells when the server no longer knows the session
+    // (its load of positions got a 401): the sign-out then runs here, with a notice.
+    void watchSession(DevicesController& devices);
+    void sessionLost();
     void passwordUpdated(Attempt<std::optional<UserModel>> reply);
 
     void setUser(UserModel user);
