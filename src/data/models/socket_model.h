@@ -18,11 +18,21 @@ struct SocketModel {
     std::optional<std::vector<PositionModel>> positions;
     std::optional<std::vector<EventModel>> events;
 
+    bool operator==(const SocketModel&) const = default;
+
     static SocketModel fromJson(const nlohmann::ordered_json& json);
 
     // The live channel's entry point: a raw message text, which must be a JSON object.
-    // Any fault in the text or in a record throws JsonReadError.
+    // Any fault in the text or in a record throws JsonReadError. The message is read without
+    // its whole document where it can be (readStreaming), so a message with the last positions
+    // of a whole fleet costs its records, not a document of them as well.
     static SocketModel fromText(std::string_view text);
+    // The fast pass alone: the message's members are found by a scan of the text, "positions"
+    // is read by PositionListReader's streaming pass and the other members' values each as a
+    // document of its own. Nothing when the text needs the whole document (a repeated or
+    // escaped key, anything unreadable, nesting near the limit): fromText then reads it so,
+    // and reports its errors as the record readers do.
+    static std::optional<SocketModel> readStreaming(std::string_view text);
     static SocketModel fromText(const QByteArray& text) {
         return fromText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
     }

@@ -1,12 +1,16 @@
 #include "data/utils/map_helpers.h"
 
+#include "data/utils/fleet_state.h"
+
 DeviceMarker getMarker(const DeviceModel& device, const PositionModel& position) {
     DeviceMarker marker;
     marker.key = device.id;
     marker.latitude = position.latitude;
     marker.longitude = position.longitude;
-    marker.device = device;
-    marker.position = position;
+    marker.name = device.name;
+    marker.category = device.category;
+    marker.course = position.course;
+    marker.states = fleetStateBits(device, &position);
     marker.statusColor = device.statusColor;
     return marker;
 }

@@ -468,6 +468,50 @@ private slots:
         QVERIFY(onlyEvents.events && onlyEvents.events->empty());
     }
 
+    // The streaming pass either gives what the document gives, or leaves the text to it.
+    void socketMessageStreamsLikeTheDocument_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("streamed");
+        const QByteArray message = fixtureText("socket_message.json");
+        Json named = fixture("socket_message.json");
+        named["devices"][0]["name"] = "Cami\u00f3n {\"3\"} [a,b]";
+        named["extra"] = {{"nested", {1, {2, 3}}}, {"text", "}]"}};
+        QTest::newRow("a message") << message << true;
+        QTest::newRow("brackets and quotes in texts, an unknown member")
+            << QByteArray::fromStdString(named.dump(2)) << true;
+        QTest::newRow("empty") << QByteArray(" { } ") << true;
+        QTest::newRow("null positions") << QByteArray("{\"positions\":null,\"events\":[]}") << true;
+        QTest::newRow("a member twice")
+            << QByteArray("{\"positions\":[],\"positions\":[]}") << false;
+        QTest::newRow("an escaped key") << QByteArray("{\"posit\\u0069ons\":[]}") << false;
+        QTest::newRow("text after the object") << QByteArray("{}x") << false;
+        QTest::newRow("an unreadable unknown member") << QByteArray("{\"x\":tru}") << false;
+        QTest::newRow("cut off") << message.left(message.size() - 3) << false;
+    }
+    void socketMessageStreamsLikeTheDocument() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, streamed);
+        const std::string_view view(text.constData(), std::size_t(text.size()));
+        const std::optional<SocketModel> fast = SocketModel::readStreaming(view);
+        QCOMPARE(fast.has_value(), streamed);
+        std::optional<SocketModel> document;
+        try {
+            document = recordFromText<SocketModel>(view);
+        } catch (const JsonReadError&) {
+        }
+        if (fast) {
+            QVERIFY(document);
+            QVERIFY(*fast == *document);
+        }
+        // fromText gives the document's answer either way.
+        try {
+            const SocketModel read = SocketModel::fromText(view);
+            QVERIFY(document && read == *document);
+        } catch (const JsonReadError&) {
+            QVERIFY(!document);
+        }
+    }
+
     void socketMessageFailsWhole_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("error");

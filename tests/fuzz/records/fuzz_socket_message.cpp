@@ -1,9 +1,22 @@
 #include "data/models/socket_model.h"
 #include "fuzz_common.h"
 
+// The live channel's reader, and its streaming pass against the document reader: a message the
+// streaming pass reads is one the document reads, with the same records.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text = fuzzText(data, size);
+    std::optional<SocketModel> document;
     try {
-        const SocketModel m = SocketModel::fromText(fuzzText(data, size));
+        document = recordFromText<SocketModel>(text);
+    } catch (const JsonReadError&) {
+    }
+    if (const auto streamed = SocketModel::readStreaming(text)) {
+        if (!document) fuzzFailure("the streaming pass read a message the records refuse");
+        if (*streamed != *document)
+            fuzzFailure("the streaming pass read other records than the document");
+    }
+    try {
+        const SocketModel m = SocketModel::fromText(text);
         if (m.devices)
             for (const DeviceModel& d : *m.devices) checkRewrite(d);
         if (m.events)

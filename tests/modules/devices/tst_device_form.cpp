@@ -320,9 +320,11 @@ private slots:
         auto home = h_->container.find<HomeMapController>();
         // A parked device: no live position renames its marker meanwhile.
         DeviceMarker target;
-        for (const DeviceMarker& marker : home->markerModel().markers())
-            if (marker.position.speed == 0.0 && !marker.position.attributes.ignition)
+        for (const DeviceMarker& marker : home->markerModel().markers()) {
+            const PositionModel* position = store()->getPosition(marker.key);
+            if (position && position->speed == 0.0 && !position->attributes.ignition)
                 target = marker;
+        }
         QVERIFY(target.key);
         store()->selectDeviceById(target.key);
         h_->advance(1100ms);
@@ -337,7 +339,7 @@ private slots:
         for (const DeviceMarker& marker : home->markerModel().markers()) {
             if (marker.key != target.key) continue;
             ++found;
-            QCOMPARE(marker.device.name, QStringLiteral("Nuevo nombre"));
+            QCOMPARE(marker.name, QStringLiteral("Nuevo nombre"));
         }
         QCOMPARE(found, 1);
     }

@@ -183,7 +183,7 @@ private slots:
         const QModelIndex index = markers.index(row, 0);
         QCOMPARE(marker->property("name").toString(),
                  markers.data(index, HomeMarkerModel::NameRole).toString());
-        QCOMPARE(findItem(marker, "markerName")->property("text").toString(), target.device.name);
+        QCOMPARE(findItem(marker, "markerName")->property("text").toString(), target.name);
         QCOMPARE(marker->property("categoryImage").toUrl(),
                  markers.data(index, HomeMarkerModel::CategoryImageRole).toUrl());
 
@@ -435,7 +435,7 @@ private slots:
         QTRY_VERIFY((strip = findItem(root(), "alarmStrip")) && strip->isVisible());
         QQuickItem* device = nullptr;
         QTRY_VERIFY((device = findItem(strip, "alarmDevice")));
-        QCOMPARE(device->property("text").toString(), target.device.name);
+        QCOMPARE(device->property("text").toString(), target.name);
         QCOMPARE(findItem(strip, "alarmText")->property("text").toString(),
                  QStringLiteral("Manipulación detectada"));
         QCOMPARE(findItem(root(), "unseenCount")->property("text").toString(),

@@ -80,9 +80,8 @@ void HomeMapController::applyStateFilter() {
         markers_->setFilter({});
         return;
     }
-    markers_->setFilter([state = *state](const DeviceMarker& m) {
-        return inFleetState(fleetStateBits(m.device, &m.position), state);
-    });
+    markers_->setFilter(
+        [state = *state](const DeviceMarker& m) { return inFleetState(m.states, state); });
 }
 
 void HomeMapController::initMarkers(const std::vector<DeviceModel>& devices,

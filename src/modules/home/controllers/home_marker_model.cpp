@@ -19,15 +19,14 @@ QVariant HomeMarkerModel::data(const QModelIndex& index, int role) const {
         case CoordinateRole:
             return QVariant::fromValue(QGeoCoordinate(m.latitude, m.longitude));
         case NameRole:
-            return m.device.name;
+            return m.name;
         case CategoryImageRole:
-            return CategoryImageProvider::imageUrl(m.device.category,
-                                                   statusColorHex(m.statusColor));
+            return CategoryImageProvider::imageUrl(m.category, statusColorHex(m.statusColor));
         case StatusColorRole:
             return statusColorHex(m.statusColor);
         case CourseRole: {
             // Held in radians; the view turns by degrees, clockwise from north.
-            const double degrees = m.position.course * 180.0 / std::numbers::pi;
+            const double degrees = m.course * 180.0 / std::numbers::pi;
             return std::isfinite(degrees) ? degrees : 0.0;
         }
         case ShownRole:
