@@ -9,6 +9,7 @@
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
+#include "core/services/keep_alive_client.h"
 #include "core/services/request_cancel.h"
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
@@ -144,6 +145,11 @@ QCoro::Task<ApiResponse> ApiService::getBytes(QString path, std::optional<Query>
                 BodyForm::Bytes, std::move(cancel));
 }
 
+QCoro::Task<ApiResponse> ApiService::getBulk(QString path, std::shared_ptr<RequestCancel> cancel) {
+    return send(std::move(path), "GET", std::nullopt, nullptr, {}, std::nullopt, BodyForm::Bulk,
+                std::move(cancel));
+}
+
 QCoro::Task<ApiResponse> ApiService::post(QString path, nlohmann::ordered_json body,
                                           Headers headers, std::optional<QByteArray> contentType) {
     return send(std::move(path), "POST", std::nullopt, std::move(body), std::move(headers),
@@ -189,30 +195,57 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     for (const auto& step : steps) co_await step.run(request);
     if (cancel && cancel->cancelled()) co_return cancelledFailure();
 
+    // The kept-alive connections, for bulk requests to a server they can reach.
+    if (form == BodyForm::Bulk && !keepAliveChecked_) {
+        keepAliveChecked_ = true;
+        if (KeepAliveClient::serves(url)) keepAlive_ = std::make_unique<KeepAliveClient>(url);
+    }
+
     // The limit runs from here, also while the request waits for a slot.
     bool timedOut = false;
     bool cancelled = false;
     QPointer<QNetworkReply> current;
+    std::shared_ptr<KeepAliveClient::Exchange> exchange;
     TurnQueue::Turn turn(*slots_);
-    auto limit = deadlines_->watch(timeLimit_, [&timedOut, &current, &turn] {
-        timedOut = true;
-        if (current)
+    // Ends the request wherever it is: waiting for a slot, on a kept connection or on the wire.
+    const auto stop = [this, &current, &exchange, &turn](const QString& why) {
+        if (exchange)
+            keepAlive_->abort(exchange, why);
+        else if (current)
             current->abort();
         else
             turn.cancel();
+    };
+    auto limit = deadlines_->watch(timeLimit_, [&timedOut, &stop] {
+        timedOut = true;
+        stop(QStringLiteral("Connection timed out"));
     });
     RequestCancel::Watch callOff;
     if (cancel) {
-        callOff = cancel->watch([&cancelled, &current, &turn] {
+        callOff = cancel->watch([&cancelled, &stop] {
             cancelled = true;
-            if (current)
-                current->abort();
-            else
-                turn.cancel();
+            stop(QStringLiteral("Cancelled"));
         });
     }
     if (!co_await turn.acquire())
         co_return cancelled ? cancelledFailure() : timeoutFailure(timeLimit_);
+
+    if (form == BodyForm::Bulk && keepAlive_) {
+        QList<QPair<QByteArray, QByteArray>> fields;
+        for (const QByteArray& name : request.rawHeaderList())
+            fields.append({name, request.rawHeader(name)});
+        exchange = keepAlive_->get(url, fields);
+        exchange->touched = [&limit] { limit.touch(); };
+        co_await KeepAliveClient::finished(exchange);
+        const auto answered = std::exchange(exchange, nullptr);
+        if (cancelled) co_return cancelledFailure();
+        if (timedOut) co_return timeoutFailure(timeLimit_);
+        if (!answered->unsupported) {
+            if (!answered->response.statusCode) co_return failure(answered->response.statusText);
+            co_return std::move(answered->response);
+        }
+        // Not readable that way: the network stack asks again, within the same limit.
+    }
 
     // Replies are deleted later: this coroutine resumes inside the reply's own signals.
     struct LaterDeleter {
@@ -257,7 +290,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
             *it += u',' + text;
     }
     const QByteArray bytes = reply->readAll();
-    if (form == BodyForm::Bytes) {
+    if (form != BodyForm::Decoded) {
         response.bodyBytes = bytes;
         co_return response;
     }

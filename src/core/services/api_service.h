@@ -16,6 +16,7 @@
 #include "core/container/lifecycle.h"
 #include "core/services/api_response.h"
 
+class KeepAliveClient;
 class RequestCancel;
 class RequestDeadlines;
 class TurnQueue;
@@ -53,6 +54,12 @@ public:
     // `cancel` calls it off (a bulk load that stops): it then comes back at once as a failure.
     QCoro::Task<ApiResponse> getBytes(QString path, std::optional<Query> query = std::nullopt,
                                       std::shared_ptr<RequestCancel> cancel = {});
+    // getBytes for one of many small requests in a row (the fleet's last positions): the same
+    // steps, headers, slots, time limit and answer, sent over this client's own kept-alive
+    // connections (KeepAliveClient) when the server can be reached that way, which costs a
+    // fraction of the network stack's work per request. A response that way does not read
+    // (a redirect, another transfer coding) is asked for again through the network stack.
+    QCoro::Task<ApiResponse> getBulk(QString path, std::shared_ptr<RequestCancel> cancel = {});
     QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body, Headers headers = {},
                                   std::optional<QByteArray> contentType = std::nullopt);
     QCoro::Task<ApiResponse> put(QString path, nlohmann::ordered_json body);
@@ -83,7 +90,7 @@ private:
         QString name;
         RequestStep run;
     };
-    enum class BodyForm { Decoded, Bytes };
+    enum class BodyForm { Decoded, Bytes, Bulk };
     QCoro::Task<ApiResponse> send(QString path, QByteArray method, std::optional<Query> query,
                                   nlohmann::ordered_json body, Headers headers,
                                   std::optional<QByteArray> contentType,
@@ -99,4 +106,6 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<RequestDeadlines> deadlines_;  // the time limits of the replies in flight
     std::unique_ptr<TurnQueue> slots_;             // how many go to the network stack at once
+    std::unique_ptr<KeepAliveClient> keepAlive_;   // getBulk's connections, made when first used
+    bool keepAliveChecked_ = false;
 };

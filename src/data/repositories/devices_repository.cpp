@@ -22,8 +22,8 @@ QCoro::Task<std::optional<PositionModel>> DevicesRepository::getPosition(qint64 
 QCoro::Task<DevicesRepository::PositionReply> DevicesRepository::fetchPosition(
     qint64 positionId, std::shared_ptr<RequestCancel> cancel) {
     // The body as it came, decoded once by the reader (no text copies on the way).
-    const auto response = co_await api_->getBytes(
-        QStringLiteral("/api/positions?id=%1").arg(positionId), std::nullopt, std::move(cancel));
+    const auto response = co_await api_->getBulk(
+        QStringLiteral("/api/positions?id=%1").arg(positionId), std::move(cancel));
     PositionReply reply;
     reply.sessionLost = response.hasStatus(401);
     if (!response.hasStatus(200)) co_return reply;

@@ -9,6 +9,7 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
+#include "core/services/request_cancel.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "http_method_name.h"
@@ -368,6 +369,62 @@ private slots:
             QVERIFY(!r->statusCode);
             QVERIFY2(r->statusText.contains("timed out"), qPrintable(r->statusText));
         }
+    }
+
+    // Bulk requests go over the client's own kept-alive connections and answer as getBytes does.
+    void bulkRequestsAnswerAsBytesRequestsDo() {
+        await(store_->write("Cookie", "JSESSIONID=s3cr3t"));
+        auto api = makeApi(base());
+        const ApiResponse bytes = await(api->getBytes("/json?a=1"));
+        const Seen viaNetworkStack = seen_.back();
+        const ApiResponse bulk = await(api->getBulk("/json?a=1"));
+        const Seen viaBulk = seen_.back();
+        QCOMPARE(bulk.statusCode, bytes.statusCode);
+        QCOMPARE(bulk.bodyBytes, bytes.bodyBytes);
+        QCOMPARE(bulk.header("content-type"), bytes.header("content-type"));
+        QCOMPARE(viaBulk.path, QStringLiteral("/json"));
+        QCOMPARE(viaBulk.query, QStringLiteral("a=1"));
+        for (const QByteArray name :
+             {"Cookie", "Accept", "Accept-Language", "User-Agent", "Content-Type"})
+            QCOMPARE(viaBulk.header(name), viaNetworkStack.header(name));
+        QCOMPARE(await(api->getBulk("/unauthorized")).statusCode, std::optional<int>(401));
+        // A redirect is not the kept connections' to follow: the network stack asks again.
+        const ApiResponse redirected = await(api->getBulk("/redirect/2"));
+        QCOMPARE(redirected.statusCode, std::optional<int>(200));
+        QCOMPARE(redirected.bodyBytes, QByteArray("landed"));
+        await(store_->deleteAll());
+    }
+
+    void bulkRequestsTimeOutAndCanBeCalledOff() {
+        hanging_.clear();
+        auto api = makeApi(base());
+        std::optional<ApiResponse> late, calledOff, queued;
+        auto hang = api->getBulk("/hang").then([&](ApiResponse r) { late = std::move(r); });
+        QTRY_COMPARE(hanging_.size(), std::size_t(1));
+        scheduler_->advance(29999ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!late);
+        scheduler_->advance(1ms);
+        QTRY_VERIFY(late.has_value());
+        QVERIFY(!late->statusCode);
+        QVERIFY2(late->statusText.contains("timed out"), qPrintable(late->statusText));
+
+        // Called off on the wire, and before it was sent.
+        auto cancel = std::make_shared<RequestCancel>();
+        auto wire =
+            api->getBulk("/hang", cancel).then([&](ApiResponse r) { calledOff = std::move(r); });
+        QTRY_COMPARE(hanging_.size(), std::size_t(2));
+        cancel->cancel();
+        QTRY_VERIFY(calledOff.has_value());
+        QCOMPARE(calledOff->statusText, QStringLiteral("Cancelled"));
+        auto after =
+            api->getBulk("/json", cancel).then([&](ApiResponse r) { queued = std::move(r); });
+        QTRY_VERIFY(queued.has_value());
+        QCOMPARE(queued->statusText, QStringLiteral("Cancelled"));
+        QCOMPARE(cancel->watching(), std::size_t(0));
+        // The server was asked nothing after the call-off.
+        QVERIFY(seen_.back().path == QStringLiteral("/hang"));
+        hanging_.clear();
     }
 
     void theClientOutlivesItsHolderUntilTheReplyIsIn() {
