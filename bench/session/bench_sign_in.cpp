@@ -7,7 +7,8 @@
 // Each run signs in, waits for the home screen's first frame and for the last position, and
 // signs out again. Printed per run:
 //  - the time from the sign-in to the first drawn frame of the home screen;
-//  - the time from the sign-in to the last position in the store;
+//  - the time from the sign-in to the last position in the store, and meanwhile the frames
+//    drawn and how late a 10 ms timer fired at most (how long a click would have waited);
 //  - the HTTP requests sent (as fleetsim counted them) and the CPU time
 //    the process spent meanwhile (all its threads; less sensitive than wall time to a busy
 //    machine), also per request;
@@ -80,6 +81,8 @@ bool runUntil(const std::function<bool()>& done, int ms) {
 struct Run {
     double homeFrameMs = -1;
     double lastPositionMs = -1;
+    int loadFrames = 0;         // frames drawn between the home frame and the last position
+    double longestStallMs = 0;  // the event loop's longest lateness meanwhile (a 10 ms timer)
     double cpuMs = 0;
     int requests = 0;
     int devices = 0;
@@ -159,7 +162,21 @@ public:
                          [&] { listIn = true; });
         QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&] {
             if (run.homeFrameMs < 0 && home) run.homeFrameMs = clock.nsecsElapsed() / 1e6;
+            if (run.homeFrameMs >= 0 && run.lastPositionMs < 0) ++run.loadFrames;
         });
+        // How late a 10 ms timer fires while the positions load: how long the dispatcher's
+        // clicks would wait.
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(10);
+        double lastTick = -1;
+        QObject::connect(&probe, &QTimer::timeout, &context, [&] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (run.homeFrameMs >= 0 && run.lastPositionMs < 0 && lastTick >= 0)
+                run.longestStallMs = std::max(run.longestStallMs, now - lastTick - 10);
+            lastTick = now;
+        });
+        probe.start();
         QObject::connect(root->navigator(), &Navigator::routesChanged, &context, [&] {
             home = root->navigator()->currentRoute() == QLatin1String("/home");
         });
@@ -243,8 +260,9 @@ int main(int argc, char** argv) {
         }
         out << (i == 0 ? QStringLiteral("first sign-in") : QStringLiteral("run %1").arg(i))
             << ": home frame " << ms(run.homeFrameMs) << ", last position "
-            << ms(run.lastPositionMs) << "; " << run.requests << " requests, client CPU "
-            << ms(run.cpuMs) << " ("
+            << ms(run.lastPositionMs) << " (meanwhile " << run.loadFrames
+            << " frames, the event loop at most " << ms(run.longestStallMs) << " late); "
+            << run.requests << " requests, client CPU " << ms(run.cpuMs) << " ("
             << QString::number(run.requests ? run.cpuMs / run.requests : 0, 'f', 3)
             << " ms a request); " << run.devices << " devices, " << run.positions
             << " positions; RSS " << QString::number(run.rssMb, 'f', 0) << " MB, peak "
