@@ -35,12 +35,12 @@ namespace {
 
 // Where a floating control sits on the page: at the right edge, and either at the bottom
 // or around the middle. Entry animations slide the controls in, hence the wait.
-enum class Row { bottom, middle };
-bool placed(QQuickItem* page, QQuickItem* control, Row row) {
+enum class ControlRow { bottom, middle };
+bool placed(QQuickItem* page, QQuickItem* control, ControlRow row) {
     if (!control || !control->isVisible()) return false;
     const QRectF r = control->mapRectToItem(page, control->boundingRect());
     const bool right = r.right() <= page->width() && r.right() >= page->width() - 40;
-    if (row == Row::bottom)
+    if (row == ControlRow::bottom)
         return right && r.bottom() <= page->height() && r.bottom() >= page->height() - 60;
     return right && r.center().y() > page->height() * 0.3 && r.center().y() < page->height() * 0.8;
 }
@@ -127,14 +127,14 @@ private slots:
     void aLivePositionMovesItsMarker() {
         const HomeMarkerModel& markers = home()->markerModel();
         QSignalSpy changed(&markers, &QAbstractItemModel::dataChanged);
-        const auto before = markers.markers();
+        const QHash<qint64, PositionModel> before = store()->positions();
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 10000);
         const int row = changed.first().at(0).toModelIndex().row();
         const DeviceMarker& now = markers.markers()[std::size_t(row)];
         const PositionModel* latest = store()->getPosition(now.key);
         QVERIFY(latest);
         QCOMPARE(now.latitude, latest->latitude);
-        QVERIFY(now.position.id != before[std::size_t(row)].position.id);
+        QVERIFY(latest->id != before.value(now.key).id);
     }
 
     void anEventOpensAPopupAndANotification() {
@@ -152,9 +152,9 @@ private slots:
         frame();
         QQuickItem* title = nullptr;
         QTRY_VERIFY((title = findItem(layer(), "popupTitle")));
-        QCOMPARE(title->property("text").toString(), QStringLiteral("🚗 ") + target.device.name);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("🚗 ") + target.name);
         QTRY_VERIFY_WITH_TIMEOUT(!notifications_.calls.isEmpty(), 10000);
-        QVERIFY(notifications_.calls.last().summary.startsWith(target.device.name + u' '));
+        QVERIFY(notifications_.calls.last().summary.startsWith(target.name + u' '));
         // The pop-up goes 10 s later.
         h_->advance(10s);
         QVERIFY(home()->popupController()->openKeys().isEmpty());
@@ -204,7 +204,7 @@ private slots:
         QQuickItem* page = root()->childItems().value(0);
         QVERIFY(page);
         // Before any selection: the settings button at the bottom right.
-        QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), Row::bottom));
+        QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), ControlRow::bottom));
         QObject* drawer = nullptr;
         for (QObject* o : page->findChildren<QObject*>())
             if (o->inherits("QQuickDrawer")) drawer = o;
@@ -226,7 +226,7 @@ private slots:
         frame();
         QQuickItem* panel = nullptr;
         QTRY_VERIFY((panel = findItem(root(), "positionPanel")) && panel->isVisible());
-        QTRY_VERIFY(placed(page, findItem(root(), "moreButton"), Row::middle));
+        QTRY_VERIFY(placed(page, findItem(root(), "moreButton"), ControlRow::middle));
         // Zoomed out and panned, the selected device's name rides on whichever cluster holds
         // it, and on no other.
         int chipsSeen = 0;
@@ -256,7 +256,7 @@ private slots:
         home()->onMapTap();
         frame();
         QVERIFY(!panel->isVisible());
-        QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), Row::bottom));
+        QTRY_VERIFY(placed(page, findItem(root(), "settingsButton"), ControlRow::bottom));
         QVERIFY(!findItem(root(), "moreButton"));
         // A click on it opens the settings menu, which stays open.
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
