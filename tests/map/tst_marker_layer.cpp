@@ -220,6 +220,63 @@ private slots:
         }
     }
 
+    // Rows appended at the end in one insertion (a batch of loaded positions) join the index:
+    // no delegate on screen is made again, a new point next to a marker or a cluster merges with
+    // it, and a new point on its own gets its marker.
+    void appendedRowsJoinTheClustersWithoutRemakingTheDelegates() {
+        Fixture f(true);
+        for (int i = 0; i < 4; ++i) f.add(QPointF(100 + 150 * i, 300));  // keys 0 to 3, alone
+        f.add(QPointF(700, 100));                                        // 4 and 5: a cluster
+        f.add(QPointF(710, 105));
+        f.layer->layoutNow();
+        QCOMPARE(f.layer->markerItemCount(), 4);
+        QCOMPARE(f.layer->clusterItemCount(), 1);
+        QCOMPARE(f.layer->markerCreations(), 4);
+        QHash<int, QQuickItem*> markers;
+        for (int key = 0; key < 4; ++key) markers.insert(key, f.marker(key));
+        QQuickItem* pair = f.items().value(QStringLiteral("cluster0"));
+        QVERIFY(pair);
+
+        const auto row = [&f](int key, QPointF screen) {
+            auto* item = new QStandardItem;
+            item->setData(QVariant::fromValue(f.view->screenToCoordinate(screen)), kCoordinateRole);
+            item->setData(key, kKeyRole);
+            return item;
+        };
+        QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+        f.model.invisibleRootItem()->appendRows({row(6, QPointF(705, 110)),       // joins 4 and 5
+                                                 row(7, QPointF(105, 302)),       // joins 0
+                                                 row(8, QPointF(400, 500)),       // alone
+                                                 row(9, QPointF(3000, -2000))});  // off screen
+        QCOMPARE(inserted.size(), 1);
+        f.layer->layoutNow();
+
+        for (int key = 1; key < 4; ++key) QCOMPARE(f.marker(key), markers.value(key));
+        QVERIFY(f.marker(8));
+        QVERIFY(near(Fixture::centre(f.marker(8)), QPointF(400, 500)));
+        QVERIFY(!f.marker(0) && !f.marker(6) && !f.marker(7) && !f.marker(9));
+        QCOMPARE(f.layer->markerCreations(), 5);
+        QCOMPARE(f.layer->markerItemCount(), 4);
+        QCOMPARE(f.layer->clusterItemCount(), 2);
+        // The cluster delegate on screen before is still the layer's (slots are reused, so it
+        // may show either cluster now); the clusters count the new points.
+        QVERIFY(pair->parentItem() == f.layer && pair->isVisible());
+        int clusters = 0;
+        for (QQuickItem* item : f.items()) {
+            auto* cluster = qobject_cast<MapCluster*>(item->property("data").value<QObject*>());
+            if (!cluster) continue;
+            ++clusters;
+            if (cluster->contains(4)) {
+                QCOMPARE(cluster->count(), 3);
+                QVERIFY(cluster->contains(5) && cluster->contains(6));
+            } else {
+                QCOMPARE(cluster->count(), 2);
+                QVERIFY(cluster->contains(0) && cluster->contains(7));
+            }
+        }
+        QCOMPARE(clusters, 2);
+    }
+
     // A row the shown role hides is out of the map: no marker, not in a cluster; it comes back
     // with its role, where its coordinate is by then.
     void theShownRoleHidesRowsWithoutRemovingThem() {

@@ -417,6 +417,70 @@ private slots:
                  QStringLiteral("Grúa 9"));
     }
 
+    // A batch of markers (a batch of loaded positions): a device already on the map changes its
+    // row, once each time it comes; the new devices are appended in the batch's order, in one
+    // insertion; a device twice among the new ones gets one row, with its later marker. The new
+    // rows follow the filter.
+    void aBatchReplacesRowsAndAppendsTheNewOnesTogether() {
+        const auto marker = [](qint64 key, double latitude,
+                               StatusColor color = StatusColor::green) {
+            DeviceMarker m;
+            m.key = key;
+            m.latitude = latitude;
+            m.longitude = -99.0;
+            m.name = QStringLiteral("Unidad %1").arg(key);
+            m.category = QStringLiteral("truck");
+            m.statusColor = color;
+            return m;
+        };
+        HomeMarkerModel markers;
+        QAbstractItemModelTester tester(&markers,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        markers.reset({marker(1, 19.0), marker(2, 19.1)});
+        markers.setFilter([](const DeviceMarker& m) { return m.statusColor != StatusColor::red; });
+        QSignalSpy changed(&markers, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&markers, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&markers, &QAbstractItemModel::modelReset);
+
+        markers.setMany({marker(2, 19.2), marker(5, 19.5), marker(6, 19.6, StatusColor::red),
+                         marker(1, 19.3), marker(5, 19.55), marker(2, 19.25)});
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 2);
+        QCOMPARE(inserted[0][2].toInt(), 3);
+        QList<int> changedRows;
+        for (const auto& signal : changed) {
+            QCOMPARE(signal[0].toModelIndex(), signal[1].toModelIndex());
+            changedRows << signal[0].toModelIndex().row();
+        }
+        QCOMPARE(changedRows, (QList<int>{1, 0, 1}));
+        QList<qint64> keys;
+        for (const DeviceMarker& m : markers.markers()) keys << m.key;
+        QCOMPARE(keys, (QList<qint64>{1, 2, 5, 6}));
+        const auto latitude = [&markers](int row) {
+            return markers.index(row)
+                .data(HomeMarkerModel::CoordinateRole)
+                .value<QGeoCoordinate>()
+                .latitude();
+        };
+        QCOMPARE(latitude(0), 19.3);
+        QCOMPARE(latitude(1), 19.25);
+        QCOMPARE(latitude(2), 19.55);
+        QCOMPARE(latitude(3), 19.6);
+        QCOMPARE(markers.index(2).data(HomeMarkerModel::KeyRole).toLongLong(), 5);
+        QVERIFY(markers.index(2).data(HomeMarkerModel::ShownRole).toBool());
+        QVERIFY(!markers.index(3).data(HomeMarkerModel::ShownRole).toBool());
+
+        // Replacements only: nothing is inserted.
+        inserted.clear();
+        changed.clear();
+        markers.setMany({marker(6, 19.7), marker(5, 19.8, StatusColor::red)});
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(!markers.isShown(5));
+        QCOMPARE(markers.rowCount(), 4);
+    }
+
     // The count bar's filter hides the markers of the devices it leaves out, follows their
     // updates, and is still on for a home map made again in the same session.
     void theStateFilterHidesMarkers() {
