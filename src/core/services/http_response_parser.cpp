@@ -40,6 +40,14 @@ bool HttpResponseParser::takeLine(QByteArray& buffer, QByteArray& line) {
     return true;
 }
 
+bool HttpResponseParser::takeBody(QByteArray& buffer) {
+    const qsizetype n = qsizetype(std::min<qint64>(remaining_, buffer.size()));
+    body_ += QByteArrayView(buffer).first(n);
+    buffer.remove(0, n);
+    remaining_ -= n;
+    return remaining_ == 0;
+}
+
 bool HttpResponseParser::readStatusLine(const QByteArray& line) {
     // HTTP/1.1 200 OK
     if (!line.startsWith("HTTP/1.") || line.size() < 12 || line[8] != ' ') return false;
@@ -130,11 +138,7 @@ HttpResponseParser::State HttpResponseParser::parse(QByteArray& buffer) {
                     buffer.clear();
                     return State::Incomplete;
                 }
-                const qsizetype n = qsizetype(std::min<qint64>(remaining_, buffer.size()));
-                body_ += QByteArrayView(buffer).first(n);
-                buffer.remove(0, n);
-                remaining_ -= n;
-                if (remaining_ > 0) return State::Incomplete;
+                if (!takeBody(buffer)) return State::Incomplete;
                 step_ = Step::Done;
                 break;
             }
@@ -150,11 +154,7 @@ HttpResponseParser::State HttpResponseParser::parse(QByteArray& buffer) {
                 break;
             }
             case Step::ChunkData: {
-                const qsizetype n = qsizetype(std::min<qint64>(remaining_, buffer.size()));
-                body_ += QByteArrayView(buffer).first(n);
-                buffer.remove(0, n);
-                remaining_ -= n;
-                if (remaining_ > 0) return State::Incomplete;
+                if (!takeBody(buffer)) return State::Incomplete;
                 step_ = Step::ChunkEnd;
                 break;
             }

@@ -40,6 +40,8 @@ private:
     // The next line of the buffer without its CRLF (a lone LF ends a line too), or nothing
     // while it is incomplete.
     bool takeLine(QByteArray& buffer, QByteArray& line);
+    // Takes up to `remaining_` bytes of the body (or of a chunk); true once none remain.
+    bool takeBody(QByteArray& buffer);
     bool readStatusLine(const QByteArray& line);
     bool beginBody();
 
