@@ -123,6 +123,9 @@ SocketModel SocketModel::fromText(std::string_view text) {
 }
 
 std::optional<SocketModel> SocketModel::readStreaming(std::string_view text) {
+    // The JSON parser takes a NUL byte for the end of its input: a member's value cut there
+    // could read where the whole text does not.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     MemberScan scan(text);
     std::vector<std::pair<std::string_view, std::string_view>> members;
     scan.skipSpace();

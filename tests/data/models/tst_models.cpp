@@ -487,6 +487,9 @@ private slots:
         QTest::newRow("text after the object") << QByteArray("{}x") << false;
         QTest::newRow("an unreadable unknown member") << QByteArray("{\"x\":tru}") << false;
         QTest::newRow("cut off") << message.left(message.size() - 3) << false;
+        // The parser ends its input at a NUL: a member's value alone would read.
+        const char nul[] = "{\"a\":0\0\"b\":1}";
+        QTest::newRow("a NUL byte") << QByteArray(nul, sizeof nul - 1) << false;
     }
     void socketMessageStreamsLikeTheDocument() {
         QFETCH(QByteArray, text);
