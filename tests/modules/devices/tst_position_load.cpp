@@ -6,13 +6,8 @@
 // Virtual time (no request's time limit runs), real HTTP, keyring and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpSocket>
-#include <QUrlQuery>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -26,180 +21,12 @@
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/devices/controllers/home_map_link.h"
 #include "modules/splash/splash_binding.h"
+#include "position_load_server.h"
 #include "record_fixtures.h"
 #include "session_harness.h"
 #include "test_program.h"
 
-using Json = nlohmann::ordered_json;
-
 namespace {
-
-// A tracking server with a fleet of devices 1..fleetSize. GET /api/devices answers the fleet;
-// every GET /api/positions?id= is kept with its connection until the test answers it, or, once
-// `holding` is off, answered at once with the device's position. Device d's last position has
-// the id 1000 + d; the live channel's positions of it (made by the test) have 5000 + d and
-// stand at another latitude, so that a marker shows which one it was made from.
-class PositionLoadServer {
-public:
-    enum class Answer { position, serverError, notFound, unreadable, emptyList, sessionGone };
-
-    static qint64 positionIdOf(qint64 device) { return 1000 + device; }
-    static qint64 liveIdOf(qint64 device) { return 5000 + device; }
-    static double loadedLatitude(qint64 device) { return 19.0 + 0.01 * double(device); }
-    static double liveLatitude(qint64 device) { return 21.0 + 0.01 * double(device); }
-    // The fix of a loaded position the test gives no time.
-    static QDateTime defaultFix() { return utc(2024, 5, 1, 9, 0); }
-
-    static Json positionJson(qint64 id, qint64 device, const QDateTime& fix, double latitude) {
-        const std::string time = fix.toString(Qt::ISODateWithMs).toStdString();
-        return {{"id", id},           {"attributes", {{"ignition", true}, {"motion", false}}},
-                {"deviceId", device}, {"protocol", "osmand"},
-                {"serverTime", time}, {"deviceTime", time},
-                {"fixTime", time},    {"outdated", false},
-                {"valid", true},      {"latitude", latitude},
-                {"longitude", -99.1}, {"altitude", 10.0},
-                {"speed", 0.0},       {"course", 90.0},
-                {"address", nullptr}, {"accuracy", 5.0},
-                {"network", nullptr}, {"geofenceIds", nullptr}};
-    }
-
-    PositionLoadServer() {
-        server_.route("/api/devices", [this] {
-            QHttpServerResponse response("application/json", fleet());
-            return response;
-        });
-        server_.route("/api/positions", [this](const QHttpServerRequest& request,
-                                               QHttpServerResponder&& responder) {
-            const qint64 positionId = QUrlQuery(request.url()).queryItemValue("id").toLongLong();
-            ++received;
-            ++asked[positionId];
-            if (!holding) {
-                write(responder, positionId, Answer::position, {});
-                return;
-            }
-            QPointer<QTcpSocket> socket = responder.socket();
-            held_.push_back(
-                {positionId, std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
-            mostHeld = std::max(mostHeld, int(waiting().size()));
-        });
-        port_ = server_.listen(QHostAddress::LocalHost, 0);
-    }
-
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-
-    int fleetSize = 0;
-    qint64 withoutPosition = 0;  // the device that never reported (its positionId is null)
-    bool holding = true;
-    QHash<qint64, int> asked;  // position id -> requests received for it
-    int received = 0;          // position requests received
-    int mostHeld = 0;          // the most kept at once
-
-    // The kept requests whose connection is still open, oldest first.
-    QList<qint64> waiting() const {
-        QList<qint64> out;
-        for (const Held& h : held_)
-            if (open(h)) out << h.positionId;
-        return out;
-    }
-    bool isWaiting(qint64 positionId) const { return waiting().contains(positionId); }
-
-    // Answers the kept request for the position: with the device's position at `fix` (the
-    // default fix when invalid), or with the failure `kind`. False when no such request waits.
-    bool answer(qint64 positionId, Answer kind = Answer::position, const QDateTime& fix = {}) {
-        const auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) {
-            return h.positionId == positionId && open(h);
-        });
-        if (it == held_.end()) return false;
-        Held taken = std::move(*it);
-        held_.erase(it);
-        write(*taken.responder, positionId, kind, fix);
-        return true;
-    }
-
-    // Answers what waits, and from now on every request at once.
-    void stopHolding() {
-        holding = false;
-        for (qint64 id : waiting()) answer(id);
-    }
-
-    // Every kept request that was not answered lost its connection: the client called it off.
-    bool unansweredClosed() const { return waiting().isEmpty(); }
-    int unansweredCount() const { return int(held_.size()); }
-
-private:
-    struct Held {
-        qint64 positionId = 0;
-        std::unique_ptr<QHttpServerResponder> responder;
-        QPointer<QTcpSocket> socket;
-    };
-
-    static bool open(const Held& h) {
-        return h.socket && h.socket->state() == QAbstractSocket::ConnectedState;
-    }
-
-    QByteArray fleet() const {
-        Json list = Json::array();
-        for (qint64 id = 1; id <= fleetSize; ++id) {
-            list.push_back({{"id", id},
-                            {"attributes", Json::object()},
-                            {"groupId", 0},
-                            {"calendarId", 0},
-                            {"name", QStringLiteral("Unidad %1").arg(id).toStdString()},
-                            {"uniqueId", std::to_string(9000 + id)},
-                            {"status", "online"},
-                            {"lastUpdate", "2024-05-01T10:00:00.000Z"},
-                            {"positionId", id == withoutPosition ? Json() : Json(positionIdOf(id))},
-                            {"phone", nullptr},
-                            {"model", nullptr},
-                            {"contact", nullptr},
-                            {"category", "truck"},
-                            {"disabled", false}});
-        }
-        return QByteArray::fromStdString(list.dump());
-    }
-
-    static void write(QHttpServerResponder& responder, qint64 positionId, Answer kind,
-                      const QDateTime& fix) {
-        const qint64 device = positionId - 1000;
-        auto status = QHttpServerResponder::StatusCode::Ok;
-        QByteArray body;
-        switch (kind) {
-            case Answer::position:
-                body = QByteArray::fromStdString(
-                    Json::array(
-                        {positionJson(positionId, device, fix.isValid() ? fix : defaultFix(),
-                                      loadedLatitude(device))})
-                        .dump());
-                break;
-            case Answer::serverError:
-                status = QHttpServerResponder::StatusCode::InternalServerError;
-                body = R"({"error":"fallo"})";
-                break;
-            case Answer::notFound:
-                status = QHttpServerResponder::StatusCode::NotFound;
-                body = R"({"error":"no existe"})";
-                break;
-            case Answer::unreadable:
-                body = R"([{"id":)" + QByteArray::number(positionId) + R"(,"deviceId":)";
-                break;
-            case Answer::emptyList:
-                body = "[]";
-                break;
-            case Answer::sessionGone:
-                status = QHttpServerResponder::StatusCode::Unauthorized;
-                body = R"({"error":"sin sesión"})";
-                break;
-        }
-        responder.writeStatusLine(status);
-        responder.writeHeader("Content-Type", "application/json");
-        responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-        responder.writeBody(body);
-    }
-
-    QHttpServer server_;
-    quint16 port_ = 0;
-    std::vector<Held> held_;
-};
 
 // The home map as the device store sees it: every marker it was handed, in order.
 class PositionLoadMap : public HomeMapLink {
@@ -558,6 +385,49 @@ private slots:
             QCOMPARE(finished.count(), 0);
             QCOMPARE(lost.count(), 0);
         }
+    }
+
+    // A new device list while the load runs: the earlier load's requests are called off, and
+    // the fleet is the new list's, positions included (none is kept from the earlier one: a
+    // device whose position cannot be had now has none).
+    void aNewListStartsTheLoadAfresh() {
+        startLoad(20);
+        QTRY_COMPARE(started_, kWindow);
+        for (int i = 1; i <= 3; ++i) {
+            QTRY_VERIFY(!server_->waiting().isEmpty());
+            QVERIFY(server_->answer(server_->waiting().first()));
+            QTRY_COMPARE(store_->positionsLoaded(), i);
+        }
+        QTRY_COMPARE(store_->positions().size(), 3);
+        QTRY_COMPARE(started_ - store_->positionsLoaded(), kWindow);
+        // Requests of devices 6 to 20 wait at the server: they are not in the next list.
+        const auto ofTheEarlierList = [this] {
+            const QList<qint64> out = server_->waiting();
+            return std::any_of(out.begin(), out.end(),
+                               [](qint64 id) { return id > PositionLoadServer::positionIdOf(5); });
+        };
+        QTRY_VERIFY(ofTheEarlierList());
+
+        server_->fleetSize = 5;
+        QCoro::Task<bool> relisted = store_->getDevices();
+        // The list's request waits its turn behind the load's twelve: one answer lets it go.
+        QVERIFY(server_->answer(server_->waiting().first()));
+        QVERIFY(await(std::move(relisted)));
+        QCOMPARE(int(store_->devices().size()), 5);
+        QVERIFY(store_->positions().isEmpty());
+        QCOMPARE(store_->positionsToLoad(), 5);
+        QTRY_VERIFY(!ofTheEarlierList());
+        const qint64 failing = PositionLoadServer::positionIdOf(2);
+        QTRY_VERIFY(server_->isWaiting(failing));
+        QVERIFY(server_->answer(failing, Answer::serverError));
+        server_->stopHolding();
+        QTRY_VERIFY(!store_->positionsLoading());
+
+        QCOMPARE(store_->positions().size(), 4);
+        QVERIFY(!store_->getPosition(2));
+        QCOMPARE(store_->getDeviceById(2)->statusColor, StatusColor::grey);
+        for (qint64 device : {1, 3, 4, 5}) QVERIFY(store_->getPosition(device));
+        QTRY_VERIFY(settled());
     }
 
     // A 401 to a position request: the server no longer knows the session. The load stops

@@ -96,6 +96,13 @@ QCoro::Task<bool> DevicesController::getDevices() {
 }
 
 void DevicesController::receiveDevices(std::vector<DeviceModel> list) {
+    // The list replaces the fleet, positions included: the load that follows brings them, so a
+    // device whose position cannot be had has none, not one kept from an earlier list.
+    if (!positions_.isEmpty()) {
+        positions_.clear();
+        positionOrder_.clear();
+        emit positionsChanged();
+    }
     storeDevices(std::move(list));
     startPositionLoad(devices_);
 }
