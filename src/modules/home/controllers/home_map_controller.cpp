@@ -91,26 +91,30 @@ void HomeMapController::initMarkers(const std::vector<DeviceModel>& devices,
 
 void HomeMapController::initAnimatedMapController() {
     if (isClosed() || !mapController_) return;
-    const std::vector<LatLng> points = devices_->getPositionsFromModels();
-    cameraWaitsForFleet_ = points.empty() && devices_->positionsLoading();
-    if (points.empty()) return;
+    const bool placed = !devices_->positions().empty();
+    cameraWaitsForFleet_ = !placed && devices_->positionsLoading();
+    if (!placed) return;
+    // The camera takes the positions there are when it moves (a batch that came during the
+    // delay counts). While the load still runs, where it put the camera is kept: the end of the
+    // load shows the whole fleet when nobody moved the map meanwhile.
+    firstCameraTimer_ =
+        scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs), [this] {
+            if (!mapController_) return;
+            showFleet(devices_->getPositionsFromModels());
+            if (devices_->positionsLoading())
+                loadingCamera_.emplace(mapController_->center(), mapController_->zoom());
+        });
+    qInfo().noquote() << "Map Ready";
+}
+
+void HomeMapController::showFleet(const std::vector<LatLng>& points) {
+    if (!mapController_ || points.empty()) return;
     if (points.size() == 1) {
         const LatLng p = points.front();
-        firstCameraTimer_ =
-            scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs), [this, p] {
-                if (mapController_)
-                    mapController_->move(QGeoCoordinate(p.latitude, p.longitude),
-                                         kSingleDeviceZoom);
-            });
-    } else {
-        firstCameraTimer_ =
-            scheduler_->singleShot(std::chrono::milliseconds(kFirstCameraDelayMs), [this, points] {
-                centerAllDevices(points);
-                if (mapController_ && devices_->positionsLoading())
-                    loadingCamera_.emplace(mapController_->center(), mapController_->zoom());
-            });
+        mapController_->move(QGeoCoordinate(p.latitude, p.longitude), kSingleDeviceZoom);
+        return;
     }
-    qInfo().noquote() << "Map Ready";
+    centerAllDevices(points);
 }
 
 void HomeMapController::centerAllDevices(const std::vector<LatLng>& points) {
@@ -157,7 +161,7 @@ void HomeMapController::fitLoadedFleet() {
     if (isClosed() || !mapController_ || !placed || devices_->hasSelection()) return;
     if (mapController_->center() != placed->first || mapController_->zoom() != placed->second)
         return;  // the dispatcher moved the map meanwhile
-    centerAllDevices(devices_->getPositionsFromModels());
+    showFleet(devices_->getPositionsFromModels());
 }
 
 void HomeMapController::setTrailEnabled(bool enabled) {

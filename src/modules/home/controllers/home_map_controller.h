@@ -114,7 +114,9 @@ signals:
 
 private:
     void applyStateFilter();
-    // The load of positions ended: the first camera fits the whole fleet when nobody moved it.
+    // The camera on these positions: one device at kSingleDeviceZoom, several fitted.
+    void showFleet(const std::vector<LatLng>& points);
+    // The load of positions ended: the first camera shows the whole fleet when nobody moved it.
     void fitLoadedFleet();
     // Starts the trail afresh from the selected device's position (or clears it).
     void restartTrail();
