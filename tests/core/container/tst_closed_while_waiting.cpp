@@ -207,6 +207,9 @@ class TestClosedWhileWaiting : public QObject {
     void loadFleet() {
         auto devices = container().find<DevicesController>();
         QVERIFY(await(devices->getDevices()));
+        // The positions load behind the list: the selection's flight needs device 7's.
+        QTRY_VERIFY(!devices->positionsLoading());
+        QVERIFY(devices->getPosition(7));
         devices->updateDeviceInList(*devices->getDeviceById(7));
     }
     // The controller of a route, opened the way the application opens it.

@@ -108,6 +108,14 @@ class TestSessionFlows : public QObject {
 
     QString base() const { return server_->baseUrl().toString(QUrl::StripTrailingSlash); }
 
+    // The fleet's last positions load behind the home screen: waits until the load is over,
+    // so that what follows sees every position, and no request outlives its harness.
+    static bool positionsLoaded(SessionHarness& h) {
+        if (!h.container.isRegistered<DevicesController>()) return true;
+        auto devices = h.container.find<DevicesController>();
+        return QTest::qWaitFor([&] { return !devices->positionsLoading(); }, 15000);
+    }
+
     // Opens "/" and lets the splash flow decide; returns the route it went to.
     QString runSplash(SessionHarness& h) {
         h.start();
@@ -115,6 +123,7 @@ class TestSessionFlows : public QObject {
         if (!QTest::qWaitFor([&] { return h.navigator->currentRoute() != "/"; }, 15000)) {
             return QStringLiteral("<still on splash>");
         }
+        if (!positionsLoaded(h)) return QStringLiteral("<positions still loading>");
         return h.navigator->currentRoute();
     }
 
@@ -124,6 +133,7 @@ class TestSessionFlows : public QObject {
         h.frame();
         auto auth = h.container.find<AuthController>();
         await(auth->login(server_->account().email, password));
+        QVERIFY(positionsLoaded(h));
     }
 
 private slots:
@@ -332,6 +342,7 @@ private slots:
                      .status,
                  204);
         QVERIFY(await(devices->getDevices()));
+        QVERIFY(positionsLoaded(h));
         QCOMPARE(devices->positions().size(), complete.size() - 1);
         int missing = 0;
         for (const auto& device : devices->devices()) {
@@ -440,6 +451,7 @@ private slots:
         h.frame();
         await(auth->login(server_->account().email, server_->account().password));
         QVERIFY(auth->loggedIn());
+        QVERIFY(positionsLoaded(h));
         QCOMPARE(auth->repository()->api()->requestStepCount(), std::size_t(2));
         await(h.store->deleteAll());
     }

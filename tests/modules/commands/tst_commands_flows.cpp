@@ -138,6 +138,7 @@ private slots:
         auto auth = h_->container.find<AuthRepository>();
         QVERIFY(await(auth->login(server_->account().email, server_->account().password)));
         QVERIFY(await(store()->getDevices()));
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 15000);
         for (const DeviceModel& device : store()->devices()) {
             const PositionModel* p = store()->getPosition(device.id);
             if (!p) {

@@ -93,6 +93,8 @@ private slots:
         auto auth = h_->container.find<AuthRepository>();
         QVERIFY(await(auth->login(server_->account().email, server_->account().password)));
         QVERIFY(await(store()->getDevices()));
+        // The positions load behind the list; the cases pick devices by their position.
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 15000);
     }
 
     void cleanupTestCase() {

@@ -244,6 +244,9 @@ private slots:
         h_->container.find<AuthController>()->startLogin(server_->account().email,
                                                          server_->account().password);
         QTRY_VERIFY_WITH_TIMEOUT(h_->navigator->stack() == QStringList{"/home"}, 15000);
+        // The positions load behind the home screen; the cases pick devices that have one.
+        QTRY_VERIFY_WITH_TIMEOUT(!h_->container.find<DevicesController>()->positionsLoading(),
+                                 15000);
         frame();
         // The home map's first camera, 2 ms after it is ready.
         QTRY_VERIFY(qobject_cast<MapView*>(item("homeMap")) &&

@@ -100,6 +100,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(h_->container.find<WebSocketController>()->service().isConnected(),
                                  10000);
+        // The positions load behind the home screen: the cases count every placed device.
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 15000);
         // The first camera: 2 ms after the map is ready.
         QTRY_VERIFY(map()->isReady());
         h_->advance(5ms);

@@ -47,6 +47,8 @@ private slots:
         auto auth = h_->container.find<AuthController>();
         await(auth->login(server_->account().email, server_->account().password));
         QVERIFY(auth->loggedIn());
+        // The positions load behind the sign-in; the cases compare live ones with them.
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(live()->service().isConnected(), 10000);
     }
 
