@@ -13,6 +13,7 @@
 #include "map/map_view.h"
 #include "map/tile_layer.h"
 #include "modules/auth/controllers/auth_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "quick_helpers.h"
@@ -92,6 +93,10 @@ private slots:
         h_->container.find<AuthController>()->startLogin(server_->account().email,
                                                          server_->account().password);
         QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
+        // The first camera moves 2 ms after the map is ready and has positions: they load
+        // behind the home screen, and the camera must not move while the cases draw.
+        QTRY_VERIFY_WITH_TIMEOUT(!h_->container.find<DevicesController>()->positionsLoading(),
+                                 15000);
         QTRY_VERIFY(map()->isReady());
         h_->advance(5ms);
         auto geofences = h_->container.find<GeofencesControllers>();

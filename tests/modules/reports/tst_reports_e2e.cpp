@@ -71,6 +71,9 @@ private slots:
         // A vehicle that drives: the trucks and cars come after the twenty categories.
         auto store = h_->container.find<DevicesController>();
         QTRY_VERIFY_WITH_TIMEOUT(store->getPosition(25) != nullptr, 10000);
+        // The rest of the load too: its end would fit the fleet again in the middle of the
+        // flight to the device.
+        QTRY_VERIFY_WITH_TIMEOUT(!store->positionsLoading(), 15000);
         // Selecting flies the home map's camera to the device first.
         QQuickItem* map = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((map = findVisibleItem(root(), "homeMap")), 10000);
