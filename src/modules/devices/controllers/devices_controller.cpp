@@ -97,8 +97,9 @@ QCoro::Task<bool> DevicesController::getDevices() {
 
 void DevicesController::receiveDevices(std::vector<DeviceModel> list) {
     // The list replaces the fleet, positions included: the load that follows brings them, so a
-    // device whose position cannot be had has none, not one kept from an earlier list.
-    if (!positions_.isEmpty()) {
+    // device whose position cannot be had has none, not one kept from an earlier list. An empty
+    // list (the server refused it) leaves the positions there were.
+    if (!list.empty() && !positions_.isEmpty()) {
         positions_.clear();
         positionOrder_.clear();
         emit positionsChanged();
