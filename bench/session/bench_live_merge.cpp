@@ -76,7 +76,7 @@ void BM_LiveMerge(benchmark::State& state) {
     c.putInstance<AppConfig>([] { return std::make_shared<AppConfig>(); }, true);
     c.putInstance<Scheduler>([] { return std::make_shared<ManualScheduler>(); }, true);
     c.lazyPut<ApiService>(
-        [&c] { return std::make_shared<ApiService>(c, *c.find<Scheduler>(), std::nullopt); });
+        [&c] { return std::make_shared<ApiService>(c, c.find<Scheduler>(), std::nullopt); });
     c.lazyPut<DevicesRepository>(
         [&c] { return std::make_shared<DevicesRepository>(c.find<ApiService>()); });
     DevicesController store(c);

@@ -101,7 +101,7 @@ AuthScreenFixture::AuthScreenFixture(QObject* parent) : QObject(parent) {
                 toasts_ << title + QStringLiteral(": ") + message;
             });
     c.lazyPut<ApiService>(
-        [&c, apiUrl] { return std::make_shared<ApiService>(c, *c.find<Scheduler>(), apiUrl); },
+        [&c, apiUrl] { return std::make_shared<ApiService>(c, c.find<Scheduler>(), apiUrl); },
         true);
     c.lazyPut<StorageService>(
         [&c] { return std::make_shared<StorageService>(c.find<SecureStore>()); }, true);

@@ -23,8 +23,7 @@ StoreFixture::StoreFixture(bool notifications) : scheduler_(std::make_shared<Man
     container_.putInstance<AppConfig>([] { return std::make_shared<AppConfig>(); }, true);
     container_.putInstance<Scheduler>([s = scheduler_] { return s; }, true);
     container_.lazyPut<ApiService>([this] {
-        return std::make_shared<ApiService>(container_, *container_.find<Scheduler>(),
-                                            std::nullopt);
+        return std::make_shared<ApiService>(container_, container_.find<Scheduler>(), std::nullopt);
     });
     container_.lazyPut<DevicesRepository>(
         [this] { return std::make_shared<DevicesRepository>(container_.find<ApiService>()); });

@@ -66,12 +66,12 @@ ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-ApiService::ApiService(ServiceContainer& container, Scheduler& scheduler,
+ApiService::ApiService(ServiceContainer& container, std::shared_ptr<Scheduler> scheduler,
                        std::optional<QString> baseUrl)
     : container_(container),
-      scheduler_(scheduler),
+      scheduler_(std::move(scheduler)),
       baseUrl_(std::move(baseUrl)),
-      deadlines_(std::make_unique<RequestDeadlines>(scheduler_)),
+      deadlines_(std::make_unique<RequestDeadlines>(*scheduler_)),
       slots_(std::make_unique<TurnQueue>(kRequestsAtOnce)) {}
 
 ApiService::~ApiService() = default;

@@ -44,7 +44,10 @@ public:
     // others wait their turn in this client, their time limit already running.
     static constexpr int kRequestsAtOnce = 12;
 
-    ApiService(ServiceContainer& container, Scheduler& scheduler, std::optional<QString> baseUrl);
+    // The client holds its clock: a request that ends after the container went (a load called
+    // off as its session goes) still has its time limit's clock.
+    ApiService(ServiceContainer& container, std::shared_ptr<Scheduler> scheduler,
+               std::optional<QString> baseUrl);
     ~ApiService() override;
 
     QCoro::Task<ApiResponse> get(QString path, std::optional<Query> query = std::nullopt,
@@ -99,7 +102,7 @@ private:
     QCoro::Task<void> cookieStep(QNetworkRequest& request);
 
     ServiceContainer& container_;
-    Scheduler& scheduler_;
+    std::shared_ptr<Scheduler> scheduler_;
     std::optional<QString> baseUrl_;
     std::chrono::milliseconds timeLimit_ = kDefaultTimeLimit;
     std::vector<Step> steps_;

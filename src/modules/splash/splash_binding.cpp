@@ -19,7 +19,7 @@ void SplashBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<ApiService>(
         [&c] {
             return std::make_shared<ApiService>(
-                c, *c.find<Scheduler>(), c.find<AppConfig>()->value(QStringLiteral("API_URL")));
+                c, c.find<Scheduler>(), c.find<AppConfig>()->value(QStringLiteral("API_URL")));
         },
         true);
     c.lazyPut<StorageService>(

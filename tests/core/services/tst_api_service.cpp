@@ -57,7 +57,8 @@ class TestApiService : public QObject {
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
     std::shared_ptr<ApiService> makeApi(std::optional<QString> baseUrl) {
-        auto api = std::make_shared<ApiService>(container_, *scheduler_, std::move(baseUrl));
+        auto api = std::make_shared<ApiService>(container_, container_.find<Scheduler>(),
+                                                std::move(baseUrl));
         api->start();
         return api;
     }

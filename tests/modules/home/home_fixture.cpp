@@ -95,8 +95,9 @@ HomeFixture::HomeFixture() {
     location = container.putInstance<FakeLocationService>(
         [] { return std::make_shared<FakeLocationService>(); }, true);
     container.putInstance<LocationService>([this] { return location; }, true);
-    container.lazyPut<ApiService>(
-        [this] { return std::make_shared<ApiService>(container, *scheduler, std::nullopt); });
+    container.lazyPut<ApiService>([this] {
+        return std::make_shared<ApiService>(container, container.find<Scheduler>(), std::nullopt);
+    });
     container.lazyPut<DevicesRepository>(
         [this] { return std::make_shared<DevicesRepository>(container.find<ApiService>()); });
     devices = container.putInstance<DevicesController>(

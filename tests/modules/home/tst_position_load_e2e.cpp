@@ -155,6 +155,46 @@ private slots:
         QVERIFY(store()->devices().empty());
         QVERIFY(positionRequests() < toLoad);
     }
+
+    // The 401 comes while sign-in still waits for the geofences: sign-in ends with the notice
+    // at the login screen, never at the home screen with a stopped load.
+    void aSessionRefusedBeforeSignInEndsNeverReachesHome() {
+        auto auth = h_->container.find<AuthController>();
+        if (auth->loggedIn()) {
+            await(auth->logout());
+            h_->frame();
+        }
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+        const int before = int(h_->allToasts().size());
+        QCOMPARE(
+            control_
+                ->sendJson("POST", "/fleetsim/delay", {{"ms", 1500}, {"path", "/api/geofences"}})
+                .status,
+            204);
+        QCOMPARE(control_
+                     ->sendJson("POST", "/fleetsim/faults",
+                                {{"path", "/api/positions"}, {"status", 401}})
+                     .status,
+                 204);
+        bool wentHome = false;
+        QObject watch;
+        connect(h_->navigator.get(), &Navigator::routesChanged, &watch, [&] {
+            wentHome = wentHome || h_->navigator->currentRoute() == QLatin1String("/home");
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Carga de posiciones detenida: el servidor no reconoce la sesión");
+        auth->startLogin(server_->account().email, server_->account().password);
+        const QString notice =
+            QStringLiteral("Error: La sesión ya no es válida: inicia sesión de nuevo");
+        QTRY_VERIFY_WITH_TIMEOUT(h_->allToasts().mid(before).contains(notice), 15000);
+        QTRY_VERIFY(!auth->isLoading());
+        h_->frame();
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+        QVERIFY(!wentHome);
+        QVERIFY(!auth->loggedIn());
+        QCOMPARE(h_->allToasts().mid(before).count(notice), 1);
+        QCOMPARE(await(h_->store->read("Cookie")), std::optional<QString>());
+    }
 };
 
 VELMO_TEST_MAIN(TestPositionLoadE2e)

@@ -137,7 +137,9 @@ private slots:
         container_.putInstance<SessionUser>([] { return std::make_shared<FixedUser>(); }, true);
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port_);
         container_.lazyPut<ApiService>(
-            [this, base] { return std::make_shared<ApiService>(container_, *scheduler_, base); },
+            [this, base] {
+                return std::make_shared<ApiService>(container_, container_.find<Scheduler>(), base);
+            },
             true);
     }
 

@@ -63,7 +63,7 @@ struct Session {
         auto& c = h.container;
         c.lazyPut<ApiService>(
             [&c] {
-                return std::make_shared<ApiService>(c, *c.find<Scheduler>(),
+                return std::make_shared<ApiService>(c, c.find<Scheduler>(),
                                                     c.find<AppConfig>()->value("API_URL"));
             },
             true);

@@ -1,6 +1,7 @@
 #include "modules/auth/controllers/auth_controller.h"
 
 #include <QDebug>
+#include <utility>
 
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
@@ -69,6 +70,7 @@ void AuthController::toastError(const QString& message) {
 // whichever stage ends the flow.
 QCoro::Task<void> AuthController::login(QString email, QString password) {
     setLoading(true);
+    sessionLostWhileSigningIn_ = false;
     auto waiting = whenOpen(
         attempt([repository = repository_, email, password] {
             return repository->login(email, password);
@@ -99,6 +101,7 @@ QCoro::Task<void> AuthController::tokenConfigured(const Attempt<void>& token) {
         // The same loads as at start-up: the devices, then the geofences the home map draws.
         devices = container_.find<DevicesController>();
         watchSession(*devices);
+        signInStore_ = devices;
     } catch (const AppException& e) {
         loginFailed(e);
         co_return;
@@ -133,11 +136,19 @@ QCoro::Task<void> AuthController::devicesLoaded(Attempt<bool> loaded) {
 }
 
 void AuthController::loginEnded(bool loaded) {
+    if (std::exchange(sessionLostWhileSigningIn_, false)) {
+        signInStore_.reset();
+        setLoading(false);
+        endLostSession();
+        return;
+    }
     try {
         if (loaded) {
+            signInStore_.reset();
             setLoggedIn(true);
             container_.find<Navigator>()->offAllNamed(QStringLiteral("/home"));
         } else {
+            stopSignInLoad();
             toastError(QStringLiteral("No se pudieron cargar los dispositivos"));
         }
     } catch (const AppException& e) {
@@ -147,7 +158,13 @@ void AuthController::loginEnded(bool loaded) {
     setLoading(false);
 }
 
+void AuthController::stopSignInLoad() {
+    // A sign-in that does not reach the home screen leaves no load of positions running.
+    if (const auto devices = std::exchange(signInStore_, {}).lock()) devices->stopPositionLoad();
+}
+
 void AuthController::loginFailed(const AppException& e) {
+    stopSignInLoad();
     qWarning().noquote() << e.toString();
     toastError(QStringLiteral("Login fallido: ") + e.toString());
     setLoading(false);
@@ -179,7 +196,17 @@ void AuthController::watchSession(DevicesController& devices) {
 }
 
 void AuthController::sessionLost() {
-    if (isClosed() || !loggedIn_ || isLoading_) return;
+    if (isClosed()) return;
+    if (isLoading_) {
+        // Still signing in (the geofences): the sign-in ends with the notice instead of the
+        // home screen. A sign-out on its way needs nothing more.
+        if (!loggedIn_) sessionLostWhileSigningIn_ = true;
+        return;
+    }
+    if (loggedIn_) endLostSession();
+}
+
+void AuthController::endLostSession() {
     toastError(QStringLiteral("La sesión ya no es válida: inicia sesión de nuevo"));
     logout();
 }

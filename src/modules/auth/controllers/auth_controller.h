@@ -89,6 +89,9 @@ private:
     // (its load of positions got a 401): the sign-out then runs here, with a notice.
     void watchSession(DevicesController& devices);
     void sessionLost();
+    // The notice, then the sign-out.
+    void endLostSession();
+    void stopSignInLoad();
     void passwordUpdated(Attempt<std::optional<UserModel>> reply);
 
     void setUser(UserModel user);
@@ -102,6 +105,8 @@ private:
     bool showPassword_ = false;
     bool isLoading_ = false;
     bool loggedIn_ = false;
+    bool sessionLostWhileSigningIn_ = false;
+    std::weak_ptr<DevicesController> signInStore_;  // the store a sign-in under way loads
     QString newPassword_;
     QString confirmPassword_;
 };
