@@ -12,7 +12,11 @@
 
 WebSocketController::WebSocketController(ServiceContainer& container)
     : container_(container),
-      service_(std::make_unique<WebSocketService>(*container.find<Scheduler>())) {}
+      service_(std::make_unique<WebSocketService>(*container.find<Scheduler>())),
+      messages_(std::make_unique<LiveMessageQueue>([&container]() {
+          return container.isRegistered<DevicesController>() ? container.find<DevicesController>()
+                                                             : std::shared_ptr<DevicesController>();
+      })) {}
 
 WebSocketController::~WebSocketController() = default;
 
@@ -22,6 +26,7 @@ void WebSocketController::onInit() {
 
 void WebSocketController::onClose() {
     QObject::disconnect(subscription_);
+    messages_.reset();
     monitor_.reset();
     service_->dispose();
 }
@@ -72,22 +77,5 @@ void WebSocketController::_resubscribeToStream() {
 }
 
 void WebSocketController::handleMessage(const QString& text) {
-    try {
-        auto devices = container_.find<DevicesController>();
-        SocketModel model = SocketModel::fromText(text.toUtf8());
-        if (model.devices) devices->updateDevices(std::move(*model.devices));
-        if (model.positions) devices->updatePositions(std::move(*model.positions));
-        if (model.events) {
-            const auto events = *model.events;
-            devices->updateEvents(std::move(*model.events));
-            for (const auto& event : events) {
-                qInfo().noquote() << QStringLiteral("Evento: ") + event.type +
-                                         QStringLiteral(" en dispositivo ") +
-                                         QString::number(event.deviceId);
-            }
-        }
-    } catch (const AppException& e) {
-        qWarning().noquote() << QStringLiteral("Mensaje del canal en vivo ignorado: ") +
-                                    e.message();
-    }
+    if (messages_) messages_->push(text.toUtf8());
 }

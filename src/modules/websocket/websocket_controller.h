@@ -7,6 +7,7 @@
 
 #include "core/container/controller.h"
 #include "core/services/websocket_service.h"
+#include "modules/websocket/live_message_queue.h"
 
 class ServiceContainer;
 
@@ -27,8 +28,12 @@ public:
     bool isConnected() const { return isConnected_; }
     WebSocketService& service() { return *service_; }
 
-    // Reads one message and merges it; an unreadable message changes nothing.
+    // Reads one message and merges it, in order after those before it (a large one is read
+    // aside and merged over a few turns: LiveMessageQueue); an unreadable message changes
+    // nothing.
     void handleMessage(const QString& text);
+    // No message waits to be read or merged.
+    bool messagesIdle() const { return !messages_ || messages_->idle(); }
 
 signals:
     void isConnectedChanged();
@@ -47,5 +52,6 @@ private:
     std::unique_ptr<WebSocketService> service_;
     QMetaObject::Connection subscription_;
     std::unique_ptr<SchedulerTimer> monitor_;
+    std::unique_ptr<LiveMessageQueue> messages_;  // gone with onClose: nothing merges after it
     bool isConnected_ = false;
 };
