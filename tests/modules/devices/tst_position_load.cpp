@@ -100,6 +100,16 @@ private:
         QVERIFY(store_->positionsLoading());
     }
 
+    // Answers the oldest waiting requests one by one, each merged before the next.
+    void answerTheFirst(int count) {
+        for (int i = 1; i <= count; ++i) {
+            QTRY_VERIFY(!server_->waiting().isEmpty());
+            QVERIFY(server_->answer(server_->waiting().first()));
+            QTRY_COMPARE(store_->positionsLoaded(), i);
+        }
+        QTRY_COMPARE(store_->positions().size(), count);
+    }
+
     // The live channel's position of the device, at `fix`.
     void live(qint64 device, const QDateTime& fix) {
         store_->updatePositions({PositionModel::fromJson(
@@ -320,12 +330,7 @@ private slots:
         QFETCH(Stop, stop);
         startLoad(30);
         QTRY_COMPARE(started_, kWindow);
-        for (int i = 1; i <= 3; ++i) {
-            QTRY_VERIFY(!server_->waiting().isEmpty());
-            QVERIFY(server_->answer(server_->waiting().first()));
-            QTRY_COMPARE(store_->positionsLoaded(), i);
-        }
-        QTRY_COMPARE(store_->positions().size(), 3);
+        answerTheFirst(3);
         // Every request out has been sent, and some wait at the server.
         QTRY_COMPARE(started_ - store_->positionsLoaded(), kWindow);
         QTRY_VERIFY(server_->waiting().size() > 2);
@@ -393,12 +398,7 @@ private slots:
     void aNewListStartsTheLoadAfresh() {
         startLoad(20);
         QTRY_COMPARE(started_, kWindow);
-        for (int i = 1; i <= 3; ++i) {
-            QTRY_VERIFY(!server_->waiting().isEmpty());
-            QVERIFY(server_->answer(server_->waiting().first()));
-            QTRY_COMPARE(store_->positionsLoaded(), i);
-        }
-        QTRY_COMPARE(store_->positions().size(), 3);
+        answerTheFirst(3);
         QTRY_COMPARE(started_ - store_->positionsLoaded(), kWindow);
         // Requests of devices 6 to 20 wait at the server: they are not in the next list.
         const auto ofTheEarlierList = [this] {
