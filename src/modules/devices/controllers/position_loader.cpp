@@ -91,6 +91,7 @@ void PositionLoader::stop() {
     const bool wasRunning = !load->stopped && !load->finished;
     load->stopped = true;
     load->owner = nullptr;
+    load->needed = nullptr;  // it asks the loader's owner, which may go now
     load->pending.clear();
     load->cancel->cancel();
     if (wasRunning) emit progressed();
