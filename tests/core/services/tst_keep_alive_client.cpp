@@ -1,3 +1,9 @@
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -177,6 +183,56 @@ private slots:
         QCOMPARE(client.connectionCount(), KeepAliveClient::kConnections - 1);
         QCOMPARE(server.requests.size(), std::size_t(KeepAliveClient::kConnections));
         for (const auto& exchange : all) client.abort(exchange, QStringLiteral("Cancelled"));
+    }
+
+    // Over TLS: a server whose certificate the client trusts is read; one it does not trust
+    // is refused, never read past its error. The fixtures are a self-signed pair made for this
+    // test alone (127.0.0.1), with no use outside it.
+    void tlsPeersAreVerified() {
+        if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+        QFile certFile(QFINDTESTDATA("fixtures/localhost-cert.pem"));
+        QFile keyFile(QFINDTESTDATA("fixtures/localhost-key.pem"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(&certFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+        QSslServer server;
+        QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+        serving.setLocalCertificate(certificate);
+        serving.setPrivateKey(key);
+        serving.setPeerVerifyMode(QSslSocket::VerifyNone);  // the server asks no certificate
+        server.setSslConfiguration(serving);
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret");
+                });
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const QUrl url(
+            QStringLiteral("https://127.0.0.1:%1/api/positions?id=1").arg(server.serverPort()));
+        QVERIFY(KeepAliveClient::serves(url));
+
+        KeepAliveClient untrusting(url);
+        auto refused = untrusting.get(url, {});
+        QTRY_VERIFY(refused->done);
+        QVERIFY(!refused->response.statusCode);
+        QVERIFY(!refused->unsupported);
+        QVERIFY(refused->response.bodyBytes.isEmpty());
+        QVERIFY(!refused->response.statusText.isEmpty());
+
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        KeepAliveClient client(url);
+        auto answered = client.get(url, {});
+        QTRY_VERIFY(answered->done);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QCOMPARE(answered->response.statusCode, std::optional<int>(200));
+        QCOMPARE(answered->response.bodyBytes, QByteArray("secret"));
     }
 
     void servesPlainHttpAndHttpsOnly() {
