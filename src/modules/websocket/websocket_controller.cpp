@@ -6,7 +6,6 @@
 #include "core/container/service_container.h"
 #include "core/services/secure_store.h"
 #include "data/errors/app_exception.h"
-#include "data/models/socket_model.h"
 #include "data/utils/websocket_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
 

@@ -137,10 +137,7 @@ QCoro::Task<bool> HomeMapController::centerToDevice(PositionModel position, doub
 }
 
 void HomeMapController::setMarker(const DeviceModel& device, const PositionModel& position) {
-    markers_->set(getMarker(device, position));
-    if (trailTimer_ && device.id == trailDeviceId_)
-        trail_->add(QGeoCoordinate(position.latitude, position.longitude),
-                    scheduler_->nowMSecsSinceEpoch());
+    setMarkers({getMarker(device, position)});
 }
 
 void HomeMapController::setMarkers(std::vector<DeviceMarker> markers) {
