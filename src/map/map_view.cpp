@@ -375,6 +375,7 @@ void MapView::dragTo(QPointF pos, quint64 timestamp) {
     if (!dragging_ && QLineF(pos, pressPos_).length() > kTapSlop) {
         dragging_ = true;
         cancelLongPress();
+        if (drag_->isEnabled()) emit dragStarted();
     }
     drag_->move(pos, timestamp, dragging_);
 }

@@ -149,6 +149,8 @@ signals:
     void longPressed(QPointF position, QGeoCoordinate coordinate);
     // completed is false when another move, a gesture or the view's end interrupted it.
     void moveFinished(int id, bool completed);
+    // The user began to drag the map (a press moved past the tap slop with drag on).
+    void dragStarted();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;

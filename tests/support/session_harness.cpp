@@ -7,6 +7,7 @@
 #include "core/services/toast_service.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
+#include "ui/view_settings.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -40,6 +41,13 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
     auto notifications = container.putInstance<LocalNotifications>(
         [] { return std::make_shared<LocalNotifications>(); }, true);
     notifications->initializeLocalNotificaitons(QStringLiteral("Velmo"));
+    // The arrangement of the screens, in a file of this harness's own: the tests of one run
+    // share a home directory.
+    viewSettings = container.putInstance<ViewSettings>(
+        [this] {
+            return std::make_shared<ViewSettings>(settingsDir.filePath(QStringLiteral("view.ini")));
+        },
+        true);
     if (screens) {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         engine = std::make_unique<QQmlEngine>();

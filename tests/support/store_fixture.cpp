@@ -38,7 +38,8 @@ StoreFixture::StoreFixture(bool notifications) : scheduler_(std::make_shared<Man
     container_.putInstance<DevicesController>([s = store_] { return s; }, true);
     store_->deviceList()->setClock([s = scheduler_] { return s->now(); });
     for (QAbstractItemModel* model :
-         {static_cast<QAbstractItemModel*>(store_->deviceList()), store_->filteredDeviceList()}) {
+         {static_cast<QAbstractItemModel*>(store_->deviceList()), store_->filteredDeviceList(),
+          static_cast<QAbstractItemModel*>(store_->fleetTree())}) {
         testers_.push_back(std::make_unique<QAbstractItemModelTester>(
             model, QAbstractItemModelTester::FailureReportingMode::Fatal));
     }

@@ -26,4 +26,5 @@ Button {
         font: control.font
         color: Theme.onPrimary
     }
+    FocusRing {}
 }

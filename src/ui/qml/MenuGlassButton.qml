@@ -45,6 +45,8 @@ RowLayout {
             color: Material.theme === Material.Dark ? Material.color(Material.Indigo, Material.Shade200)
                                                     : Material.primary
         }
+        Accessible.name: root.label
         onClicked: root.activated()
+        FocusRing { radius: width / 2 }
     }
 }

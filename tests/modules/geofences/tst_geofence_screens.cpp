@@ -202,6 +202,15 @@ class TestGeofenceScreens : public QObject {
     }
     // Opens the editor from the list: on the card named `name`, or from the add action.
     void openEditor(const QString& name = {}) {
+        // The card in view first: the list may be longer than the window.
+        const auto& all = store()->geofences();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].name != name) continue;
+            if (QQuickItem* list = item("geofenceList"))
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(i)),
+                                          Q_ARG(int, 4 /* ListView.Contain */));
+            frame();
+        }
         QQuickItem* target = nullptr;
         QTRY_VERIFY2((target = name.isEmpty() ? item("addGeofence") : cardNamed(name)),
                      qPrintable(name));
@@ -559,11 +568,15 @@ private slots:
         QCOMPARE(points().size(), 3);
         QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Patio sur"));
         // Fitted 50 ms after the map was ready, with 50 px around the points in the part of
-        // the map above the form, so that every vertex can be reached.
+        // the map the form leaves free, so that every vertex can be reached. At the window's
+        // 1280 px the form stands beside the map (the console's split); in the compact view it
+        // lies over the map's bottom.
         QQuickItem* panel = item("geofencePanel");
         QVERIFY(panel);
-        const double formTop = panel->mapToItem(map(), QPointF(0, 0)).y();
-        QVERIFY2(formTop < map()->height() - 100, qPrintable(QString::number(formTop)));
+        const QPointF formCorner = panel->mapToItem(map(), QPointF(0, 0));
+        QCOMPARE(formCorner.x(), map()->width());
+        QCOMPARE(formCorner.y(), 0.0);
+        const double formTop = map()->height();
         double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
         for (const QGeoCoordinate& p : points()) {
             const QPointF s = map()->coordinateToScreen(p);

@@ -38,6 +38,9 @@ GeofencesControllers::GeofencesControllers(ServiceContainer& container)
     connect(this, &GeofencesControllers::geofencesChanged, list_, &GeofenceListModel::reset);
     connect(this, &GeofencesControllers::deviceGeofencesChanged, list_,
             &GeofenceListModel::linksChanged);
+    // "En la geocerca": the devices' latest positions say which geofences hold them.
+    if (container.isRegistered<DevicesController>())
+        list_->setDevices(container.find<DevicesController>().get());
 }
 
 GeofencesControllers::~GeofencesControllers() = default;

@@ -21,6 +21,11 @@ Page {
     required property GeofencesMapController geofencesMapController
     required property BaseMapController baseMapController
     required property ToastService toastService
+    required property ViewSettings viewSettings
+
+    // The console's split: the form docked at the right of the map instead of below over it.
+    readonly property bool split: !page.viewSettings.compactView
+                                  && page.width >= page.viewSettings.consoleMinWidth
 
     GeofencePageState {
         id: state
@@ -34,7 +39,13 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton {
+                objectName: "backButton"
+                text: "\u2190"
+                Accessible.name: "Volver"
+                onClicked: page.navigator.back()
+                FocusRing {}
+            }
             Label {
                 objectName: "editorTitle"
                 text: state.title
@@ -48,7 +59,10 @@ Page {
     BaseMapWidget {
         id: map
         objectName: "geofenceMap"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: page.split ? panel.left : parent.right
         baseMapController: page.baseMapController
         // The camera of this opening (none once the controller was disposed).
         mapController: page.geofencesMapController ? page.geofencesMapController.mapController
@@ -102,7 +116,7 @@ Page {
     Pane {
         objectName: "notEditable"
         visible: !state.canSave
-        anchors.centerIn: parent
+        anchors.centerIn: map
         width: Math.min(page.width - 48, 420)
         Material.elevation: 6
         padding: 20
@@ -123,22 +137,27 @@ Page {
     Binding {
         target: page.geofencesMapController
         property: "coveredBottom"
-        value: panel.height
+        value: page.split ? 0 : panel.height
         when: page.geofencesMapController !== null
     }
 
     ShadowCard {
         id: panel
         objectName: "geofencePanel"
-        anchors.left: parent.left
+        // Split: a column of the page's height at the right. Otherwise a sheet at the bottom,
+        // over the map.
+        anchors.left: page.split ? undefined : parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: Math.min(form.implicitHeight + 48, page.height * 0.6)
-        elevation: 8
-        radius: 20
+        anchors.top: page.split ? parent.top : undefined
+        width: page.split ? 360 : undefined
+        height: page.split ? undefined : Math.min(form.implicitHeight + 48, page.height * 0.6)
+        elevation: page.split ? 2 : 8
+        radius: page.split ? 0 : 20
         color: Material.dialogColor
         // Only the top corners are rounded.
         Rectangle {
+            visible: !page.split
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

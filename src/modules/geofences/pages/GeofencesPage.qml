@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Core
+import Velmo.Devices
 import Velmo.Ui
 import Velmo.Geofences
 
@@ -15,16 +16,25 @@ Page {
 
     required property Navigator navigator
     required property GeofencesControllers geofencesController
+    required property DevicesController devicesController
 
     Component.onCompleted: page.geofencesController.reload()
 
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton {
+                objectName: "backButton"
+                text: "\u2190"
+                Accessible.name: "Volver"
+                onClicked: page.navigator.back()
+                FocusRing {}
+            }
             Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
             ToolButton {
                 objectName: "addGeofence"
+                Accessible.name: "Nueva geocerca"
+                FocusRing {}
                 contentItem: MaterialIcon { name: "add"; size: 26; color: Theme.onPrimary }
                 onClicked: {
                     page.geofencesController.selectGeofence(-1)
@@ -62,17 +72,37 @@ Page {
         clip: true
         model: page.geofencesController.list
         delegate: ListRow {
+            id: card
             required property var model
             width: ListView.view.width
             objectName: "geofenceCard"
             icon: "category"
             title: model.name
             subtitle: model.subtitle
+            // "En la geocerca": the units whose latest position is inside it.
+            detail: model.unitsInsideText
             onClicked: {
                 page.geofencesController.selectGeofence(model.geofenceId)
                 page.navigator.toNamed("/geofence")
             }
-            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
+            RowLayout {
+                spacing: Theme.spacingTiny
+                Button {
+                    objectName: "showUnitsInside"
+                    visible: card.model.unitsInside > 0
+                    flat: true
+                    text: card.model.unitsInside === 1 ? "Ver 1 unidad" : "Ver " + card.model.unitsInside + " unidades"
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: "Ver en la flota las unidades en la geocerca " + card.model.name
+                    // The fleet shows only the units inside it, back on the home screen.
+                    onClicked: {
+                        page.devicesController.fleetTree.setGeofenceFilter(card.model.geofenceId, card.model.name)
+                        page.navigator.back()
+                    }
+                    FocusRing {}
+                }
+                MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
+            }
         }
     }
 }

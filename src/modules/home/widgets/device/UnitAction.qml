@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmo.Ui
+
+// One action of the unit's panel: an outlined button with its symbol and text.
+Button {
+    id: action
+
+    property string iconName
+
+    Layout.fillWidth: true
+    flat: true
+    font.pixelSize: Theme.textBodySmall
+    font.capitalization: Font.MixedCase
+    leftPadding: Theme.spacingSmall
+    rightPadding: Theme.spacingSmall
+    background: Rectangle {
+        implicitHeight: 40
+        radius: 8
+        readonly property color ink: action.Material.foreground
+        color: action.down ? Qt.rgba(ink.r, ink.g, ink.b, 0.12)
+             : action.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.06) : "transparent"
+        border.width: 1
+        border.color: action.Material.dividerColor
+    }
+    contentItem: ButtonLabel {
+        icon: action.iconName
+        text: action.text
+        font: action.font
+        color: action.Material.foreground
+    }
+    FocusRing {}
+}
