@@ -26,5 +26,5 @@ Button {
         font: control.font
         color: Theme.onPrimary
     }
-    FocusRing {}
+    FocusRing { shown: control.visualFocus }
 }

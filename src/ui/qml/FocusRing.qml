@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // The keyboard's focus mark, the same on every control: a 2 px ring just outside its parent
@@ -8,9 +7,8 @@ import QtQuick.Controls.Material
 Rectangle {
     id: ring
 
-    readonly property Control control: ring.parent as Control
-    // Whether the mark shows; its control's visualFocus unless told otherwise.
-    property bool shown: ring.control !== null && ring.control.visualFocus
+    // Whether the mark shows: the control's visualFocus, as a rule.
+    required property bool shown
     property real gap: 2
 
     anchors.fill: parent

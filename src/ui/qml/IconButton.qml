@@ -24,5 +24,5 @@ ToolButton {
         size: button.iconSize
         color: button.enabled ? button.iconColor : button.Material.hintTextColor
     }
-    FocusRing { radius: width / 2 }
+    FocusRing { shown: button.visualFocus; radius: width / 2 }
 }

@@ -33,6 +33,7 @@ RowLayout {
     }
 
     RoundButton {
+        id: action
         objectName: "menuAction"
         Material.elevation: 3
         Material.background: root.surface
@@ -47,6 +48,6 @@ RowLayout {
         }
         Accessible.name: root.label
         onClicked: root.activated()
-        FocusRing { radius: width / 2 }
+        FocusRing { shown: action.visualFocus; radius: width / 2 }
     }
 }

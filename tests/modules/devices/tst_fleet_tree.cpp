@@ -183,6 +183,12 @@ private slots:
         QCOMPARE(tree.emptyText(), shown.isEmpty()
                                        ? QStringLiteral("Sin resultados para «%1»").arg(search)
                                        : QString());
+        // Typing on: the empty list's text follows the search.
+        QSignalSpy content(&tree, &FleetTreeModel::contentChanged);
+        tree.setSearchText(search + QStringLiteral("zz"));
+        rows(tree);
+        QCOMPARE(tree.emptyText(), QStringLiteral("Sin resultados para «%1zz»").arg(search));
+        QCOMPARE(content.count(), 1);
         tree.clearSearch();
         QCOMPARE(rows(tree).size(), 12);
         // Rows come and go by insertions and removals: the view keeps its delegates.

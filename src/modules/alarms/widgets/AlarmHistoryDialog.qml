@@ -23,11 +23,12 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            id: closeButton
             objectName: "historyCloseButton"
             text: "Cerrar"
             flat: true
             onClicked: dialog.close()
-            FocusRing {}
+            FocusRing { shown: closeButton.visualFocus }
         }
     }
 

@@ -65,100 +65,109 @@ ShadowCard {
             }
         }
 
-        ListView {
+        // The rows, newest first; the expanded strip scrolls past six of them.
+        Flickable {
             id: rows
             objectName: "alarmRows"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(strip.shownRows, strip.alarmDesk.count, 6)
-                                    * (strip.rowHeight + spacing)
+                                    * (strip.rowHeight + rowColumn.spacing)
             clip: true
             interactive: strip.expanded && strip.alarmDesk.count > 6
-            spacing: 2
+            contentWidth: width
+            contentHeight: rowColumn.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            model: strip.alarmDesk.alarms
             ScrollBar.vertical: ScrollBar { visible: rows.interactive }
 
-            delegate: AbstractButton {
-                id: alarmRow
-                objectName: "alarmRow"
+            Column {
+                id: rowColumn
+                width: rows.width
+                spacing: 2
+                Repeater {
+                    model: strip.alarmDesk.alarms
+                    delegate: AbstractButton {
+                        id: alarmRow
+                        objectName: "alarmRow"
 
-                required property int index
-                required property string deviceName
-                required property string alarmText
-                required property string ageText
-                required property string placeText
-                required property string accessibleText
+                        required property int index
+                        required property string deviceName
+                        required property string alarmText
+                        required property string ageText
+                        required property string placeText
+                        required property string accessibleText
 
-                visible: alarmRow.index < strip.shownRows
-                width: ListView.view.width
-                height: visible ? strip.rowHeight : 0
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
-                Accessible.role: Accessible.Button
-                Accessible.name: "Ir a la alarma: " + alarmRow.accessibleText
-                onClicked: strip.alarmDesk.showAlarm(alarmRow.index)
+                        visible: alarmRow.index < strip.shownRows
+                        width: rowColumn.width
+                        height: strip.rowHeight
+                        focusPolicy: Qt.StrongFocus
+                        hoverEnabled: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Ir a la alarma: " + alarmRow.accessibleText
+                        onClicked: strip.alarmDesk.showAlarm(alarmRow.index)
 
-                background: Rectangle {
-                    radius: 6
-                    readonly property color ink: alarmRow.Material.foreground
-                    color: alarmRow.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.07) : "transparent"
-                }
-                FocusRing { gap: 0; radius: 6 }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        background: Rectangle {
+                            radius: 6
+                            readonly property color ink: alarmRow.Material.foreground
+                            color: alarmRow.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.07) : "transparent"
+                        }
+                        FocusRing { shown: alarmRow.visualFocus; gap: 0; radius: 6 }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-                contentItem: RowLayout {
-                    spacing: Theme.spacingMedium
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 0
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: Theme.spacingSmall
-                            Label {
-                                objectName: "alarmDevice"
-                                Layout.maximumWidth: 200
-                                text: alarmRow.deviceName
-                                font.weight: Font.Bold
-                                elide: Text.ElideRight
-                            }
-                            Label {
-                                objectName: "alarmText"
+                        contentItem: RowLayout {
+                            spacing: Theme.spacingMedium
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: alarmRow.alarmText
-                                elide: Text.ElideRight
+                                spacing: 0
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: Theme.spacingSmall
+                                    Label {
+                                        objectName: "alarmDevice"
+                                        Layout.maximumWidth: 200
+                                        text: alarmRow.deviceName
+                                        font.weight: Font.Bold
+                                        elide: Text.ElideRight
+                                    }
+                                    Label {
+                                        objectName: "alarmText"
+                                        Layout.fillWidth: true
+                                        text: alarmRow.alarmText
+                                        elide: Text.ElideRight
+                                    }
+                                    Label {
+                                        objectName: "alarmAge"
+                                        text: alarmRow.ageText
+                                        font.pixelSize: Theme.textCaption
+                                        color: strip.Material.hintTextColor
+                                    }
+                                }
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: Theme.spacingTiny
+                                    MaterialIcon { name: "place"; size: 14; color: strip.Material.hintTextColor }
+                                    Label {
+                                        objectName: "alarmPlace"
+                                        Layout.fillWidth: true
+                                        text: alarmRow.placeText
+                                        font.pixelSize: Theme.textCaption
+                                        color: strip.Material.hintTextColor
+                                        elide: Text.ElideRight
+                                    }
+                                }
                             }
-                            Label {
-                                objectName: "alarmAge"
-                                text: alarmRow.ageText
-                                font.pixelSize: Theme.textCaption
-                                color: strip.Material.hintTextColor
+                            FilledButton {
+                                objectName: "answerButton"
+                                text: "Atender"
+                                fill: Theme.red
+                                font.pixelSize: Theme.textBodySmall
+                                topPadding: Theme.spacingSmall
+                                bottomPadding: Theme.spacingSmall
+                                leftPadding: Theme.spacing
+                                rightPadding: Theme.spacing
+                                Accessible.name: "Atender la alarma de " + alarmRow.deviceName
+                                onClicked: strip.alarmDesk.answer(alarmRow.index)
                             }
                         }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: Theme.spacingTiny
-                            MaterialIcon { name: "place"; size: 14; color: strip.Material.hintTextColor }
-                            Label {
-                                objectName: "alarmPlace"
-                                Layout.fillWidth: true
-                                text: alarmRow.placeText
-                                font.pixelSize: Theme.textCaption
-                                color: strip.Material.hintTextColor
-                                elide: Text.ElideRight
-                            }
-                        }
-                    }
-                    FilledButton {
-                        objectName: "answerButton"
-                        text: "Atender"
-                        fill: Theme.red
-                        font.pixelSize: Theme.textBodySmall
-                        topPadding: Theme.spacingSmall
-                        bottomPadding: Theme.spacingSmall
-                        leftPadding: Theme.spacing
-                        rightPadding: Theme.spacing
-                        Accessible.name: "Atender la alarma de " + alarmRow.deviceName
-                        onClicked: strip.alarmDesk.answer(alarmRow.index)
                     }
                 }
             }
@@ -181,7 +190,7 @@ ShadowCard {
                                             : "Ver todas las alarmas sin atender: y "
                                               + (strip.alarmDesk.count - 3) + " más"
             onClicked: strip.moreRequested()
-            FocusRing {}
+            FocusRing { shown: more.visualFocus }
         }
     }
 }

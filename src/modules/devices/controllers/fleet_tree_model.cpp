@@ -187,6 +187,11 @@ void FleetTreeModel::setGeofenceFilter(qint64 geofenceId, const QString& name) {
     markDirty();
 }
 
+void FleetTreeModel::showGeofenceUnits(qint64 geofenceId, const QString& name) {
+    clearSearch();
+    setGeofenceFilter(geofenceId, name);
+}
+
 void FleetTreeModel::clearGeofenceFilter() {
     if (!geofenceFilter_) return;
     geofenceFilter_.reset();
@@ -361,10 +366,13 @@ void FleetTreeModel::markDirty() {
 void FleetTreeModel::flush() {
     if (!dirty_) return;
     dirty_ = false;
-    const QString emptyBefore = emptyText();
-    const int shownBefore = shownDevices_;
     apply(build());
-    if (emptyBefore != emptyText() || shownBefore != shownDevices_) emit contentChanged();
+    // The texts as last told: the search text is already the new one before the rows follow.
+    const QString empty = emptyText();
+    if (empty == toldEmpty_ && shownDevices_ == toldShown_) return;
+    toldEmpty_ = empty;
+    toldShown_ = shownDevices_;
+    emit contentChanged();
 }
 
 std::vector<FleetTreeModel::Row> FleetTreeModel::build() {

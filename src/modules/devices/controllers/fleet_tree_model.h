@@ -92,6 +92,8 @@ public:
     // Shows only the devices whose latest position is inside the geofence.
     Q_INVOKABLE void setGeofenceFilter(qint64 geofenceId, const QString& name);
     Q_INVOKABLE void clearGeofenceFilter();
+    // The geofence list's "Ver ... unidades": the geofence's units, whatever was searched.
+    Q_INVOKABLE void showGeofenceUnits(qint64 geofenceId, const QString& name);
     bool hasGeofenceFilter() const { return geofenceFilter_.has_value(); }
     QString geofenceFilterText() const;
 
@@ -191,6 +193,8 @@ private:
     mutable std::unordered_map<qint64, DeviceKeys> keys_;
     QCollator collator_;
     int shownDevices_ = 0;
+    QString toldEmpty_ = QStringLiteral("Sin unidades");
+    int toldShown_ = 0;
     qint64 currentKey_ = 0;  // 0: none
     qint64 selectedId_ = 0;
     bool dirty_ = false;

@@ -40,11 +40,12 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                id: backButton
                 objectName: "backButton"
                 text: "\u2190"
                 Accessible.name: "Volver"
                 onClicked: page.navigator.back()
-                FocusRing {}
+                FocusRing { shown: backButton.visualFocus }
             }
             Label {
                 objectName: "editorTitle"

@@ -24,17 +24,19 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                id: backButton
                 objectName: "backButton"
                 text: "\u2190"
                 Accessible.name: "Volver"
                 onClicked: page.navigator.back()
-                FocusRing {}
+                FocusRing { shown: backButton.visualFocus }
             }
             Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
             ToolButton {
+                id: addButton
                 objectName: "addGeofence"
                 Accessible.name: "Nueva geocerca"
-                FocusRing {}
+                FocusRing { shown: addButton.visualFocus }
                 contentItem: MaterialIcon { name: "add"; size: 26; color: Theme.onPrimary }
                 onClicked: {
                     page.geofencesController.selectGeofence(-1)
@@ -88,6 +90,7 @@ Page {
             RowLayout {
                 spacing: Theme.spacingTiny
                 Button {
+                    id: showUnits
                     objectName: "showUnitsInside"
                     visible: card.model.unitsInside > 0
                     flat: true
@@ -96,10 +99,10 @@ Page {
                     Accessible.name: "Ver en la flota las unidades en la geocerca " + card.model.name
                     // The fleet shows only the units inside it, back on the home screen.
                     onClicked: {
-                        page.devicesController.fleetTree.setGeofenceFilter(card.model.geofenceId, card.model.name)
+                        page.devicesController.fleetTree.showGeofenceUnits(card.model.geofenceId, card.model.name)
                         page.navigator.back()
                     }
-                    FocusRing {}
+                    FocusRing { shown: showUnits.visualFocus }
                 }
                 MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
             }

@@ -119,7 +119,7 @@ Page {
             background: ShadowCard { radius: Theme.radius; elevation: 3 }
             contentItem: MaterialIcon { name: "menu"; size: 30; color: drawerButton.Material.foreground }
             onClicked: drawer.open()
-            FocusRing {}
+            FocusRing { shown: drawerButton.visualFocus }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
 
@@ -196,8 +196,8 @@ Page {
             model: page.homeUiController.changeMapMenu ? 0 : 1
             delegate: MapsButton {
                 objectName: "mapsArea"
-                anchors.top: parent.top
-                anchors.right: parent.right
+                anchors.top: mapArea.top
+                anchors.right: mapArea.right
                 anchors.topMargin: 80
                 anchors.rightMargin: Theme.spacing
                 onPressed: page.homeUiController.changeStatusChangeMapMenu(true)
@@ -207,8 +207,8 @@ Page {
             model: page.homeUiController.changeMapMenu ? 1 : 0
             delegate: MenuChangeMap {
                 objectName: "mapsArea"
-                anchors.top: parent.top
-                anchors.right: parent.right
+                anchors.top: mapArea.top
+                anchors.right: mapArea.right
                 anchors.topMargin: 80
                 anchors.rightMargin: Theme.spacing
                 baseMapController: page.baseMapController
@@ -286,8 +286,8 @@ Page {
                    ? 1 : 0
             delegate: SettingsButton {
                 objectName: "settingsButtonArea"
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
+                anchors.right: mapArea.right
+                anchors.bottom: mapArea.bottom
                 anchors.rightMargin: 20
                 anchors.bottomMargin: Theme.spacingLarge
                 onPressed: page.homeUiController.changeStatusSettingsMenu(true)
@@ -297,10 +297,10 @@ Page {
             model: !page.console && page.menuState === "buttonMore" ? 1 : 0
             delegate: MoreButton {
                 objectName: "moreButtonArea"
-                anchors.right: parent.right
+                anchors.right: mapArea.right
                 anchors.rightMargin: Theme.spacing
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.verticalCenterOffset: parent.height * 0.12
+                anchors.verticalCenter: mapArea.verticalCenter
+                anchors.verticalCenterOffset: mapArea.height * 0.12
                 onPressed: page.homeUiController.changeStatusDeviceOptionsMenu()
             }
         }
@@ -308,9 +308,9 @@ Page {
             model: page.menuState === "settings" ? 1 : 0
             delegate: MenuSettingsWidget {
                 objectName: "settingsMenuArea"
-                anchors.right: parent.right
+                anchors.right: mapArea.right
                 anchors.rightMargin: Theme.spacing
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: mapArea.verticalCenter
                 homeUiController: page.homeUiController
                 navigator: page.navigator
                 alarmSettings: page.alarmDesk.settings
@@ -324,9 +324,9 @@ Page {
             model: !page.console && page.menuState === "deviceOptions" ? 1 : 0
             delegate: OptionsMenu {
                 objectName: "optionsMenuArea"
-                anchors.right: parent.right
+                anchors.right: mapArea.right
                 anchors.rightMargin: Theme.spacing
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: mapArea.verticalCenter
                 devicesController: page.devicesController
                 homeUiController: page.homeUiController
                 homeMapController: page.homeMapController

@@ -29,7 +29,7 @@ Item {
         replayController: root.replayController
     }
 
-    // The column at the right of the split screen.
+    // The column at the right of the split screen: the replay panel, the totals, the values.
     Pane {
         id: dock
         objectName: "replayDock"
@@ -40,30 +40,22 @@ Item {
         width: root.split ? 360 : 0
         padding: 0
         Material.elevation: 2
-        ColumnLayout {
-            id: dockColumn
-            anchors.fill: parent
-            anchors.topMargin: Theme.spacingMedium
-            spacing: Theme.spacingMedium
-        }
     }
 
     ReplayPanelWidget {
+        id: replayPanel
         objectName: "replayPanel"
-        parent: root.split ? dockColumn : root
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 328
-        x: root.split ? 0 : (root.width - width) / 2
-        y: root.split ? 0 : 20
+        anchors.top: parent.top
+        anchors.topMargin: root.split ? Theme.spacingMedium : 20
+        anchors.horizontalCenter: root.split ? dock.horizontalCenter : parent.horizontalCenter
+        width: root.split ? 328 : 280
         replayController: root.replayController
     }
     ShadowCard {
+        id: routeSummary
         objectName: "routeSummary"
-        parent: root.split ? dockColumn : root
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 328
-        x: 12
-        y: 20
+        x: root.split ? dock.x + Theme.spacing : 12
+        y: root.split ? replayPanel.y + replayPanel.height + Theme.spacingMedium : 20
         width: root.split ? 328 : summary.implicitWidth + 24
         height: summary.implicitHeight + 16
         radius: Theme.radius
@@ -84,12 +76,11 @@ Item {
     }
     PositionPanel {
         objectName: "replayPositionPanel"
-        parent: root.split ? dockColumn : root
         docked: root.split
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        anchors.bottom: root.split ? undefined : parent.bottom
-        anchors.horizontalCenter: root.split ? undefined : parent.horizontalCenter
+        x: root.split ? dock.x : (root.width - width) / 2
+        y: root.split ? routeSummary.y + routeSummary.height + Theme.spacingSmall : root.height - height
+        width: root.split ? dock.width : Window.width * 0.9
+        height: root.split ? root.height - y : Window.height * 0.34
         panel: root.replayController.panel
     }
 }

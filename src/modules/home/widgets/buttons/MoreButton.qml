@@ -27,7 +27,7 @@ EntrySlide {
             Label { text: "Más"; font.pixelSize: Theme.textBody; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
         onClicked: root.pressed()
-        FocusRing {}
+        FocusRing { shown: button.visualFocus }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

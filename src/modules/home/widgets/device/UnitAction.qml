@@ -31,5 +31,5 @@ Button {
         font: action.font
         color: action.Material.foreground
     }
-    FocusRing {}
+    FocusRing { shown: action.visualFocus }
 }

@@ -181,7 +181,7 @@ Pane {
             }
             UnitAction {
                 objectName: "unitTrail"
-                iconName: panel.homeMapController.trailEnabled ? "timeline" : "visibility_off"
+                iconName: "timeline"
                 text: panel.homeMapController.trailEnabled ? "Ocultar rastro" : "Rastro"
                 onClicked: panel.homeMapController.toggleTrail()
             }

@@ -24,7 +24,7 @@ AbstractButton {
     ToolTip.delay: 600
     ToolTip.text: "Eventos recientes"
     background: ShadowCard { radius: Theme.radius; elevation: 3 }
-    FocusRing {}
+    FocusRing { shown: root.visualFocus }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     MaterialIcon {

@@ -36,7 +36,7 @@ AbstractButton {
             color: Theme.red
         }
     }
-    FocusRing { gap: -2; radius: 4 }
+    FocusRing { shown: row.visualFocus; gap: -2; radius: 4 }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     contentItem: RowLayout {

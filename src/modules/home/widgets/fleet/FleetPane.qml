@@ -103,18 +103,20 @@ Pane {
             Layout.fillWidth: true
             currentIndex: pane.alarmView ? 1 : 0
             TabButton {
+                id: fleetTab
                 objectName: "fleetTab"
                 text: "Unidades (" + pane.tree.shownDevices + ")"
                 font.capitalization: Font.MixedCase
                 onClicked: pane.consoleController.showFleet()
-                FocusRing { gap: -2; radius: 2 }
+                FocusRing { shown: fleetTab.visualFocus; gap: -2; radius: 2 }
             }
             TabButton {
+                id: alarmsTab
                 objectName: "alarmsTab"
                 text: "Alarmas (" + pane.alarmDesk.count + ")"
                 font.capitalization: Font.MixedCase
                 onClicked: pane.consoleController.showAlarmQueue()
-                FocusRing { gap: -2; radius: 2 }
+                FocusRing { shown: alarmsTab.visualFocus; gap: -2; radius: 2 }
             }
         }
 
@@ -132,7 +134,10 @@ Pane {
                 Layout.leftMargin: Theme.spacingMedium
                 Layout.rightMargin: Theme.spacingMedium
                 Layout.topMargin: Theme.spacingSmall
-                placeholderText: "Buscar: nombre, IMEI, teléfono, contacto o modelo"
+                placeholderText: "Buscar unidad, IMEI, teléfono…"
+                ToolTip.visible: search.hovered && search.text === ""
+                ToolTip.delay: 800
+                ToolTip.text: "Busca por nombre, IMEI, teléfono, contacto o modelo"
                 Accessible.name: "Buscar unidades por nombre, IMEI, teléfono, contacto o modelo"
                 leftPadding: 40
                 rightPadding: clearSearch.visible ? 40 : 12
@@ -179,7 +184,8 @@ Pane {
                 Layout.leftMargin: Theme.spacingMedium
                 Layout.rightMargin: Theme.spacingMedium
                 spacing: Theme.spacingSmall
-                visible: stateChip.visible || geofenceChip.visible
+                visible: pane.devicesController.fleetStates.activeRow >= 0
+                         || pane.tree.hasGeofenceFilter
                 FilterChip {
                     id: stateChip
                     objectName: "paneStateFilter"
@@ -210,12 +216,13 @@ Pane {
                     wrapMode: Text.WordWrap
                 }
                 Button {
+                    id: retry
                     objectName: "retryGroups"
                     flat: true
                     text: "Reintentar"
                     font.capitalization: Font.MixedCase
                     onClicked: pane.devicesController.loadGroups()
-                    FocusRing {}
+                    FocusRing { shown: retry.visualFocus }
                 }
             }
 
@@ -280,7 +287,9 @@ Pane {
 
                 // Nothing to list: why, and the way back from a search that finds nothing.
                 ColumnLayout {
-                    anchors.centerIn: parent
+                    anchors.top: parent.top
+                    anchors.topMargin: Theme.spacingLarge
+                    anchors.horizontalCenter: parent.horizontalCenter
                     width: parent.width - 2 * Theme.spacing
                     visible: list.count === 0
                     spacing: Theme.spacingSmall
@@ -293,13 +302,14 @@ Pane {
                         color: pane.Material.hintTextColor
                     }
                     Button {
+                        id: clearNoMatches
                         objectName: "clearNoMatches"
                         visible: pane.tree.noMatches
                         Layout.alignment: Qt.AlignHCenter
                         text: "Borrar la búsqueda"
                         font.capitalization: Font.MixedCase
                         onClicked: pane.tree.clearSearch()
-                        FocusRing {}
+                        FocusRing { shown: clearNoMatches.visualFocus }
                     }
                 }
             }

@@ -34,6 +34,7 @@ Item {
     readonly property color hint: Material.hintTextColor
     readonly property int indent: 14 + row.depth * 18
 
+    objectName: row.isGroup ? "groupRow" : "unitRow"
     height: row.isGroup ? 40 : 54
     Accessible.role: Accessible.ListItem
     Accessible.name: row.accessibleText

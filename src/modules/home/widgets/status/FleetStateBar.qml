@@ -55,9 +55,8 @@ ShadowCard {
                     color: chip.active ? Qt.rgba(accent.r, accent.g, accent.b, 0.22)
                                        : chip.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.08)
                                                       : "transparent"
-                    border.width: chip.visualFocus ? 2 : 0
-                    border.color: chip.Material.accentColor
                 }
+                FocusRing { shown: chip.visualFocus; radius: Theme.radius }
                 contentItem: Row {
                     spacing: 6
                     Rectangle {
