@@ -307,33 +307,52 @@ private slots:
         QCOMPARE(unitRows().size(), int(store()->devices().size()));
     }
 
-    // "Seguir": a moving unit followed at a close zoom stays in the middle of the map as its
-    // positions come; the pans run on the manual clock. A drag of the map ends following.
+    // "Seguir": a followed unit out of the middle 60 % of the map brings the camera after it,
+    // on the manual clock, and its live positions keep it there.
     void followingKeepsAMovingUnitInView() {
         const qint64 id = movingDevice();
         QVERIFY2(id, "no device reported on the move");
         selectInPane(id);
-        map()->setZoom(19.5);
+        map()->setZoom(18);
         frame();
+        const auto unitOnMap = [&] {
+            const PositionModel* p = store()->getPosition(id);
+            return map()->coordinateToScreen(QGeoCoordinate(p->latitude, p->longitude));
+        };
+        const auto inMiddle = [&] {
+            const double w = map()->width();
+            const double h = map()->height();
+            return QRectF(w * 0.2, h * 0.2, w * 0.6, h * 0.6).contains(unitOnMap());
+        };
+        // The camera moved (not dragged) so that the unit stands near the map's right edge.
+        const auto pushAside = [&](QPointF by) {
+            map()->moveTo(map()->screenToCoordinate(
+                              QPointF(map()->width() / 2, map()->height() / 2) - by),
+                          map()->zoom());
+            frame();
+            QVERIFY(!inMiddle());
+        };
+        pushAside(QPointF(map()->width() * 0.4, 0));
         QTest::keyClick(h_->window.get(), Qt::Key_F);
         QVERIFY(home()->following());
         QQuickItem* chip = nullptr;
         QTRY_VERIFY((chip = item("followText")));
         QCOMPARE(chip->property("text").toString(),
                  QStringLiteral("Siguiendo a ") + store()->getDeviceById(id)->name);
-        const auto inMiddle = [&] {
-            const PositionModel* p = store()->getPosition(id);
-            const QPointF at = map()->coordinateToScreen(QGeoCoordinate(p->latitude, p->longitude));
-            const double w = map()->width();
-            const double h = map()->height();
-            return QRectF(w * 0.2, h * 0.2, w * 0.6, h * 0.6).contains(at);
-        };
-        const QGeoCoordinate start = map()->center();
+        h_->advance(std::chrono::milliseconds(HomeMapController::kFollowPanMs + 50));
+        frame();
+        QVERIFY(inMiddle());
+        // Out of the middle again, towards the top: its next position brings the camera. The
+        // server raises an event with a position of the unit now, so that one comes.
+        pushAside(QPointF(0, -map()->height() * 0.4));
+        QCOMPARE(control_
+                     ->sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(id),
+                                {{"type", "deviceMoving"}})
+                     .status,
+                 204);
         int positions = 0;
         bool kept = true;
         qint64 last = store()->getPosition(id)->id;
-        // Its positions as they come, until the camera has come after it: after each the
-        // camera's pan runs to its end, and the unit is in the middle of the map.
         QTest::qWaitFor(
             [&] {
                 const qint64 now = store()->getPosition(id)->id;
@@ -343,11 +362,11 @@ private slots:
                 h_->advance(std::chrono::milliseconds(HomeMapController::kFollowPanMs + 50));
                 frame();
                 kept = kept && inMiddle();
-                return !kept || (positions >= 3 && map()->center().distanceTo(start) > 1);
+                return !kept || positions >= 3;
             },
-            40000);
+            15000);
+        QVERIFY2(positions > 0, "no position of the unit came");
         QVERIFY2(kept, "the unit left the middle of the map");
-        QVERIFY2(map()->center().distanceTo(start) > 1, "the camera never moved");
         // A drag: the dispatcher looks elsewhere.
         const QPoint from = centreOf(map()) + QPoint(0, 120);
         QTest::mousePress(h_->window.get(), Qt::LeftButton, {}, from);
