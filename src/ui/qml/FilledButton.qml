@@ -27,4 +27,6 @@ Button {
         color: Theme.onPrimary
     }
     FocusRing { shown: control.visualFocus }
+    // A screen reader's "activate" (Qt Quick's own buttons do not answer it on this version).
+    Accessible.onPressAction: control.clicked()
 }

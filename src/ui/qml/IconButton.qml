@@ -25,4 +25,6 @@ ToolButton {
         color: button.enabled ? button.iconColor : button.Material.hintTextColor
     }
     FocusRing { shown: button.visualFocus; radius: width / 2 }
+    // A screen reader's "activate" (Qt Quick's own buttons do not answer it on this version).
+    Accessible.onPressAction: button.clicked()
 }

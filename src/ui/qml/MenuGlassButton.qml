@@ -47,6 +47,7 @@ RowLayout {
                                                     : Material.primary
         }
         Accessible.name: root.label
+        Accessible.onPressAction: root.activated()
         onClicked: root.activated()
         FocusRing { shown: action.visualFocus; radius: width / 2 }
     }

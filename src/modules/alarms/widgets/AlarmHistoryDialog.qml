@@ -41,7 +41,7 @@ Dialog {
         activeFocusOnTab: true
         Accessible.role: Accessible.List
         Accessible.name: "Alarmas de la sesión"
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar el historial";}
         delegate: ColumnLayout {
             id: entry
             objectName: "historyRow"

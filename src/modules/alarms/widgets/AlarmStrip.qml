@@ -77,7 +77,7 @@ ShadowCard {
             contentWidth: width
             contentHeight: rowColumn.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { visible: rows.interactive }
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar las alarmas"; visible: rows.interactive }
 
             Column {
                 id: rowColumn
@@ -104,6 +104,7 @@ ShadowCard {
                         Accessible.role: Accessible.Button
                         Accessible.name: "Ir a la alarma: " + alarmRow.accessibleText
                         onClicked: strip.alarmDesk.showAlarm(alarmRow.index)
+                        Accessible.onPressAction: strip.alarmDesk.showAlarm(alarmRow.index)
 
                         background: Rectangle {
                             radius: 6
@@ -190,6 +191,7 @@ ShadowCard {
                                             : "Ver todas las alarmas sin atender: y "
                                               + (strip.alarmDesk.count - 3) + " más"
             onClicked: strip.moreRequested()
+            Accessible.onPressAction: strip.moreRequested()
             FocusRing { shown: more.visualFocus }
         }
     }

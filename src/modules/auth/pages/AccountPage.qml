@@ -9,6 +9,8 @@ import Velmo.Ui
 // Who is signed in, sign-out and the password change; the controller holds the fields.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Cuenta"
 
     required property Navigator navigator
     required property AuthController authController
@@ -24,7 +26,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
             Label { text: "Cuenta"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
         }
     }

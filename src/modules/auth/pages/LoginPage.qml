@@ -9,6 +9,8 @@ import Velmo.Ui
 // Sign-in: e-mail and password; the controller runs the flow and its messages.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Iniciar sesión"
 
     required property Navigator navigator
     required property AuthController authController

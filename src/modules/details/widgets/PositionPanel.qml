@@ -139,7 +139,7 @@ Item {
             contentWidth: width
             contentHeight: grid.height + 8
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los valores de la posición";}
 
             Grid {
                 id: grid

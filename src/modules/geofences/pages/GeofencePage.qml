@@ -15,6 +15,8 @@ import Velmo.Geofences
 // GeofencePageState's.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: state.title
 
     required property Navigator navigator
     required property GeofencesControllers geofencesController

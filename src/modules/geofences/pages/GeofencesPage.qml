@@ -13,6 +13,8 @@ import Velmo.Geofences
 // for a new one, a card opens it on that geofence.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Geocercas"
 
     required property Navigator navigator
     required property GeofencesControllers geofencesController

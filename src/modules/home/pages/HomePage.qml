@@ -27,6 +27,8 @@ import Velmo.Home
 // left, the map, the settings button, the unit's panel.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Flota"
 
     required property Navigator navigator
     required property WebSocketController webSocketController
@@ -119,6 +121,7 @@ Page {
             background: ShadowCard { radius: Theme.radius; elevation: 3 }
             contentItem: MaterialIcon { name: "menu"; size: 30; color: drawerButton.Material.foreground }
             onClicked: drawer.open()
+            Accessible.onPressAction: drawer.open()
             FocusRing { shown: drawerButton.visualFocus }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }

@@ -10,6 +10,8 @@ import Velmo.Notifications
 // NotificationForm, made afresh each time the form opens.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Regla de notificación"
 
     required property Navigator navigator
     required property NotificationsControllers notificationsController
@@ -23,7 +25,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
             Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
         }
     }

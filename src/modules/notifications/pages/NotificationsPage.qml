@@ -12,6 +12,8 @@ import Velmo.Notifications
 // opens an empty form. Both loads start each time the screen is built.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Notificaciones"
 
     required property Navigator navigator
     required property NotificationsControllers notificationsController
@@ -21,10 +23,11 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
             Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
             ToolButton {
                 objectName: "addNotification"
+                Accessible.name: "Nueva regla"
                 contentItem: MaterialIcon { name: "add"; size: 26; color: Material.foreground }
                 onClicked: {
                     page.notificationsController.clearSelectedNotification()

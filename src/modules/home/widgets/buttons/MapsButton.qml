@@ -25,6 +25,7 @@ EntrySlide {
         background: GlassSurface { radius: 6 }
         contentItem: MaterialIcon { name: "map"; size: 26; color: button.Material.foreground }
         onClicked: root.pressed()
+        Accessible.onPressAction: root.pressed()
         FocusRing { shown: button.visualFocus }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }

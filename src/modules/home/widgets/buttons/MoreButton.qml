@@ -27,6 +27,7 @@ EntrySlide {
             Label { text: "Más"; font.pixelSize: Theme.textBody; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
         onClicked: root.pressed()
+        Accessible.onPressAction: root.pressed()
         FocusRing { shown: button.visualFocus }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }

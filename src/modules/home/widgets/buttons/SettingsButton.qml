@@ -25,6 +25,7 @@ EntrySlide {
         background: ShadowCard { radius: 10; elevation: 4 }
         contentItem: MaterialIcon { name: "settings"; size: 26; color: button.Material.foreground }
         onClicked: root.pressed()
+        Accessible.onPressAction: root.pressed()
         FocusRing { shown: button.visualFocus; radius: 12 }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }

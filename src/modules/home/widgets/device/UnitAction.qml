@@ -32,4 +32,5 @@ Button {
         color: action.Material.foreground
     }
     FocusRing { shown: action.visualFocus }
+    Accessible.onPressAction: action.clicked()
 }

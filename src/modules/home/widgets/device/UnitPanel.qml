@@ -94,7 +94,7 @@ Pane {
             contentWidth: width
             contentHeight: lines.implicitHeight + 2 * Theme.spacingMedium
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los datos de la unidad"; policy: scroller.contentHeight > scroller.height
                                                     ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
 
             ColumnLayout {

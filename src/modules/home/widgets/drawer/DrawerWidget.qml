@@ -140,7 +140,7 @@ Drawer {
             Layout.fillHeight: true
             clip: true
             model: drawer.devicesController.filteredDeviceList
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar la lista de dispositivos";}
             keyNavigationWraps: false
             highlightMoveDuration: 0
 

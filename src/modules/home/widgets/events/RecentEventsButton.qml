@@ -25,6 +25,7 @@ AbstractButton {
     ToolTip.text: "Eventos recientes"
     background: ShadowCard { radius: Theme.radius; elevation: 3 }
     FocusRing { shown: root.visualFocus }
+    Accessible.onPressAction: root.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     MaterialIcon {

@@ -26,6 +26,7 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: "Ir a la alarma: " + row.accessibleText
     onClicked: row.chosen(row.index)
+    Accessible.onPressAction: row.chosen(row.index)
 
     background: Rectangle {
         readonly property color ink: row.Material.foreground

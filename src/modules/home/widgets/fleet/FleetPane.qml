@@ -241,7 +241,10 @@ Pane {
                 highlightFollowsCurrentItem: false
                 Accessible.role: Accessible.List
                 Accessible.name: "Unidades de la flota"
-                ScrollBar.vertical: ScrollBar { objectName: "fleetScroll" }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "fleetScroll"
+                    Accessible.name: "Desplazar la lista de unidades"
+                }
 
                 function activateCurrent() {
                     const row = pane.tree.currentRow
@@ -328,7 +331,7 @@ Pane {
             model: pane.alarmDesk.alarms
             Accessible.role: Accessible.List
             Accessible.name: "Alarmas sin atender, las más recientes primero"
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar las alarmas" }
             delegate: AlarmQueueRow {
                 width: ListView.view.width
                 onChosen: (row) => pane.alarmDesk.showAlarm(row)

@@ -40,6 +40,7 @@ Item {
     Accessible.name: row.accessibleText
     Accessible.selectable: !row.isGroup
     Accessible.selected: row.selected
+    Accessible.onPressAction: row.isGroup ? row.toggled() : row.activated()
 
     Rectangle {
         anchors.fill: parent

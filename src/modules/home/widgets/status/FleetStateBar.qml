@@ -47,6 +47,7 @@ ShadowCard {
                 ToolTip.delay: 600
                 ToolTip.text: chip.active ? "Mostrar todos" : "Mostrar solo: " + chip.label
                 onClicked: bar.states.toggle(chip.index)
+                Accessible.onPressAction: bar.states.toggle(chip.index)
 
                 background: Rectangle {
                     radius: Theme.radius - 2

@@ -12,6 +12,8 @@ import Velmo.Ui
 // current position's values at the bottom, the route's totals at the top left.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Ruta"
 
     required property Navigator navigator
     required property ReportsController reportsController
