@@ -246,6 +246,28 @@ private slots:
         QCOMPARE(tree.currentRow(), 0);
     }
 
+    // Sorted by name with nothing filtering, a live position redraws its row and moves none;
+    // a new name moves it.
+    void aLivePositionRedrawsItsRowAndANewNameMovesIt() {
+        StoreFixture f;
+        fill(f);
+        FleetTreeModel& tree = *f.store().fleetTree();
+        rows(tree);
+        QSignalSpy moved(&tree, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changed(&tree, &QAbstractItemModel::dataChanged);
+        f.merge(message(Json::array(), Json::array({position(106, 4, 3.0)})));
+        tree.flush();
+        QCOMPARE(moved.count(), 0);
+        QVERIFY(std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant>& signal) {
+            return signal.at(0).toModelIndex().row() == tree.rowOfDevice(4);
+        }));
+        f.merge(message(Json::array({device(4, "Aaa Pipa", 2)})));
+        QCOMPARE(rows(tree).mid(2, 2), (QStringList{"Región Centro (1)", "  Aaa Pipa"}));
+        f.merge(message(Json::array({device(4, "Aaa Pipa", 3)})));
+        QVERIFY(rows(tree).contains(QStringLiteral("Región Centro (0)")));
+        QCOMPARE(rows(tree).at(tree.rowOfGroup(3) + 1), QStringLiteral("    Aaa Pipa"));
+    }
+
     void revealingADeviceClearsWhatHidesItAndOpensItsGroups() {
         StoreFixture f;
         fill(f);

@@ -326,9 +326,9 @@ private slots:
         };
         // The camera moved (not dragged) so that the unit stands near the map's right edge.
         const auto pushAside = [&](QPointF by) {
-            map()->moveTo(map()->screenToCoordinate(
-                              QPointF(map()->width() / 2, map()->height() / 2) - by),
-                          map()->zoom());
+            map()->moveTo(
+                map()->screenToCoordinate(QPointF(map()->width() / 2, map()->height() / 2) - by),
+                map()->zoom());
             frame();
             QVERIFY(!inMiddle());
         };

@@ -45,7 +45,7 @@ FleetTreeModel::FleetTreeModel(const DevicesController& store, DeviceListModel& 
         keys_.clear();
         markDirty();
     });
-    connect(&source_, &QAbstractItemModel::rowsInserted, this, &FleetTreeModel::markDirty);
+    connect(&source_, &QAbstractItemModel::rowsInserted, this, [this] { markDirty(); });
     connect(&source_, &QAbstractItemModel::dataChanged, this, &FleetTreeModel::sourceRowsChanged);
 }
 
@@ -347,11 +347,12 @@ void FleetTreeModel::sourceRowsChanged(const QModelIndex& topLeft, const QModelI
     if (!topLeft.isValid() || !bottomRight.isValid()) return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         changedDevices_.insert(source_.index(row).data(DeviceListModel::IdRole).toLongLong());
-    markDirty();
+    markDirty(false);
 }
 
-void FleetTreeModel::markDirty() {
+void FleetTreeModel::markDirty(bool structural) {
     dirty_ = true;
+    structural_ = structural_ || structural;
     if (scheduled_) return;
     scheduled_ = true;
     QMetaObject::invokeMethod(
@@ -366,6 +367,11 @@ void FleetTreeModel::markDirty() {
 void FleetTreeModel::flush() {
     if (!dirty_) return;
     dirty_ = false;
+    const bool structural = std::exchange(structural_, false);
+    if (!structural && onlyRowsChanged()) {
+        signalChangedRows();
+        return;
+    }
     apply(build());
     // The texts as last told: the search text is already the new one before the rows follow.
     const QString empty = emptyText();
@@ -373,6 +379,36 @@ void FleetTreeModel::flush() {
     toldEmpty_ = empty;
     toldShown_ = shownDevices_;
     emit contentChanged();
+}
+
+bool FleetTreeModel::onlyRowsChanged() const {
+    // Sorted by name with nothing filtering, a live position moves no row: only a new name or
+    // a new group can.
+    if (sort_ != Sort::name || filtering()) return false;
+    for (qint64 id : changedDevices_) {
+        const DeviceModel* d = store_.getDeviceById(id);
+        const auto it = keys_.find(id);
+        if (!d || it == keys_.end() || it->second.name != d->name) return false;
+        const qint64 group = !groups_.empty() && groupNames_.contains(d->groupId) ? d->groupId : 0;
+        if (it->second.builtGroup != group) return false;
+    }
+    return true;
+}
+
+void FleetTreeModel::signalChangedRows(const QSet<qint64>& also) {
+    QSet<qint64> changed = also;
+    for (qint64 id : std::as_const(changedDevices_))
+        if (rowOfKey_.contains(id)) changed.insert(id);
+    changedDevices_.clear();
+    if (changed.isEmpty()) return;
+    if (qsizetype(changed.size()) * 4 > qsizetype(rows_.size())) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+        return;
+    }
+    for (qint64 key : std::as_const(changed)) {
+        const int row = rowOfKey_.value(key, -1);
+        if (row >= 0) emit dataChanged(index(row), index(row));
+    }
 }
 
 std::vector<FleetTreeModel::Row> FleetTreeModel::build() {
@@ -400,6 +436,7 @@ std::vector<FleetTreeModel::Row> FleetTreeModel::build() {
                 break;
         }
         const qint64 group = grouped && groupNames_.contains(d.groupId) ? d.groupId : 0;
+        keys_.find(d.id)->second.builtGroup = group;
         buckets[group].push_back(item);
         ++shown;
     }
@@ -536,18 +573,7 @@ void FleetTreeModel::apply(std::vector<Row> next) {
     if (rows_.size() != next.size()) reindex();
 
     // 4. What changed in the rows that stayed (after a sort every delegate has read its row).
-    if (!reordered) {
-        for (qint64 id : std::as_const(changedDevices_))
-            if (stayed.contains(id)) changed.insert(id);
-        if (qsizetype(changed.size()) * 4 > qsizetype(rows_.size()) && !rows_.empty()) {
-            emit dataChanged(index(0), index(rowCount() - 1));
-        } else {
-            for (qint64 key : std::as_const(changed)) {
-                const int row = rowOfKey_.value(key, -1);
-                if (row >= 0) emit dataChanged(index(row), index(row));
-            }
-        }
-    }
+    if (!reordered) signalChangedRows(changed);
     changedDevices_.clear();
 
     // The keyboard's row stays with its device or group, or where it was when that left.

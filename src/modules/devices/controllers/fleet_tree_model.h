@@ -155,13 +155,20 @@ private:
         std::optional<QString> phone;
         std::optional<QString> model;
         nlohmann::ordered_json contact;
+        // The group whose bucket the last build put the device in (-1: not shown).
+        qint64 builtGroup = -1;
     };
 
     static qint64 groupKey(qint64 groupId) { return -1 - groupId; }
     static bool isGroupKey(qint64 key) { return key < 0; }
     static qint64 groupIdOf(qint64 key) { return -1 - key; }
 
-    void markDirty();
+    // `structural`: what is shown or its order may change (a filter, the sort, the groups, the
+    // list); otherwise only devices' data changed.
+    void markDirty(bool structural = true);
+    // Only devices' data changed, and nothing they changed moves a row: the rows are signalled.
+    bool onlyRowsChanged() const;
+    void signalChangedRows(const QSet<qint64>& also = {});
     void sourceRowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     std::vector<Row> build();
     void apply(std::vector<Row> next);
@@ -198,5 +205,6 @@ private:
     qint64 currentKey_ = 0;  // 0: none
     qint64 selectedId_ = 0;
     bool dirty_ = false;
+    bool structural_ = false;
     bool scheduled_ = false;
 };
