@@ -225,6 +225,27 @@ private slots:
         frame();
     }
 
+    // Groups the server refuses: the pane lists the devices as they were and says so; its
+    // button asks again.
+    void groupsThatCannotBeHadAreSaidAndAskedForAgain() {
+        const auto before = tree().groups().size();
+        QCOMPARE(control_
+                     ->sendJson("POST", QStringLiteral("/fleetsim/faults"),
+                                {{"path", "/api/groups"}, {"status", 500}, {"times", 1}})
+                     .status,
+                 204);
+        store()->loadGroups();
+        QTRY_VERIFY_WITH_TIMEOUT(store()->groupsFailed(), 10000);
+        QCOMPARE(tree().groups().size(), before);
+        frame();
+        QQuickItem* retry = nullptr;
+        QTRY_VERIFY((retry = item("retryGroups")));
+        click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->groupsFailed(), 10000);
+        frame();
+        QVERIFY(!item("groupsFailed"));
+    }
+
     // The sort menu's choice orders every group's devices and is kept across starts.
     void theSortChosenInThePaneIsKeptAcrossStarts() {
         click(item("sortButton"));
