@@ -5,6 +5,7 @@
 #include "core/routing/qml_screen_host.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
+#include "modules/auth/controllers/auth_controller.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
 #include "ui/view_settings.h"
@@ -71,6 +72,13 @@ SessionHarness::~SessionHarness() {
 void SessionHarness::start() {
     navigator->offAllNamed(QStringLiteral("/"));
     frame();
+}
+
+void SessionHarness::signIn(const QString& email, const QString& password) {
+    start();
+    navigator->offAllNamed(QStringLiteral("/login"));
+    frame();
+    container.find<AuthController>()->startLogin(email, password);
 }
 
 QStringList SessionHarness::allToasts() {

@@ -34,6 +34,9 @@ public:
 
     // Opens "/" and draws a frame, which starts the splash flow.
     void start();
+    // start(), then the login screen and a sign-in from it with this account (the flow goes
+    // on to the home screen; the caller waits for what it needs there).
+    void signIn(const QString& email, const QString& password);
     // A drawn frame: onReady hooks, then removals of closed routes.
     void frame();
     void advance(std::chrono::milliseconds by) { scheduler->advance(by); }

@@ -37,16 +37,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
-    QList<QQuickItem*> out;
-    if (!root) return out;
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == objectName && child->isVisible()) out << child;
-        out << findAll(child, objectName);
-    }
-    return out;
-}
-
 QColor toastColour(const QString& name) {
     QColor c(name);
     c.setAlphaF(0.8f);
@@ -72,12 +62,12 @@ class TestGeofenceScreens : public QObject {
     // The list's card of the geofence named `name`, or null. A list makes its cards when it
     // lays itself out, on a frame after its model changed: callers wait for them.
     QQuickItem* cardNamed(const QString& name) {
-        for (QQuickItem* c : findAll(root(), "geofenceCard"))
+        for (QQuickItem* c : findVisibleItems(root(), "geofenceCard"))
             if (c->property("title").toString() == name) return c;
         return nullptr;
     }
     QString lastCardName() {
-        const auto cards = findAll(root(), "geofenceCard");
+        const auto cards = findVisibleItems(root(), "geofenceCard");
         return cards.isEmpty() ? QString() : cards.last()->property("title").toString();
     }
     MapView* map() { return qobject_cast<MapView*>(item("geofenceMap")); }
@@ -198,7 +188,8 @@ class TestGeofenceScreens : public QObject {
         frame();
         QTRY_VERIFY(!store()->isLoading());
         frame();
-        QTRY_COMPARE(findAll(root(), "geofenceCard").size(), int(store()->geofences().size()));
+        QTRY_COMPARE(findVisibleItems(root(), "geofenceCard").size(),
+                     int(store()->geofences().size()));
     }
     // Opens the editor from the list: on the card named `name`, or from the add action.
     void openEditor(const QString& name = {}) {
@@ -302,7 +293,7 @@ private slots:
         frame();
         QTRY_VERIFY(!store()->isLoading());
         frame();
-        const auto boxes = [this] { return findAll(root(), "linkBox"); };
+        const auto boxes = [this] { return findVisibleItems(root(), "linkBox"); };
         // Every geofence of the user, one ticked: the one the server links.
         QTRY_COMPARE(boxes().size(), int(store()->geofences().size()));
         QCOMPARE(boxes().size(), 7);
@@ -310,7 +301,7 @@ private slots:
         QQuickItem* freeBox = nullptr;
         qint64 freeId = 0;
         int tickedCount = 0;
-        for (QQuickItem* card : findAll(root(), "linkCard")) {
+        for (QQuickItem* card : findVisibleItems(root(), "linkCard")) {
             QQuickItem* box = findVisibleItem(card, "linkBox");
             QVERIFY(box);
             const QString name = card->property("title").toString();
@@ -437,7 +428,7 @@ private slots:
 
     void theListShowsEveryGeofenceAndTheHomeMapDrawsEachShape() {
         openList();
-        const auto cards = findAll(root(), "geofenceCard");
+        const auto cards = findVisibleItems(root(), "geofenceCard");
         QCOMPARE(cards.size(), int(store()->geofences().size()));
         for (QQuickItem* card : cards) QVERIFY(card->height() >= 56);  // sized to their content
         QStringList subtitles;

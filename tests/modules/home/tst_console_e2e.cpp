@@ -125,11 +125,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
         h_->container.putInstance<SoundPlayer>(
             [s = sound_]() -> std::shared_ptr<SoundPlayer> { return s; }, true);
-        h_->start();
-        h_->navigator->offAllNamed("/login");
-        h_->frame();
-        h_->container.find<AuthController>()->startLogin(server_->account().email,
-                                                         server_->account().password);
+        h_->signIn(server_->account().email, server_->account().password);
         QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(h_->container.find<WebSocketController>()->service().isConnected(),
                                  10000);

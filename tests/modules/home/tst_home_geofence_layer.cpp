@@ -87,11 +87,7 @@ private slots:
             server_->baseUrl().toString(QUrl::StripTrailingSlash),
             QStringLiteral("velmo-geofences-%1").arg(QCoreApplication::applicationPid()), true);
         QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
-        h_->start();
-        h_->navigator->offAllNamed("/login");
-        h_->frame();
-        h_->container.find<AuthController>()->startLogin(server_->account().email,
-                                                         server_->account().password);
+        h_->signIn(server_->account().email, server_->account().password);
         QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
         // The first camera moves 2 ms after the map is ready and has positions: they load
         // behind the home screen, and the camera must not move while the cases draw.

@@ -35,7 +35,7 @@ QVariant GeofenceListModel::data(const QModelIndex& index, int role) const {
             return int(unitsInside(g.id).size());
         case UnitsInsideTextRole: {
             const auto& ids = unitsInside(g.id);
-            if (ids.empty()) return QString();
+            if (ids.empty()) return QStringLiteral("Ninguna unidad en la geocerca");
             QStringList names;
             for (std::size_t i = 0; i < ids.size() && i < 3; ++i) {
                 const DeviceModel* d = devices_ ? devices_->getDeviceById(ids[i]) : nullptr;

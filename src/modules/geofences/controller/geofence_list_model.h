@@ -15,8 +15,8 @@ class GeofencesControllers;
 // `editable` whether the area is a polygon that the editor can draw (a circle or another
 // shape is listed but not edited); `busy` whether a link or unlink of it is waiting for the
 // server. `unitsInside` and `unitsInsideText` ("En la geocerca: Grúa 01, Camión 03 y 2 más",
-// "" for none) tell which of the store's devices have their latest position inside the geofence
-// (its geofenceIds), following the device store's positions.
+// "Ninguna unidad en la geocerca") tell which of the store's devices have their latest position
+// inside the geofence (its geofenceIds), following the device store's positions.
 class GeofenceListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

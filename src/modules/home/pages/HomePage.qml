@@ -158,6 +158,9 @@ Page {
             anchors.topMargin: 38
             anchors.horizontalCenter: parent.horizontalCenter
             states: page.devicesController.fleetStates
+            // Between the bell and the connection indicator a narrow map has room for the
+            // counts only.
+            compact: mapArea.width < 900
         }
 
         // The connection indicator.

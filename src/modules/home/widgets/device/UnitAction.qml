@@ -17,7 +17,7 @@ Button {
     leftPadding: Theme.spacingSmall
     rightPadding: Theme.spacingSmall
     background: Rectangle {
-        implicitHeight: 40
+        implicitHeight: 36
         radius: 8
         readonly property color ink: action.Material.foreground
         color: action.down ? Qt.rgba(ink.r, ink.g, ink.b, 0.12)

@@ -92,7 +92,7 @@ Pane {
             Layout.fillHeight: true
             clip: true
             contentWidth: width
-            contentHeight: lines.implicitHeight + 2 * Theme.spacingMedium
+            contentHeight: lines.implicitHeight + 2 * Theme.spacingSmall
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los datos de la unidad"; policy: scroller.contentHeight > scroller.height
                                                     ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
@@ -100,9 +100,9 @@ Pane {
             ColumnLayout {
                 id: lines
                 x: Theme.spacing
-                y: Theme.spacingMedium
+                y: Theme.spacingSmall
                 width: scroller.width - 2 * Theme.spacing
-                spacing: Theme.spacingMedium
+                spacing: Theme.spacingSmall
                 Repeater {
                     objectName: "unitLineRepeater"
                     model: panel.unitPanel.lines
@@ -156,9 +156,11 @@ Pane {
             Layout.margins: Theme.spacingMedium
             columns: 2
             columnSpacing: Theme.spacingSmall
-            rowSpacing: Theme.spacingSmall
+            rowSpacing: Theme.spacingTiny + 2
             FilledButton {
                 objectName: "followButton"
+                topPadding: Theme.spacingMedium
+                bottomPadding: Theme.spacingMedium
                 Layout.fillWidth: true
                 Layout.columnSpan: 2
                 iconName: panel.homeMapController.following ? "location_disabled" : "my_location"

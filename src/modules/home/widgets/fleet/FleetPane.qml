@@ -252,21 +252,34 @@ Pane {
                     if (pane.tree.isGroupRow(row)) pane.tree.toggleGroup(row)
                     else pane.devicesController.selectDeviceById(pane.tree.deviceAt(row))
                 }
-                onActiveFocusChanged: if (activeFocus && pane.tree.currentRow < 0) pane.tree.moveCurrent(1)
-                Keys.onUpPressed: pane.tree.moveCurrent(-1)
-                Keys.onDownPressed: pane.tree.moveCurrent(1)
+                // The keyboard's mark shows while the list has the keys from the keyboard (Tab,
+                // the arrows); a click gives the list the keys (F follows, the arrows go on from
+                // the row) without the mark.
+                property bool byKeyboard: false
+                property bool clicking: false
+                function takeKeysByClick() {
+                    list.clicking = true
+                    list.forceActiveFocus(Qt.MouseFocusReason)
+                    list.clicking = false
+                    list.byKeyboard = false
+                }
+                onActiveFocusChanged: {
+                    list.byKeyboard = activeFocus && !list.clicking
+                    if (activeFocus && pane.tree.currentRow < 0) pane.tree.moveCurrent(1)
+                }
                 Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_PageDown) pane.tree.moveCurrent(10)
+                    const row = pane.tree.currentRow
+                    if (event.key === Qt.Key_Down) pane.tree.moveCurrent(1)
+                    else if (event.key === Qt.Key_Up) pane.tree.moveCurrent(-1)
+                    else if (event.key === Qt.Key_PageDown) pane.tree.moveCurrent(10)
                     else if (event.key === Qt.Key_PageUp) pane.tree.moveCurrent(-10)
                     else if (event.key === Qt.Key_Home) pane.tree.currentRow = 0
                     else if (event.key === Qt.Key_End) pane.tree.currentRow = list.count - 1
+                    else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) list.activateCurrent()
+                    else if (event.key === Qt.Key_Space && pane.tree.isGroupRow(row)) pane.tree.toggleGroup(row)
                     else return
+                    list.byKeyboard = true
                     event.accepted = true
-                }
-                Keys.onReturnPressed: list.activateCurrent()
-                Keys.onEnterPressed: list.activateCurrent()
-                Keys.onSpacePressed: {
-                    if (pane.tree.isGroupRow(pane.tree.currentRow)) pane.tree.toggleGroup(pane.tree.currentRow)
                 }
                 Connections {
                     target: pane.tree
@@ -280,12 +293,16 @@ Pane {
                     id: treeRow
                     width: ListView.view.width
                     current: treeRow.index === pane.tree.currentRow
-                    keyboardFocus: list.activeFocus
+                    keyboardFocus: list.activeFocus && list.byKeyboard
                     onActivated: {
+                        list.takeKeysByClick()
                         pane.tree.currentRow = treeRow.index
                         pane.devicesController.selectDeviceById(pane.tree.deviceAt(treeRow.index))
                     }
-                    onToggled: pane.tree.toggleGroup(treeRow.index)
+                    onToggled: {
+                        list.takeKeysByClick()
+                        pane.tree.toggleGroup(treeRow.index)
+                    }
                 }
 
                 // Nothing to list: why, and the way back from a search that finds nothing.

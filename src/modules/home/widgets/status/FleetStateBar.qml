@@ -12,6 +12,9 @@ ShadowCard {
     id: bar
 
     required property FleetStateModel states
+    // Counts without their labels (a narrow map): each state's dot and count, the label in
+    // the tooltip and for screen readers.
+    property bool compact: false
 
     implicitWidth: row.implicitWidth + Theme.spacingTiny * 2
     implicitHeight: 36
@@ -45,7 +48,8 @@ ShadowCard {
                 Accessible.name: chip.label + ": " + chip.countText
                 ToolTip.visible: chip.hovered && !chip.pressed
                 ToolTip.delay: 600
-                ToolTip.text: chip.active ? "Mostrar todos" : "Mostrar solo: " + chip.label
+                ToolTip.text: (bar.compact ? chip.label + " (" + chip.countText + "). " : "")
+                              + (chip.active ? "Mostrar todos" : "Mostrar solo: " + chip.label)
                 onClicked: bar.states.toggle(chip.index)
                 Accessible.onPressAction: bar.states.toggle(chip.index)
 
@@ -67,6 +71,7 @@ ShadowCard {
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
+                        visible: !bar.compact
                         text: chip.label
                         font.pixelSize: Theme.textBodySmall
                     }
