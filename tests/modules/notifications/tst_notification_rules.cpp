@@ -317,8 +317,8 @@ private slots:
     void aRefusedSaveShowsBothToastsInTurn_data() {
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("first");
-        QTest::newRow("create") << false << "Error: No se pudo crear la notificaicion";
-        QTest::newRow("update") << true << "Error: No se pudo actualizar la notificaicion";
+        QTest::newRow("create") << false << "Error: No se pudo crear la notificación";
+        QTest::newRow("update") << true << "Error: No se pudo actualizar la notificación";
     }
 
     void aRefusedSaveShowsBothToastsInTurn() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/utils/geofence_area.h"
 #include "data/utils/number_text.h"
 #include "data/utils/palette.h"
@@ -194,7 +195,7 @@ std::optional<QString> GeofencePageState::areaToSave() {
                           palette::orange());
         return convertPointsToStringArea(latLngs(editor_->points()));
     } catch (const AppException& e) {
-        return refuse(QStringLiteral("No se pudo guardar la geocerca: ") + e.toString(),
+        return refuse(QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e),
                       palette::red());
     }
 }
@@ -234,7 +235,7 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
         }
     } catch (const AppException& e) {
         toast(QStringLiteral("Error"),
-              QStringLiteral("No se pudo guardar la geocerca: ") + e.toString(), palette::red());
+              QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e), palette::red());
         if (self) setSaving(false);
         co_return;
     }

@@ -72,7 +72,7 @@ QCoro::Task<bool> NotificationsControllers::fetchCreateNotification(std::optiona
                          emit notificationsChanged();
                          return true;
                      } catch (const AppException&) {
-                         toasts()->showError(QStringLiteral("No se pudo crear la notificaicion"));
+                         toasts()->showError(QStringLiteral("No se pudo crear la notificación"));
                          return false;
                      }
                  });
@@ -102,7 +102,7 @@ QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optiona
                 }
                 return true;
             } catch (const AppException&) {
-                toasts()->showError(QStringLiteral("No se pudo actualizar la notificaicion"));
+                toasts()->showError(QStringLiteral("No se pudo actualizar la notificación"));
                 return false;
             }
         });

@@ -21,7 +21,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
             Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
             ToolButton {
                 objectName: "addNotification"

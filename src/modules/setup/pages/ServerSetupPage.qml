@@ -68,7 +68,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: "Escriba la dirección del servidor que le dio su proveedor de rastreo."
+                text: "Escribe la dirección del servidor que te dio tu proveedor de rastreo."
                 color: Material.color(Material.Grey, Material.Shade600)
             }
             Item { Layout.preferredHeight: 16 }
@@ -172,15 +172,6 @@ Page {
                 wrapMode: Text.WordWrap
                 text: page.serverSetupController.saveError
                 color: Material.color(Material.Red)
-            }
-            Item { Layout.preferredHeight: 16 }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WrapAnywhere
-                text: "Se guarda en " + page.serverSetupController.configPath
-                font.pixelSize: Theme.textCaption
-                color: Material.color(Material.Grey, Material.Shade600)
             }
         }
     }
