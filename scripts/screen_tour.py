@@ -24,6 +24,9 @@ APP, URL, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 CONTRAST = None
 if "--contrast" in sys.argv:
     CONTRAST = sys.argv[sys.argv.index("--contrast") + 1].split(",")
+# The contrast check takes no pictures of the moments between screens: it waits less there,
+# and waits for the items it clicks instead.
+PACE = 0.4 if CONTRAST is not None else 1.0
 SOCKET = os.path.join(os.environ["XDG_RUNTIME_DIR"], "velmo-tour.sock")
 os.makedirs(OUT, exist_ok=True)
 
@@ -76,7 +79,7 @@ def click(name, index=0, settle=0.8):
     time.sleep(0.3)
     x, y, w, h = probe.rect(name, index) or (x, y, w, h)
     xdo("mousemove", x + w // 2, y + h // 2, "click", 1)
-    time.sleep(settle)
+    time.sleep(settle * PACE)
 
 
 def click_at(fx, fy, settle=0.8):
@@ -87,7 +90,7 @@ def click_at(fx, fy, settle=0.8):
 
 def key(name, settle=0.5):
     xdo("key", name)
-    time.sleep(settle)
+    time.sleep(max(settle * PACE, 0.3))
 
 
 def back():
@@ -111,7 +114,7 @@ def fleetsim(method, path, body=None):
 # Contrast, measured on the picture -------------------------------------------------------
 
 def read_ppm(path):
-    data = subprocess.run(["import", "-window", "root", "ppm:-"], check=True,
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
                           capture_output=True).stdout if path is None else open(path, "rb").read()
     # P6 <w> <h> <max>\n<bytes>
     parts, pos = [], 0
@@ -123,15 +126,25 @@ def read_ppm(path):
             pos += 1
         parts.append(data[start:pos])
     width, height = int(parts[1]), int(parts[2])
+    if parts[0] != b"P6" or int(parts[3]) != 255:
+        raise RuntimeError(f"screen-tour: not an 8-bit picture: {parts[0]} max {parts[3]}")
     return width, height, data[pos + 1:]
 
 
+_luminances = {}
+
+
 def luminance(rgb):
+    if rgb in _luminances:
+        return _luminances[rgb]
+
     def channel(c):
         c /= 255.0
         return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
     r, g, b = rgb
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+    value = 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+    _luminances[rgb] = value
+    return value
 
 
 def ratio(a, b):
@@ -162,13 +175,17 @@ def measure(picture, x, y, w, h):
     if not ring:
         return None, None, None
     background = max(ring, key=ring.get)
-    best, colour = 1.0, background
+    # The distinct colours inside the item, then the one that stands out most.
+    inside = set()
+    left, right = max(x, 0), min(x + w, width)
     for cy in range(max(y, 0), min(y + h, height)):
-        for cx in range(max(x, 0), min(x + w, width)):
-            c = px(cx, cy)
-            r = ratio(c, background)
-            if r > best:
-                best, colour = r, c
+        row = pixels[(cy * width + left) * 3:(cy * width + right) * 3]
+        inside.update(zip(row[0::3], row[1::3], row[2::3]))
+    best, colour = 1.0, background
+    for c in inside:
+        r = ratio(c, background)
+        if r > best:
+            best, colour = r, c
     return best, colour, background
 
 
@@ -205,11 +222,12 @@ def check_contrast(screen):
 
 
 def screen(name, wait=1.5):
-    """A picture of the screen and, when asked, its contrast check."""
+    """A picture of the screen and, when asked, its contrast check (which waits for the
+    screen's entry itself, so it gives the load less time)."""
     if CONTRAST is None:
         shot(name, wait)
     else:
-        time.sleep(wait)
+        time.sleep(wait * 0.5)
         check_contrast(name)
 
 

@@ -102,7 +102,12 @@ QString TourProbe::answer(const QString& request) const {
                 qmlAttachedPropertiesObject<ContrastCheck>(item, false));
             if (!check || check->kind() == ContrastCheck::None || !item->isEnabled()) return;
             const QRectF rect = shownRect(item);
-            if (rect.isEmpty()) return;
+            // Only what is shown whole is measured: a text cut by a scrolled list's edge is
+            // checked where it is shown whole.
+            const QRectF whole = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (rect.isEmpty() ||
+                rect.width() * rect.height() < 0.9 * whole.width() * whole.height())
+                return;
             QString label = item->objectName();
             if (label.isEmpty()) label = item->property("text").toString().left(40);
             if (label.isEmpty()) label = QString::fromLatin1(item->metaObject()->className());

@@ -19,7 +19,7 @@ class QQuickWindow;
 //                  visible part, or "none"; "OUTER/INNER" names the first shown item
 //                  named INNER under the one named OUTER
 //   count NAME     how many such items are shown
-//   checks         the shown, enabled items that declare a ContrastCheck kind, one line each,
+//   checks         the enabled items shown whole that declare a ContrastCheck kind, one line each,
 //                  "text|symbol x y w h NAME", then "end"
 class TourProbe : public QObject {
     Q_OBJECT

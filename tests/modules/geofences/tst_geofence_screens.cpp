@@ -829,14 +829,14 @@ private slots:
         frame();
         QVERIFY(state()->isCircle());
         QCOMPARE(item("radiusText")->property("text").toString(),
-                 QStringLiteral("Toque el mapa para poner el centro del círculo"));
+                 QStringLiteral("Toca el mapa para poner el centro del círculo"));
 
         // Saving before there is a circle sends nothing.
         typeName(QStringLiteral("Patio circular"));
         forgetRequests();
         save();
         QCOMPARE(toasts()->message(),
-                 QStringLiteral("Toque el mapa para poner el centro del círculo"));
+                 QStringLiteral("Toca el mapa para poner el centro del círculo"));
         QVERIFY(requests("/api/geofences").empty());
         clearToasts();
 

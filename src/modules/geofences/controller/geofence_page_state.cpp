@@ -84,7 +84,7 @@ void GeofencePageState::setCircle(bool circle) {
 QString GeofencePageState::radiusText() const {
     if (!circle_) return {};
     if (!circleEditor_->hasCircle())
-        return QStringLiteral("Toque el mapa para poner el centro del círculo");
+        return QStringLiteral("Toca el mapa para poner el centro del círculo");
     const double metres = circleEditor_->radius();
     if (metres < 1000) return QStringLiteral("Radio: %1 m").arg(std::llround(metres));
     return QStringLiteral("Radio: ") + formatFixed(metres / 1000, 2) + QStringLiteral(" km");
@@ -99,6 +99,21 @@ double GeofencePageState::newCircleRadius(const QGeoCoordinate& centre) const {
     const QGeoCoordinate edge = view->screenToCoordinate(at + QPointF(kNewCirclePixels, 0));
     const double metres = std::round(Geodesy::distance(centre, edge));
     return edge.isValid() && metres >= 1 ? metres : kNewCircleMetres;
+}
+
+QString GeofencePageState::drawHint() const {
+    if (selected_ || !editable_) return {};
+    if (circle_) {
+        return circleEditor_->hasCircle()
+                   ? QString()
+                   : QStringLiteral(
+                         "Toca el mapa para poner el centro del círculo; luego arrastra "
+                         "su borde para cambiar el radio.");
+    }
+    if (editor_->points().size() >= 3) return {};
+    return QStringLiteral(
+        "Toca el mapa para añadir los puntos de la geocerca (al menos 3). "
+        "Arrastra un punto para moverlo o mantenlo pulsado para quitarlo.");
 }
 
 QString GeofencePageState::title() const {
@@ -119,8 +134,12 @@ void GeofencePageState::onMapReady() {
         mapController_->centerAllDevices(circleEditor_->ring());
     else if (!linePath_.isEmpty())
         mapController_->centerAllDevices(linePath_);
-    else
+    else if (!editor_->points().isEmpty())
         mapController_->centerAllDevices(editor_->points());
+    else if (!selected_ && baseMap_ && baseMap_->sharedView() && mapController_->mapController())
+        // A new geofence is drawn where the dispatcher was looking.
+        mapController_->mapController()->move(baseMap_->sharedView()->center,
+                                              baseMap_->sharedView()->zoom);
 }
 
 void GeofencePageState::onTap(const QGeoCoordinate& point) {
@@ -182,7 +201,7 @@ std::optional<QString> GeofencePageState::areaToSave() {
     try {
         if (circle_) {
             if (!circleEditor_->hasCircle())
-                return refuse(QStringLiteral("Toque el mapa para poner el centro del círculo"),
+                return refuse(QStringLiteral("Toca el mapa para poner el centro del círculo"),
                               palette::orange());
             const QGeoCoordinate centre = circleEditor_->centre();
             return convertCircleToStringArea(

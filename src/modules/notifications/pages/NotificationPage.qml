@@ -24,7 +24,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
-            Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }
 

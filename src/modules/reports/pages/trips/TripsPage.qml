@@ -84,7 +84,7 @@ Page {
                     Row {
                         width: content.width / 2
                         spacing: 6
-                        MaterialIcon { name: "play_arrow"; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                        MaterialIcon { name: "play_arrow"; color: Theme.readable(Theme.green, Material.theme === Material.Dark); anchors.verticalCenter: parent.verticalCenter; ContrastCheck.kind: ContrastCheck.Symbol }
                         Column {
                             Label { text: "Inicio"; font.bold: true }
                             Label { objectName: "tripStart"; text: card.startText }
@@ -93,7 +93,7 @@ Page {
                     Row {
                         width: content.width / 2
                         spacing: 6
-                        MaterialIcon { name: "stop"; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
+                        MaterialIcon { name: "stop"; color: Theme.readable(Theme.red, Material.theme === Material.Dark); anchors.verticalCenter: parent.verticalCenter; ContrastCheck.kind: ContrastCheck.Symbol }
                         Column {
                             Label { text: "Final"; font.bold: true }
                             Label { objectName: "tripEnd"; text: card.endText }
