@@ -41,6 +41,8 @@ class Probe:
     def ask(self, line, multi=False):
         if self.sock is None:
             self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            # A program that stops answering fails the tour instead of holding it.
+            self.sock.settimeout(60)
             self.sock.connect(self.path)
             self.file = self.sock.makefile("r")
         self.sock.sendall((line + "\n").encode())
@@ -347,6 +349,11 @@ try:
         shot("13-options")
     click("optionsCommands/menuAction")
     screen("14-commands", 3)
+    if CONTRAST is None:
+        # The confirmation, over the dimmed screen.
+        click("engineStopButton")
+        shot("14b-engine-confirm", 1.5)
+        key("Escape")
     back()
     leave_device()
     select_device()
@@ -362,6 +369,10 @@ try:
     select_device()
     click("optionsReports/menuAction")
     screen("17-reports", 3)
+    if CONTRAST is None:
+        click("startField")
+        shot("17-date-picker", 1.5)
+        key("Escape")
     click("report_route")
     screen("17a-route", 6)
     back()
@@ -371,6 +382,11 @@ try:
     time.sleep(2)
     click("report_trips")
     screen("17c-trips", 8)
+    if CONTRAST is None:
+        # Qt's own file dialog, in Spanish.
+        click("exportButton")
+        shot("17c-export-dialog", 2)
+        key("Escape")
     back()
     click("report_stops")
     screen("17d-stops", 8)
@@ -409,7 +425,7 @@ try:
         click("fleetState3", settle=0)
         xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
         shot("20-filter", 3)
-except RuntimeError as error:
+except (RuntimeError, OSError) as error:
     print(error, file=sys.stderr)
     shot("zz-stuck", 0)
     failed += 1

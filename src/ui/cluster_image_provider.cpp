@@ -35,6 +35,8 @@ QColor readColour(const QString& text) {
 ClusterImageProvider::ClusterImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QString ClusterImageProvider::countText(qint64 count) {
+    // Seven digits would not fit the circle at a size anyone reads; millions say "M".
+    if (count >= 1'000'000) return QString::number(count / 1'000'000) + QStringLiteral("M");
     return QString::number(count);
 }
 

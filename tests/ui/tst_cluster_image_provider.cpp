@@ -147,7 +147,7 @@ private slots:
     void everyCountShowsItsNumberInsideTheCircle_data() {
         QTest::addColumn<qint64>("count");
         QTest::addColumn<QSize>("requested");
-        for (const qint64 count : {1LL, 999LL, 1000LL, 10'000LL, 99'999LL, 10'000'000LL}) {
+        for (const qint64 count : {1LL, 999LL, 1000LL, 10'000LL, 99'999LL, 999'999LL}) {
             QTest::addRow("%lld", count) << count << QSize();
             QTest::addRow("%lld at 80 px", count) << count << QSize(80, 80);
         }
@@ -157,6 +157,7 @@ private slots:
         QFETCH(QSize, requested);
         const QString text = ClusterImageProvider::countText(count);
         QCOMPARE(text, QString::number(count));
+        QCOMPARE(ClusterImageProvider::countText(12'345'678), QStringLiteral("12M"));
         const QImage image = request(QStringLiteral("%1/#3f51b5").arg(count), requested);
         const qreal side = image.width();
         // The text's box fits inside the disc with a margin.

@@ -12,7 +12,7 @@ QString errorCause(const std::exception& error) {
     }
     if (const auto* own = dynamic_cast<const AppException*>(&error)) {
         if (!own->detail().isEmpty())
-            qWarning().noquote() << own->message() << "|" << own->detail();
+            qWarning().noquote() << own->message() + QStringLiteral(": ") + own->detail();
         return own->message();
     }
     qWarning().noquote() << "Error inesperado:" << QString::fromUtf8(error.what());

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmo.Ui
 
@@ -38,7 +39,7 @@ ShadowCard {
             text: "Advertencia: El uso de esta función puede estar sujeto a regulaciones locales. Consulta las leyes y regulaciones aplicables en tu área antes de utilizar el control del motor."
             font.pixelSize: Theme.textBody
             ContrastCheck.kind: ContrastCheck.Text
-            color: Theme.readable(Theme.red, Material.theme === Material.Dark)
+            color: Theme.readable(Theme.red, card.Material.theme === Material.Dark)
         }
         Label {
             Layout.fillWidth: true

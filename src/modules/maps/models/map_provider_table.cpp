@@ -62,7 +62,8 @@ std::optional<MapProvider> MapProviderTable::local(const QString& urlTemplate) {
     QString sample = text;
     sample.replace(QStringLiteral("{z}"), QStringLiteral("0"))
         .replace(QStringLiteral("{x}"), QStringLiteral("0"))
-        .replace(QStringLiteral("{y}"), QStringLiteral("0"));
+        .replace(QStringLiteral("{y}"), QStringLiteral("0"))
+        .replace(QStringLiteral("{style}"), QStringLiteral("light"));
     const QUrl url(sample, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
