@@ -6,6 +6,8 @@
 #include <QLocale>
 
 bool ToolkitTranslations::install(const QString& folder) {
+    // Searched after Qt's catalogue, which is installed last.
+    QCoreApplication::installTranslator(&fallback_);
     const QString where =
         folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
     // "qt_es" gathers the catalogues of every Qt module (base, declarative, ...).

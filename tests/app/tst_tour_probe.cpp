@@ -104,6 +104,11 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                  QStringLiteral("Cancelar"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Guardar"));
+        // The file dialog's own labels, which Qt's catalogue lacks.
+        QCOMPARE(QCoreApplication::translate("FileDialog", "File name"),
+                 QStringLiteral("Nombre de archivo"));
+        QCOMPARE(QCoreApplication::translate("FileDialog", "Filter"), QStringLiteral("Filtro"));
+        QCOMPARE(QCoreApplication::translate("FileDialog", "Unknown"), QStringLiteral("Unknown"));
         // A folder without the catalogue says so and installs nothing.
         QTemporaryDir empty;
         ToolkitTranslations none;

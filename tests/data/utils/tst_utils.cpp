@@ -621,7 +621,7 @@ private slots:
         QCOMPARE(byLabel["Geocercas"].value, QStringLiteral("[]"));
         QCOMPARE(byLabel["Movimiento"].value, QStringLiteral("No"));
         QCOMPARE(byLabel["Movimiento"].icon, QStringLiteral("motion_photos_off"));
-        QCOMPARE(byLabel["Angulo"].value, QStringLiteral("359.5°"));
+        QCOMPARE(byLabel["Ángulo"].value, QStringLiteral("359.5°"));
     }
 
     void formattedAttributes_data() {

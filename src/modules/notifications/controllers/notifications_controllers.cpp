@@ -52,7 +52,7 @@ QCoro::Task<void> NotificationsControllers::fetchNotificationsTypes() {
                          emit notificationTypesChanged();
                      } catch (const AppException&) {
                          toasts()->showError(
-                             QStringLiteral("No se pudieron obtener los tipos de notificacion"));
+                             QStringLiteral("No se pudieron obtener los tipos de notificación"));
                      }
                  });
     co_await std::move(waiting);

@@ -107,9 +107,9 @@ Page {
                     InfoTile { label: "Distancia"; value: card.distanceText }
                     InfoTile { label: "Duración"; value: card.durationText }
                     InfoTile { label: "Vel. Promedio"; value: card.averageSpeedText }
-                    InfoTile { label: "Vel. Maxima"; value: card.maxSpeedText }
-                    InfoTile { label: "Odometro Inicial"; value: card.startOdometerText }
-                    InfoTile { label: "Odometro Final"; value: card.endOdometerText }
+                    InfoTile { label: "Vel. Máxima"; value: card.maxSpeedText }
+                    InfoTile { label: "Odómetro Inicial"; value: card.startOdometerText }
+                    InfoTile { label: "Odómetro Final"; value: card.endOdometerText }
                 }
             }
         }
