@@ -567,7 +567,7 @@ private slots:
         for (const PositionInfo& r : rows) labels << r.label;
         QCOMPARE(labels.join('|'),
                  QStringLiteral("Id|Hora del Servidor|Hora del dispositivo|Hora ajustada|Latitud|"
-                                "Longitud|Velocidad|Distancia|Distancia Total|Angulo|Encendido"));
+                                "Longitud|Velocidad|Distancia|Distancia Total|Ángulo|Encendido"));
         QCOMPARE(rows[6].value, QStringLiteral("18.52 km/h"));
         QCOMPARE(rows[7].value, QStringLiteral("N/A"));
         QCOMPARE(rows[8].value, QStringLiteral("N/A"));

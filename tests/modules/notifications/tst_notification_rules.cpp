@@ -377,7 +377,7 @@ private slots:
         types_ = Json::object({{"type", "alarm"}});  // not a list
         loadTypes();
         QCOMPARE(shownToasts(),
-                 QStringList{"Error: No se pudieron obtener los tipos de notificacion"});
+                 QStringList{"Error: No se pudieron obtener los tipos de notificación"});
         QCOMPARE(controller_->notificationTypes().size(), std::size_t(3));
     }
 };
