@@ -5,6 +5,7 @@
 #include "core/services/api_service.h"
 #include "core/services/request_cancel.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/utils/json_readers.h"
 
 QCoro::Task<std::vector<DeviceModel>> DevicesRepository::getDevices() {
@@ -48,6 +49,6 @@ QCoro::Task<DeviceModel> DevicesRepository::updateDevice(qint64 id, nlohmann::or
         }
         co_return DeviceModel::fromJson(response.body);
     } catch (const AppException& e) {
-        throw AppException(prefix + e.toString());
+        throw AppException(prefix + errorText(e));
     }
 }

@@ -58,7 +58,7 @@ QList<PositionInfo> getPositionInfo(const PositionModel& p) {
     add(u"Velocidad", speedText(p.speed), "speed");
     add(u"Distancia", a.formattedDistance(), "social_distance");
     add(u"Distancia Total", a.formattedTotalDistance(), "social_distance");
-    add(u"Angulo", formatShortest(p.courseDegrees) + QStringLiteral("°"), "navigation");
+    add(u"Ángulo", formatShortest(p.courseDegrees) + QStringLiteral("°"), "navigation");
     if (p.address) add(u"Dirección", *p.address, "key");
     add(u"Encendido", yesNo(a.ignition), "key");
     if (a.motion) {

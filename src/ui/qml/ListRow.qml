@@ -62,6 +62,7 @@ Pane {
                 name: card.icon
                 size: 24
                 color: card.Material.accent
+                ContrastCheck.kind: ContrastCheck.Symbol
             }
         }
         ColumnLayout {
@@ -74,6 +75,7 @@ Pane {
                 font.pixelSize: Theme.textBody
                 font.bold: true
                 elide: Text.ElideRight
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Label {
                 objectName: "rowSubtitle"
@@ -81,6 +83,7 @@ Pane {
                 text: card.subtitle
                 opacity: 0.7
                 elide: Text.ElideRight
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Label {
                 objectName: "rowDetail"

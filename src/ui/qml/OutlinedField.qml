@@ -17,6 +17,10 @@ TextField {
     // What lies under the field, for the gap the floating label cuts into the border.
     property color surfaceColor: Material.backgroundColor
     readonly property bool labelFloats: activeFocus || length > 0 || preeditText.length > 0
+    // The label's and symbols' colour while the field has no focus: the style's hint colour
+    // reads below 4.5:1, this reads above it in either scheme.
+    readonly property color restingColor: Qt.rgba(Material.foreground.r, Material.foreground.g,
+                                                  Material.foreground.b, 0.72)
 
     signal trailingClicked()
 
@@ -46,7 +50,8 @@ TextField {
         size: 22
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+        color: field.activeFocus ? field.Material.accentColor : field.restingColor
+        ContrastCheck.kind: ContrastCheck.Symbol
     }
 
     Label {
@@ -57,7 +62,8 @@ TextField {
         leftPadding: Theme.spacingTiny
         rightPadding: Theme.spacingTiny
         font.pixelSize: field.labelFloats ? 12 : 16
-        color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+        color: field.activeFocus ? field.Material.accentColor : field.restingColor
+        ContrastCheck.kind: ContrastCheck.Text
         background: Rectangle {
             visible: field.labelFloats
             color: field.surfaceColor
@@ -77,7 +83,12 @@ TextField {
         focusPolicy: Qt.TabFocus
         Accessible.name: field.trailingToolTip !== "" ? field.trailingToolTip : field.label
         FocusRing { shown: trailing.visualFocus; radius: width / 2 }
-        contentItem: MaterialIcon { name: field.trailingIcon; size: 22; color: field.Material.hintTextColor }
+        contentItem: MaterialIcon {
+            name: field.trailingIcon
+            size: 22
+            color: field.restingColor
+            ContrastCheck.kind: ContrastCheck.Symbol
+        }
         onClicked: field.trailingClicked()
         ToolTip.visible: hovered && field.trailingToolTip !== ""
         ToolTip.text: field.trailingToolTip

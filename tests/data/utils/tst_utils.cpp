@@ -567,7 +567,7 @@ private slots:
         for (const PositionInfo& r : rows) labels << r.label;
         QCOMPARE(labels.join('|'),
                  QStringLiteral("Id|Hora del Servidor|Hora del dispositivo|Hora ajustada|Latitud|"
-                                "Longitud|Velocidad|Distancia|Distancia Total|Angulo|Encendido"));
+                                "Longitud|Velocidad|Distancia|Distancia Total|Ángulo|Encendido"));
         QCOMPARE(rows[6].value, QStringLiteral("18.52 km/h"));
         QCOMPARE(rows[7].value, QStringLiteral("N/A"));
         QCOMPARE(rows[8].value, QStringLiteral("N/A"));
@@ -621,7 +621,7 @@ private slots:
         QCOMPARE(byLabel["Geocercas"].value, QStringLiteral("[]"));
         QCOMPARE(byLabel["Movimiento"].value, QStringLiteral("No"));
         QCOMPARE(byLabel["Movimiento"].icon, QStringLiteral("motion_photos_off"));
-        QCOMPARE(byLabel["Angulo"].value, QStringLiteral("359.5°"));
+        QCOMPARE(byLabel["Ángulo"].value, QStringLiteral("359.5°"));
     }
 
     void formattedAttributes_data() {

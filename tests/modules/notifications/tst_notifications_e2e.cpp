@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!await(form->submit()));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/notification"));
         QCOMPARE(h_->allToasts().mid(before),
-                 (QStringList{"Error: No se pudo crear la notificaicion",
+                 (QStringList{"Error: No se pudo crear la notificación",
                               "Error: No se pudo guardar la notificación"}));
         QCOMPARE(rules()->count(), 4);
         h_->navigator->back();

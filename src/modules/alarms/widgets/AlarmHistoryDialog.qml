@@ -11,6 +11,8 @@ import Velmo.Ui
 // where, when it came and when it was answered and from where.
 Dialog {
     id: dialog
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     required property AlarmHistoryModel history
 
@@ -58,25 +60,28 @@ Dialog {
                              + ", " + entry.answerText
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: entry.deviceName; font.bold: true }
+                Label { text: entry.deviceName; font.bold: true; ContrastCheck.kind: ContrastCheck.Text }
                 Label {
                     Layout.fillWidth: true
                     text: entry.alarmText
-                    color: Theme.red
+                    color: Theme.readable(Theme.red, dialog.Material.theme === Material.Dark)
+                    ContrastCheck.kind: ContrastCheck.Text
                     elide: Text.ElideRight
                 }
                 Label {
                     text: entry.cameText
                     font.pixelSize: Theme.textCaption
-                    color: dialog.Material.hintTextColor
+                    color: Qt.rgba(dialog.Material.foreground.r, dialog.Material.foreground.g, dialog.Material.foreground.b, 0.72)
+                    ContrastCheck.kind: ContrastCheck.Text
                 }
             }
             Label {
                 Layout.fillWidth: true
                 text: entry.placeText
                 font.pixelSize: Theme.textCaption
-                color: dialog.Material.hintTextColor
+                color: Qt.rgba(dialog.Material.foreground.r, dialog.Material.foreground.g, dialog.Material.foreground.b, 0.72)
                 elide: Text.ElideRight
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Label {
                 objectName: "historyAnswer"
@@ -84,14 +89,16 @@ Dialog {
                 text: entry.answerText
                 font.pixelSize: Theme.textCaption
                 font.weight: Font.Medium
-                color: entry.answered ? Theme.green : dialog.Material.foreground
+                color: entry.answered ? Theme.readable(Theme.green, dialog.Material.theme === Material.Dark) : dialog.Material.foreground
+                ContrastCheck.kind: ContrastCheck.Text
             }
         }
         Label {
             anchors.centerIn: parent
             visible: list.count === 0
             text: "Aún no llegan alarmas en esta sesión."
-            color: dialog.Material.hintTextColor
+            color: Qt.rgba(dialog.Material.foreground.r, dialog.Material.foreground.g, dialog.Material.foreground.b, 0.72)
+            ContrastCheck.kind: ContrastCheck.Text
         }
     }
 }

@@ -45,23 +45,26 @@ ShadowCard {
             Layout.fillWidth: true
             spacing: Theme.spacingSmall
             MaterialIcon {
+                ContrastCheck.kind: ContrastCheck.Symbol
                 name: strip.alarmDesk.settings.muted ? "notifications_off" : "notification_important"
                 size: 20
-                color: Theme.red
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
             Label {
                 objectName: "alarmStripTitle"
                 Layout.fillWidth: true
                 text: "Alarmas sin atender (" + strip.alarmDesk.count + ")"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.Bold
-                color: Theme.red
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
             Label {
                 visible: strip.alarmDesk.settings.muted
                 text: "Silenciadas"
                 font.pixelSize: Theme.textCaption
-                color: strip.Material.hintTextColor
+                ContrastCheck.kind: ContrastCheck.Text
+                color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
             }
         }
 
@@ -139,19 +142,21 @@ ShadowCard {
                                         objectName: "alarmAge"
                                         text: alarmRow.ageText
                                         font.pixelSize: Theme.textCaption
-                                        color: strip.Material.hintTextColor
+                                        ContrastCheck.kind: ContrastCheck.Text
+                                        color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
                                     }
                                 }
                                 RowLayout {
                                     Layout.fillWidth: true
                                     spacing: Theme.spacingTiny
-                                    MaterialIcon { name: "place"; size: 14; color: strip.Material.hintTextColor }
+                                    MaterialIcon { name: "place"; size: 14; color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72) }
                                     Label {
                                         objectName: "alarmPlace"
                                         Layout.fillWidth: true
                                         text: alarmRow.placeText
                                         font.pixelSize: Theme.textCaption
-                                        color: strip.Material.hintTextColor
+                                        ContrastCheck.kind: ContrastCheck.Text
+                                        color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
                                         elide: Text.ElideRight
                                     }
                                 }

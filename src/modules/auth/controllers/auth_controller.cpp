@@ -8,6 +8,7 @@
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/repositories/auth_repository.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/bindings/auth_binding.h"
@@ -166,7 +167,7 @@ void AuthController::stopSignInLoad() {
 void AuthController::loginFailed(const AppException& e) {
     stopSignInLoad();
     qWarning().noquote() << e.toString();
-    toastError(QStringLiteral("Login fallido: ") + e.toString());
+    toastError(QStringLiteral("Login fallido: ") + errorText(e));
     setLoading(false);
 }
 
@@ -239,7 +240,7 @@ void AuthController::loggedOut(const Attempt<void>& done) {
             AuthBinding::registerSessionControllers(c);
         });
     } catch (const AppException& e) {
-        toastError(QStringLiteral("Logout failed: ") + e.toString());
+        toastError(QStringLiteral("Logout failed: ") + errorText(e));
     }
     setLoading(false);
 }
@@ -274,7 +275,7 @@ void AuthController::passwordUpdated(Attempt<std::optional<UserModel>> reply) {
             setConfirmPassword(QString());
         }
     } catch (const AppException& e) {
-        toastError(QStringLiteral("Fallo al actualizar la contraseña: ") + e.toString());
+        toastError(QStringLiteral("Fallo al actualizar la contraseña: ") + errorText(e));
     }
     setLoading(false);
 }

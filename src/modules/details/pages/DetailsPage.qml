@@ -37,6 +37,7 @@ Page {
                 Layout.fillWidth: true
                 text: snapshot.title
                 font.pixelSize: Theme.textTitle
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -65,6 +66,7 @@ Page {
                 Layout.leftMargin: Theme.spacing
                 text: "Información del dispositivo"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Repeater {
@@ -82,6 +84,7 @@ Page {
                 Layout.leftMargin: Theme.spacing
                 text: "Última posición"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Label {

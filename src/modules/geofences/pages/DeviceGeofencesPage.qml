@@ -27,7 +27,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
-            Label { text: "Geocercas ligadas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            Label { text: "Geocercas ligadas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }
 
@@ -44,6 +44,7 @@ Page {
         visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
         text: "No hay Geocercas"
         font.pixelSize: Theme.textBody
+        ContrastCheck.kind: ContrastCheck.Text
     }
 
     ListView {

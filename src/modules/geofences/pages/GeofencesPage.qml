@@ -33,7 +33,7 @@ Page {
                 onClicked: page.navigator.back()
                 FocusRing { shown: backButton.visualFocus }
             }
-            Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
             ToolButton {
                 id: addButton
                 objectName: "addGeofence"
@@ -61,6 +61,7 @@ Page {
         visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
         text: "No hay Geocercas"
         font.pixelSize: Theme.textBody
+        ContrastCheck.kind: ContrastCheck.Text
     }
 
     ListView {
@@ -106,7 +107,7 @@ Page {
                     }
                     FocusRing { shown: showUnits.visualFocus }
                 }
-                MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
+                MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground; ContrastCheck.kind: ContrastCheck.Symbol }
             }
         }
     }

@@ -128,7 +128,7 @@ void ReportsController::fetchStops(qint64 deviceId, const QDateTime& from, const
 void ReportsController::fetchSummarys(qint64 deviceId, const QDateTime& from, const QDateTime& to) {
     run(reportsRepository_->getSummarys(deviceId, formatDateForIso8601(from),
                                         formatDateForIso8601(to)),
-        QStringLiteral("No se pudieron obtener los Resumenes"),
+        QStringLiteral("No se pudieron obtener los resúmenes"),
         [this](std::vector<SummaryModel> list) {
             summarys_.replace(std::move(list));
             emit summarysChanged();
@@ -140,8 +140,7 @@ void ReportsController::fetchPosition(qint64 positionId) {
     position_.reset();
     positionPanel_.show(nullptr, nullptr);
     run(positionsRepository_->getPositions(positionId),
-        QStringLiteral("No se pudieron obtener la pocicion"),
-        [this](std::vector<PositionModel> list) {
+        QStringLiteral("No se pudo obtener la posición"), [this](std::vector<PositionModel> list) {
             if (!list.empty()) position_ = std::move(list.front());
             positionPanel_.show(nullptr, position_ ? &*position_ : nullptr);
             emit positionChanged();

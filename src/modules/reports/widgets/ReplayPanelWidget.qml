@@ -45,6 +45,7 @@ ShadowCard {
                 objectName: "playButton"
                 Accessible.name: root.replayController.isPlaying ? "Pausa" : "Reproducir"
                 contentItem: MaterialIcon {
+                    ContrastCheck.kind: ContrastCheck.Symbol
                     name: root.replayController.isPlaying ? "pause" : "play_arrow"
                     color: Material.foreground
                 }

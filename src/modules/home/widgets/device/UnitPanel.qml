@@ -62,6 +62,7 @@ Pane {
                     font.pixelSize: Theme.textTitle
                     font.bold: true
                     elide: Text.ElideRight
+                    ContrastCheck.kind: ContrastCheck.Text
                 }
                 RowLayout {
                     spacing: 6
@@ -70,6 +71,7 @@ Pane {
                         objectName: "unitActivity"
                         text: panel.unitPanel.activityText
                         font.pixelSize: Theme.textBodySmall
+                        ContrastCheck.kind: ContrastCheck.Text
                     }
                 }
             }
@@ -121,7 +123,9 @@ Pane {
                             Layout.alignment: Qt.AlignTop
                             name: line.icon
                             size: 20
-                            color: line.iconColor !== "" ? line.iconColor
+                            ContrastCheck.kind: ContrastCheck.Symbol
+                            color: line.iconColor !== ""
+                                   ? Theme.readable(line.iconColor, panel.Material.theme === Material.Dark)
                                    : panel.Material.theme === Material.Dark
                                      ? Material.color(Material.Indigo, Material.Shade200)
                                      : panel.Material.primary
@@ -132,7 +136,9 @@ Pane {
                             Label {
                                 text: line.label
                                 font.pixelSize: Theme.textCaption
-                                color: panel.Material.hintTextColor
+                                color: Qt.rgba(panel.Material.foreground.r, panel.Material.foreground.g,
+                                               panel.Material.foreground.b, 0.72)
+                                ContrastCheck.kind: ContrastCheck.Text
                             }
                             Label {
                                 objectName: "unitLineValue"
@@ -141,6 +147,7 @@ Pane {
                                 font.pixelSize: Theme.textBodySmall
                                 font.weight: Font.Medium
                                 wrapMode: Text.Wrap
+                                ContrastCheck.kind: ContrastCheck.Text
                             }
                         }
                     }

@@ -54,17 +54,20 @@ AbstractButton {
                     text: row.deviceName
                     font.bold: true
                     elide: Text.ElideRight
+                    ContrastCheck.kind: ContrastCheck.Text
                 }
                 Label {
                     text: row.ageText
                     font.pixelSize: Theme.textCaption
-                    color: row.Material.hintTextColor
+                    color: Qt.rgba(row.Material.foreground.r, row.Material.foreground.g, row.Material.foreground.b, 0.72)
+                    ContrastCheck.kind: ContrastCheck.Text
                 }
             }
             Label {
                 Layout.fillWidth: true
                 text: row.alarmText
-                color: Theme.red
+                color: Theme.readable(Theme.red, row.Material.theme === Material.Dark)
+                ContrastCheck.kind: ContrastCheck.Text
                 font.pixelSize: Theme.textBodySmall
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -73,8 +76,9 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: row.placeText
                 font.pixelSize: Theme.textCaption
-                color: row.Material.hintTextColor
+                color: Qt.rgba(row.Material.foreground.r, row.Material.foreground.g, row.Material.foreground.b, 0.72)
                 elide: Text.ElideRight
+                ContrastCheck.kind: ContrastCheck.Text
             }
         }
         FilledButton {

@@ -58,6 +58,7 @@ Pane {
                 text: "Flota"
                 font.pixelSize: Theme.textTitle
                 font.weight: Font.Medium
+                ContrastCheck.kind: ContrastCheck.Text
             }
             IconButton {
                 objectName: "sortButton"
@@ -135,6 +136,8 @@ Pane {
                 Layout.rightMargin: Theme.spacingMedium
                 Layout.topMargin: Theme.spacingSmall
                 placeholderText: "Buscar unidad, IMEI, teléfono…"
+                placeholderTextColor: Qt.rgba(search.Material.foreground.r, search.Material.foreground.g,
+                                              search.Material.foreground.b, 0.72)
                 ToolTip.visible: search.hovered && search.text === ""
                 ToolTip.delay: 800
                 ToolTip.text: "Busca por nombre, IMEI, teléfono, contacto o modelo"
@@ -163,7 +166,9 @@ Pane {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "search"
                     size: 20
-                    color: search.Material.hintTextColor
+                    color: Qt.rgba(search.Material.foreground.r, search.Material.foreground.g,
+                                   search.Material.foreground.b, 0.72)
+                    ContrastCheck.kind: ContrastCheck.Symbol
                 }
                 IconButton {
                     id: clearSearch
@@ -208,7 +213,12 @@ Pane {
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.spacingMedium
                 Layout.rightMargin: Theme.spacingMedium
-                MaterialIcon { name: "warning"; size: 18; color: Theme.orange }
+                MaterialIcon {
+                    name: "warning"
+                    size: 18
+                    color: Theme.readable(Theme.orange, pane.Material.theme === Material.Dark)
+                    ContrastCheck.kind: ContrastCheck.Symbol
+                }
                 Label {
                     Layout.fillWidth: true
                     text: "No se pudieron obtener los grupos"
@@ -319,7 +329,8 @@ Pane {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         text: pane.tree.emptyText
-                        color: pane.Material.hintTextColor
+                        color: Qt.rgba(pane.Material.foreground.r, pane.Material.foreground.g, pane.Material.foreground.b, 0.72)
+                        ContrastCheck.kind: ContrastCheck.Text
                     }
                     Button {
                         id: clearNoMatches
@@ -359,7 +370,8 @@ Pane {
                 anchors.centerIn: parent
                 visible: queue.count === 0
                 text: "Ninguna alarma por atender"
-                color: pane.Material.hintTextColor
+                color: Qt.rgba(pane.Material.foreground.r, pane.Material.foreground.g, pane.Material.foreground.b, 0.72)
+                ContrastCheck.kind: ContrastCheck.Text
             }
         }
     }

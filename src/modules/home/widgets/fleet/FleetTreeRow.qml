@@ -31,9 +31,18 @@ Item {
     signal toggled()
 
     readonly property color ink: Material.foreground
-    readonly property color hint: Material.hintTextColor
+    // The second line and the time: the foreground a little lighter, still 4.5:1 on the pane.
+    readonly property color hint: Qt.rgba(ink.r, ink.g, ink.b, 0.72)
     readonly property int indent: 14 + row.depth * 18
 
+    // A row the list keeps for reuse stays among its items where it was, unseen (culled) but
+    // not hidden: hidden meanwhile, so that what reads the shown rows (the accessibility tree,
+    // the screen tour, the contrast test, the tests) does not read it.
+    property bool pooled: false
+    ListView.onPooled: row.pooled = true
+    ListView.onReused: row.pooled = false
+
+    visible: !row.pooled
     objectName: row.isGroup ? "groupRow" : "unitRow"
     height: row.isGroup ? 40 : 54
     Accessible.role: Accessible.ListItem
@@ -64,6 +73,7 @@ Item {
         name: row.expanded ? "expand_more" : "chevron_right"
         size: 22
         color: row.hint
+        ContrastCheck.kind: ContrastCheck.Symbol
     }
     Text {
         visible: row.isGroup
@@ -77,6 +87,7 @@ Item {
         font.weight: Font.DemiBold
         color: row.ink
         elide: Text.ElideRight
+        ContrastCheck.kind: ContrastCheck.Text
     }
     Rectangle {
         id: badge
@@ -96,6 +107,7 @@ Item {
             font.pixelSize: Theme.textCaption
             font.weight: Font.Bold
             color: row.ink
+            ContrastCheck.kind: ContrastCheck.Text
         }
     }
 
@@ -126,6 +138,7 @@ Item {
         font.bold: true
         color: row.ink
         elide: Text.ElideRight
+        ContrastCheck.kind: ContrastCheck.Text
     }
     Text {
         id: updated
@@ -136,6 +149,7 @@ Item {
         text: row.lastUpdateText
         font.pixelSize: Theme.textCaption
         color: row.hint
+        ContrastCheck.kind: ContrastCheck.Text
     }
     Rectangle {
         id: dot
@@ -159,6 +173,7 @@ Item {
         font.pixelSize: Theme.textCaption
         color: row.hint
         elide: Text.ElideRight
+        ContrastCheck.kind: ContrastCheck.Text
     }
 
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
