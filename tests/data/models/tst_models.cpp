@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(p.courseDegrees, 90.0);
         QCOMPARE(p.serverTime, utc(2024, 3, 5, 14, 7, 10));
         QCOMPARE(p.serverTime.timeSpec(), Qt::UTC);
-        QCOMPARE(p.network->cellTowers.at(0).mobileCountryCode, qint64(334));
+        QCOMPARE(p.network->cellTowers->at(0).mobileCountryCode, qint64(334));
         QCOMPARE(*p.geofenceIds, (std::vector<qint64>{3, 7}));
         QCOMPARE(dumped(*p.attributes.adc1), QStringLiteral("\"3.30V\""));
         QCOMPARE(dumped(*p.attributes.adc2), QStringLiteral("4.5"));

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(p.attributes.totalDistance, 0.0);
         QCOMPARE(p.attributes.result, QStringLiteral("Cut off fuel supply: Success!"));
         QCOMPARE(p.attributes.adc3->dump(), std::string(j("{'raw':[1,2]}")));
-        QCOMPARE(p.network->cellTowers.size(), size_t(1));
+        QCOMPARE(p.network->cellTowers->size(), size_t(1));
         QCOMPARE(*p.geofenceIds, (std::vector<qint64>{3, 7}));
         QCOMPARE(p.address, QStringLiteral("Av. Reforma 1, CDMX"));
     }

@@ -95,6 +95,7 @@ Page {
 
     // 4. The connection indicator.
     ShadowCard {
+        id: connectionIndicator
         objectName: "connectionIndicator"
         anchors.right: parent.right
         anchors.top: parent.top
@@ -120,6 +121,15 @@ Page {
                 font.weight: Font.Medium
             }
         }
+    }
+
+    // 4a. Devices of the list that could not be read, beside the indicator.
+    UnreadDevicesNotice {
+        objectName: "unreadDevicesNotice"
+        anchors.right: connectionIndicator.left
+        anchors.rightMargin: Theme.spacingSmall
+        anchors.verticalCenter: connectionIndicator.verticalCenter
+        devicesController: page.devicesController
     }
 
     // 4b. The fleet's counts by state, between the drawer's button and the indicator.
