@@ -39,6 +39,8 @@ public:
     bool isReconnecting() const { return isReconnecting_; }
     bool isManuallyClosed() const { return isManuallyClosed_; }
     int retrySeconds() const { return retrySeconds_; }
+    // A ping went out and its pong has not come yet.
+    bool isAwaitingPong() const { return pongTimer_ != nullptr; }
 
 signals:
     // The message stream: every received text, in arrival order.

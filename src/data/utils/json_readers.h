@@ -206,6 +206,13 @@ requires std::same_as<Bytes, QByteArray> Record recordFromText(const Bytes& text
 }
 
 template <class Record, class Bytes>
+requires std::same_as<Bytes, QByteArray> std::vector<Record> recordListSkipping(
+    const Bytes& text, std::string_view what, int* leftOut = nullptr) {
+    return recordListSkipping<Record>(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())), what, leftOut);
+}
+
+template <class Record, class Bytes>
 requires std::same_as<Bytes, QByteArray> std::vector<Record> recordListFromText(const Bytes& text) {
     return recordListFromText<Record>(
         std::string_view(text.constData(), static_cast<size_t>(text.size())));

@@ -322,7 +322,8 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     checkBodyId(body, id);
     const auto name = optionalText(body, "name", false);
     const auto email = optionalText(body, "email", false);
-    const auto password = optionalText(body, "password", false);
+    // The password changes only when the body has a non-empty text for it.
+    const auto password = optionalTextOrNull(body, "password");
     const auto phone = optionalTextOrNull(body, "phone");
     const auto map = optionalTextOrNull(body, "map");
     const auto coordinateFormat = optionalTextOrNull(body, "coordinateFormat");
@@ -341,7 +342,9 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     UserRecord& user = *m_store.mutableUser(id);
     UserRecord updated;
     updated.id = user.id;
-    updated.password = password.value_or(user.password);
+    updated.password = password && password->is_string() && !password->get<std::string>().empty()
+                           ? password->get<std::string>()
+                           : user.password;
     updated.name = *name;
     updated.email = *email;
     updated.phone = phone.value_or(Json());

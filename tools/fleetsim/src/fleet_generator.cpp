@@ -22,11 +22,13 @@ std::string digits(Random& random, int count) {
     return text;
 }
 
-// Every third device carries the phone app, whatever it is; the others carry a tracker that
-// fits them: a personal one on animals, bicycles and people, a vehicle tracker of the family
-// of the category's protocol on vehicles.
+// A third of the devices carry the phone app, whatever they are: three of every nine, spread
+// so that each account's share of the fleet (device i is account i mod N's) is a third phones
+// too. The others carry a tracker that fits them: a personal one on animals, bicycles and
+// people, a vehicle tracker of the family of the category's protocol on vehicles.
 TrackerFamily trackerFor(int index, const CategoryProfile& category) {
-    if (index % 3 == 2) return TrackerFamily::Phone;
+    if (const int slot = index % 9; slot == 2 || slot == 4 || slot == 6)
+        return TrackerFamily::Phone;
     if (!category.vehicleTracker) return TrackerFamily::Personal;
     if (category.protocol == "gt06") return TrackerFamily::VehicleCompact;
     return index % 4 == 3 ? TrackerFamily::VehicleText : TrackerFamily::VehicleIo;

@@ -67,9 +67,14 @@ void LiveChannel::accept(QWebSocket* socket) {
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] { heard(socket); });
     connect(socket, &QWebSocket::pong, this, [this, socket] { heard(socket); });
     // A client's ping frames are answered by the socket itself, without a signal: the bytes
-    // arriving on its connection say that the client is there.
-    if (auto* transport = socket->findChild<QAbstractSocket*>()) {
-        connect(transport, &QIODevice::readyRead, this, [this, socket] { heard(socket); });
+    // arriving on its connection say that the client is there. The connection is the server's
+    // TCP socket with the same peer (the upgrade keeps it where the HTTP server made it).
+    for (QAbstractSocket* transport : m_server->findChildren<QAbstractSocket*>()) {
+        if (transport->peerPort() == socket->peerPort() &&
+            transport->peerAddress() == socket->peerAddress()) {
+            connect(transport, &QIODevice::readyRead, socket, [this, socket] { heard(socket); });
+            break;
+        }
     }
     if (!m_snapshot) {
         return;
