@@ -2,7 +2,8 @@
 // (phones, three vehicle tracker families, personal trackers), whose time the test moves with
 // Velmo's, reached through a relay that can go silent. Every device gets its marker from the
 // first message of the live channel; over a minute Velmo sends the server nothing but JSON
-// (its keep-alive is a ping frame); a link gone silent is noticed by the missing pong.
+// (its keep-alive is a ping frame); a link gone silent is noticed by the missing pong; a device
+// list with devices that cannot be read keeps the others and says how many were left out.
 #include <QDBusConnection>
 #include <QSignalSpy>
 #include <QtTest>
@@ -119,6 +120,39 @@ private slots:
         for (const auto& args : messages) QVERIFY(args.front().toString() != QLatin1String("{}"));
     }
 
+    // A device list with two devices that cannot be read: the others are stored, and the
+    // home screen's line says how many were left out.
+    void aDeviceListWithDevicesLeftOutSaysSo() {
+        TestHttpClient api(server_->baseUrl());
+        QCOMPARE(api.signIn(server_->account().email, server_->account().password).status, 200);
+        nlohmann::ordered_json list = api.get("/api/devices").json();
+        list[1]["status"] = "parked";
+        list[4]["name"] = nullptr;
+        QCOMPARE(control_
+                     ->sendJson("POST", "/fleetsim/faults",
+                                {{"path", "/api/devices"},
+                                 {"status", 200},
+                                 {"times", 1},
+                                 {"body", list.dump()}})
+                     .status,
+                 204);
+        auto devices = store();
+        QSignalSpy changed(devices.get(), &DevicesController::devicesLeftOutChanged);
+        QVERIFY(await(devices->getDevices()));
+        QCOMPARE(devices->devices().size(), list.size() - 2);
+        QCOMPARE(devices->devicesLeftOut(), 2);
+        QCOMPARE(devices->devicesLeftOutText(),
+                 QStringLiteral("2 dispositivos no se pudieron leer"));
+        QCOMPARE(changed.count(), 1);
+        devices->stopPositionLoad();
+        // The next list reads whole: the line goes.
+        QVERIFY(await(devices->getDevices()));
+        QCOMPARE(devices->devicesLeftOut(), 0);
+        QVERIFY(devices->devicesLeftOutText().isEmpty());
+        devices->stopPositionLoad();
+    }
+
+    // Runs last: the relay's connections stay silent after it.
     // The network goes away without a word: the ping gets no pong, the connection counts as
     // lost 10 s later, and the next attempt connects again and gets the positions anew.
     void aSilentLinkIsNoticedByTheMissingPong() {

@@ -132,6 +132,7 @@ private slots:
 private:
     TestHttpClient signedIn(int account = 0);
     TestHttpClient signedInQuiet(int account);
+    static TestHttpClient signedInTo(const FleetsimProcess& server, int account);
     int deviceWith(const std::function<bool(const DeviceModel&, const QStringList&)>& wanted);
     // The latest position of each of the first account's devices, as the server writes it.
     Json latestPositions();
@@ -198,13 +199,7 @@ void TestFleetsimContract::initTestCase() {
 }
 
 TestHttpClient TestFleetsimContract::signedInQuiet(int account) {
-    TestHttpClient client(m_quiet->baseUrl());
-    const auto reply =
-        client.signIn(m_quiet->account(account).email, m_quiet->account(account).password);
-    if (reply.status != 200) {
-        qWarning() << "sign-in failed" << reply.status << reply.body << reply.error;
-    }
-    return client;
+    return signedInTo(*m_quiet, account);
 }
 
 void TestFleetsimContract::advanceQuiet(qint64 ms) {
@@ -224,9 +219,13 @@ void TestFleetsimContract::raise(TestHttpClient& client, qint64 deviceId, const 
 }
 
 TestHttpClient TestFleetsimContract::signedIn(int account) {
-    TestHttpClient client(m_server->baseUrl());
+    return signedInTo(*m_server, account);
+}
+
+TestHttpClient TestFleetsimContract::signedInTo(const FleetsimProcess& server, int account) {
+    TestHttpClient client(server.baseUrl());
     const auto reply =
-        client.signIn(m_server->account(account).email, m_server->account(account).password);
+        client.signIn(server.account(account).email, server.account(account).password);
     if (reply.status != 200) {
         qWarning() << "sign-in failed" << reply.status << reply.body << reply.error;
     }
