@@ -946,12 +946,18 @@ std::vector<Json> jsonMessages(const LiveSocketProbe& probe, int from = 0) {
     return out;
 }
 
-// The events of the messages, by type.
-QStringList eventTypes(const std::vector<Json>& messages) {
+// How an event of a device and type stands in a message's text.
+QString eventOf(qint64 deviceId, const char* type) {
+    return QStringLiteral("\"deviceId\":%1,\"type\":\"%2\"").arg(deviceId).arg(QLatin1String(type));
+}
+
+// The types of the messages' events of one device (the rest of the fleet goes on meanwhile).
+QStringList eventTypes(const std::vector<Json>& messages, qint64 deviceId) {
     QStringList types;
     for (const Json& m : messages)
         if (m.contains("events"))
-            for (const Json& e : m.at("events")) types << QString::fromStdString(e.at("type"));
+            for (const Json& e : m.at("events"))
+                if (e.at("deviceId") == deviceId) types << QString::fromStdString(e.at("type"));
     return types;
 }
 }  // namespace
@@ -1240,10 +1246,10 @@ void TestFleetsimContract::eventsGoThroughWebRules() {
         const int from = int(probe.messages().size());
         raise(client, second, body);
         raise(client, second, {{"type", "deviceOverspeed"}});
-        const QString overspeed =
-            probe.waitFor([](const QString& text) { return text.contains("\"deviceOverspeed\""); });
+        const QString overspeed = probe.waitFor(
+            [&](const QString& text) { return text.contains(eventOf(second, "deviceOverspeed")); });
         if (overspeed.isEmpty()) return QStringList{"(none)"};
-        QStringList types = eventTypes(jsonMessages(probe, from));
+        QStringList types = eventTypes(jsonMessages(probe, from), second);
         types.removeAll("deviceOverspeed");
         return types;
     };
@@ -1264,8 +1270,10 @@ void TestFleetsimContract::eventsGoThroughWebRules() {
     const int from = int(probe.messages().size());
     raise(client, first, {{"type", "geofenceEnter"}});
     QVERIFY(
-        !probe.waitFor([](const QString& t) { return t.contains("\"geofenceEnter\""); }).isEmpty());
-    QCOMPARE(eventTypes(jsonMessages(probe, from)), QStringList{"geofenceEnter"});
+        !probe
+             .waitFor([&](const QString& t) { return t.contains(eventOf(first, "geofenceEnter")); })
+             .isEmpty());
+    QCOMPARE(eventTypes(jsonMessages(probe, from), first), QStringList{"geofenceEnter"});
 
     // Every event carries the server's text; an overspeed its speed and limit, in knots.
     for (const Json& message : jsonMessages(probe, 1)) {
@@ -1296,7 +1304,10 @@ void TestFleetsimContract::statusEventsAreOff() {
     raise(client, device, {{"type", "deviceOffline"}});
     raise(client, device, {{"type", "deviceOnline"}});
     raise(client, device, {{"type", "deviceOverspeed"}});
-    QVERIFY(!probe.waitFor([](const QString& t) { return t.contains("\"deviceOverspeed\""); })
+    QVERIFY(!probe
+                 .waitFor([&](const QString& t) {
+                     return t.contains(eventOf(device, "deviceOverspeed"));
+                 })
                  .isEmpty());
     // The status changes reach the client as device records, not as events.
     QStringList statuses;
@@ -1304,7 +1315,7 @@ void TestFleetsimContract::statusEventsAreOff() {
         if (m.contains("devices") && m.at("devices").front().at("id") == device)
             statuses << QString::fromStdString(m.at("devices").front().at("status"));
     QCOMPARE(statuses.mid(statuses.size() - 2), (QStringList{"offline", "online"}));
-    QCOMPARE(eventTypes(jsonMessages(probe, from)), QStringList{"deviceOverspeed"});
+    QCOMPARE(eventTypes(jsonMessages(probe, from), device), QStringList{"deviceOverspeed"});
 }
 
 void TestFleetsimContract::oldEventsAreNotNotified() {
@@ -1357,7 +1368,8 @@ void TestFleetsimContract::deviceUpdatesCarryTheLastUpdate() {
     const qint64 device = m_devices[1].id;
     raise(client, device, {{"type", "deviceUnknown"}});
     const QString message = probe.waitFor([&](const QString& t) {
-        return t.startsWith("{\"devices\":") && t.contains("\"status\":\"unknown\"");
+        return t.startsWith(QStringLiteral("{\"devices\":[{\"id\":%1,").arg(device)) &&
+               t.contains("\"status\":\"unknown\"");
     });
     QVERIFY(!message.isEmpty());
     const Json record = Json::parse(message.toStdString()).at("devices").front();
