@@ -196,9 +196,13 @@ private slots:
     // vehicle tracker's.
     void aPhoneTrackersRouteDraws() {
         auto store = h_->container.find<DevicesController>();
+        // One on line: it reported all of yesterday.
         qint64 phone = 0;
-        for (const PositionModel& p : store->positions())
-            if (p.protocol == QLatin1String("osmand")) phone = p.deviceId;
+        for (const PositionModel& p : store->positions()) {
+            const DeviceModel* device = store->getDeviceById(p.deviceId);
+            if (p.protocol == QLatin1String("osmand") && device && device->status == Status::online)
+                phone = p.deviceId;
+        }
         QVERIFY(phone != 0);
         const QDate yesterday = QDate::currentDate().addDays(-1);
         const int toasts = int(h_->allToasts().size());
