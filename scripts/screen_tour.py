@@ -434,7 +434,7 @@ try:
         click("unitTrail", settle=1)
         leave_device()
         click("fleetState3", settle=1)
-        for device, alarm in ((3, "sos"), (7, "tampering"), (12, "panic"), (5, "sos")):
+        for device, alarm in ((3, "sos"), (7, "tampering"), (12, "fallDown"), (5, "sos")):
             fleetsim("POST", f"/fleetsim/devices/{device}/events",
                      f'{{"type": "alarm", "alarm": "{alarm}"}}')
         shot("19-alarms", 3)

@@ -8,11 +8,13 @@
 #include "data/errors/error_cause.h"
 #include "data/utils/json_readers.h"
 
-QCoro::Task<std::vector<DeviceModel>> DevicesRepository::getDevices() {
+QCoro::Task<DevicesRepository::DeviceList> DevicesRepository::getDevices() {
     // The body as it came, read once: a large fleet's list is tens of megabytes.
     const auto response = co_await api_->getBytes(QStringLiteral("/api/devices"));
-    if (!response.hasStatus(200)) co_return std::vector<DeviceModel>{};
-    co_return deviceModelFromJson(response.bodyBytes);
+    DeviceList list;
+    if (!response.hasStatus(200)) co_return list;
+    list.devices = deviceModelFromJson(response.bodyBytes, &list.leftOut);
+    co_return list;
 }
 
 QCoro::Task<std::optional<PositionModel>> DevicesRepository::getPosition(qint64 positionId) {

@@ -16,9 +16,14 @@ class DevicesRepository {
 public:
     explicit DevicesRepository(std::shared_ptr<ApiService> api) : api_(std::move(api)) {}
 
-    // Every device of the user; an empty list when the server refuses or is unreachable. A
-    // reply that cannot be read raises.
-    QCoro::Task<std::vector<DeviceModel>> getDevices();
+    // Every device of the user that could be read, and how many were left out because they
+    // could not (each named on the console); an empty list when the server refuses or is
+    // unreachable. A reply that is not a JSON list raises.
+    struct DeviceList {
+        std::vector<DeviceModel> devices;
+        int leftOut = 0;
+    };
+    QCoro::Task<DeviceList> getDevices();
     // The position, or nothing (refused, empty, unreadable: the fault goes to the console).
     QCoro::Task<std::optional<PositionModel>> getPosition(qint64 positionId);
 

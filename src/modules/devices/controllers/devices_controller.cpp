@@ -100,12 +100,18 @@ const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
 QCoro::Task<bool> DevicesController::getDevices() {
     auto waiting =
         whenOpen(holding([repository = repository_] { return repository->getDevices(); }),
-                 [this](std::vector<DeviceModel> list) { receiveDevices(std::move(list)); });
+                 [this](DevicesRepository::DeviceList list) {
+                     receiveDevices(std::move(list.devices), list.leftOut);
+                 });
     const bool stored = co_await std::move(waiting);
     co_return stored;
 }
 
-void DevicesController::receiveDevices(std::vector<DeviceModel> list) {
+void DevicesController::receiveDevices(std::vector<DeviceModel> list, int leftOut) {
+    if (leftOut != devicesLeftOut_) {
+        devicesLeftOut_ = leftOut;
+        emit devicesLeftOutChanged();
+    }
     // The list replaces the fleet, positions included: the load that follows brings them, so a
     // device whose position cannot be had has none, not one kept from an earlier list. An empty
     // list (the server refused it) leaves the positions there were.
@@ -123,7 +129,7 @@ void DevicesController::startPositionLoad(const std::vector<DeviceModel>& list) 
     std::vector<PositionLoader::Wanted> wanted;
     wanted.reserve(list.size());
     for (const auto& device : list) {
-        if (device.positionId) wanted.push_back({device.id, *device.positionId});
+        if (const auto id = device.lastPositionId()) wanted.push_back({device.id, *id});
     }
     // A device whose position came on the live channel meanwhile needs no request.
     loader_->start(std::move(wanted), [this](qint64 id) { return !liveDuringLoad_.contains(id); });
@@ -147,6 +153,12 @@ int DevicesController::positionsLoaded() const {
 
 int DevicesController::positionsToLoad() const {
     return loader_->total();
+}
+
+QString DevicesController::devicesLeftOutText() const {
+    if (devicesLeftOut_ <= 0) return {};
+    if (devicesLeftOut_ == 1) return QStringLiteral("1 dispositivo no se pudo leer");
+    return QStringLiteral("%1 dispositivos no se pudieron leer").arg(formatCount(devicesLeftOut_));
 }
 
 QString DevicesController::positionLoadText() const {

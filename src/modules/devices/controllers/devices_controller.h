@@ -52,6 +52,10 @@ class DevicesController : public Controller {
     Q_PROPERTY(int positionsLoaded READ positionsLoaded NOTIFY positionLoadChanged)
     Q_PROPERTY(int positionsToLoad READ positionsToLoad NOTIFY positionLoadChanged)
     Q_PROPERTY(QString positionLoadText READ positionLoadText NOTIFY positionLoadChanged)
+    // Devices of the last list that could not be read and were left out, and the home
+    // screen's line for them ("2 dispositivos no se pudieron leer"; empty when none).
+    Q_PROPERTY(int devicesLeftOut READ devicesLeftOut NOTIFY devicesLeftOutChanged)
+    Q_PROPERTY(QString devicesLeftOutText READ devicesLeftOutText NOTIFY devicesLeftOutChanged)
 public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
@@ -67,6 +71,8 @@ public:
     int positionsLoaded() const;
     int positionsToLoad() const;
     QString positionLoadText() const;
+    int devicesLeftOut() const { return devicesLeftOut_; }
+    QString devicesLeftOutText() const;
     // Calls off the load of positions (requests queued and on the wire); closing the store
     // does it too.
     void stopPositionLoad();
@@ -143,6 +149,7 @@ signals:
     void searchQueryChanged();
     void positionLoadChanged();
     void groupsChanged();
+    void devicesLeftOutChanged();
     // The load of positions ran to its end (not after a stop).
     void positionLoadFinished();
     // The server answered the load that it no longer knows the session: the load stopped.
@@ -159,7 +166,7 @@ private:
     void startPositionLoad(const std::vector<DeviceModel>& list);
     // getDevices' second stage, run only while the store is open: the list stored, then the
     // load of its positions started.
-    void receiveDevices(std::vector<DeviceModel> list);
+    void receiveDevices(std::vector<DeviceModel> list, int leftOut);
     void storeDevices(std::vector<DeviceModel> list);
 
     ServiceContainer& container_;
@@ -180,4 +187,5 @@ private:
     std::unique_ptr<PositionLoader> loader_;
     // Devices whose position came on the live channel while the load ran.
     QSet<qint64> liveDuringLoad_;
+    int devicesLeftOut_ = 0;
 };

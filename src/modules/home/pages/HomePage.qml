@@ -231,12 +231,24 @@ Page {
             devicesController: page.devicesController
         }
 
-        // The critical alarms nobody answered yet, under the count bar (and the load's bar).
+        // Devices of the last list that could not be read, under the count bar (and the
+        // load's bar).
+        UnreadDevicesNotice {
+            id: unreadNotice
+            objectName: "unreadDevicesNotice"
+            anchors.top: parent.top
+            anchors.topMargin: loadBar.visible ? 84 + loadBar.height + Theme.spacingSmall : 84
+            anchors.horizontalCenter: parent.horizontalCenter
+            devicesController: page.devicesController
+        }
+
+        // The critical alarms nobody answered yet, under the count bar (and the bars above).
         AlarmStrip {
             id: alarmStrip
             objectName: "alarmStrip"
-            anchors.top: parent.top
-            anchors.topMargin: loadBar.visible ? 84 + loadBar.height + Theme.spacingSmall : 84
+            anchors.top: unreadNotice.visible ? unreadNotice.bottom : parent.top
+            anchors.topMargin: unreadNotice.visible ? Theme.spacingSmall
+                                                    : loadBar.visible ? 84 + loadBar.height + Theme.spacingSmall : 84
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, parent.width - 160)
             alarmDesk: page.alarmDesk
