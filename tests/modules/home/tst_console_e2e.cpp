@@ -3,6 +3,7 @@
 // its accent-free search; following a moving unit on the manual clock; an alarm row leading to
 // a unit that a filter hid, the queue and the history; a geofence's units; the keyboard and
 // the compact view. Virtual time, real network and bus.
+#include <QtQuickTest/quicktest.h>
 #include <QDBusConnection>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -58,7 +59,15 @@ class TestConsoleE2e : public QObject {
     void typeText(const QString& text) {
         for (QChar c : text) QTest::keyClick(h_->window.get(), c.toLatin1());
     }
+    // Waits for the layouts above an item to place it: a row just added to a list or a column
+    // lies where another row is until its parent is polished.
+    static void waitPlaced(QQuickItem* target) {
+        for (QQuickItem* up = target ? target->parentItem() : nullptr; up; up = up->parentItem())
+            QVERIFY(QQuickTest::qWaitForPolish(up));
+    }
+    // A click on an item, once it is in its place.
     void click(QQuickItem* target) {
+        waitPlaced(target);
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(target));
         frame();
     }
@@ -443,6 +452,7 @@ private slots:
         QCOMPARE(findItem(newest, "alarmText")->property("text").toString(),
                  QStringLiteral("Botón de pánico (SOS)"));
         // A click on the row, beside its button.
+        waitPlaced(newest);
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
                           newest->mapToScene(QPointF(40, newest->height() / 2)).toPoint());
         QVERIFY(!store()->fleetStates()->filter());

@@ -3,6 +3,7 @@
 // event opening a pop-up and a desktop notification, a marker showing its device and
 // selecting it on a click, and a device chosen in the drawer moving the camera and opening the
 // position panel. Virtual time, real network and bus.
+#include <QtQuickTest/quicktest.h>
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -462,8 +463,10 @@ private slots:
         QCOMPARE(findItem(root(), "unseenCount")->property("text").toString(),
                  QString::number(desk->count()));
 
-        // Answered from the newest down, by mouse: the newest is the target's.
+        // Answered from the newest down, by mouse: the newest is the target's, once the column
+        // has placed its row (until then it lies under the row it pushes down).
         const int stops = sound_->stops;
+        QVERIFY(QQuickTest::qWaitForPolish(newest->parentItem()));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
                           centreOf(findItem(newest, "answerButton")));
         QTRY_COMPARE(desk->count(), before);

@@ -69,22 +69,21 @@ class TestUnitPanel : public QObject {
 
 private slots:
     void theLinesOfAUnitWithEverything() {
-        const PositionModel p =
-            fix({{"ignition", true},
-                 {"batteryLevel", 35},
-                 {"charge", true},
-                 {"odometer", 123456789},
-                 {"hours", 34200000}},
-                "Av. Constitución 100, Monterrey", Json::array({3, 9}));
-        const QString time =
-            formatLocalDateTime(*parseIsoDateTime("2024-01-15T11:58:00.000Z"), kDateTimeSecondsPattern);
-        QCOMPARE(lines(unit(), &p),
-                 (QStringList{"Última actualización: hace 2 minutos · " + time,
-                              "Dirección: Av. Constitución 100, Monterrey",
-                              "Velocidad: 50.0 km/h", "Encendido: Encendido",
-                              "Batería: 35% (cargando)", "Conductor: CHOFER-7",
-                              "Contacto: Ramón Núñez · +525512345678", "Odómetro: 123,456.8 km",
-                              "Horas de motor: 10 h", "Geocercas: Base Monterrey, Geocerca 9"}));
+        const PositionModel p = fix({{"ignition", true},
+                                     {"batteryLevel", 35},
+                                     {"charge", true},
+                                     {"odometer", 123456789},
+                                     {"hours", 34200000}},
+                                    "Av. Constitución 100, Monterrey", Json::array({3, 9}));
+        const QString time = formatLocalDateTime(*parseIsoDateTime("2024-01-15T11:58:00.000Z"),
+                                                 kDateTimeSecondsPattern);
+        QCOMPARE(
+            lines(unit(), &p),
+            (QStringList{"Última actualización: hace 2 minutos · " + time,
+                         "Dirección: Av. Constitución 100, Monterrey", "Velocidad: 50.0 km/h",
+                         "Encendido: Encendido", "Batería: 35% (cargando)", "Conductor: CHOFER-7",
+                         "Contacto: Ramón Núñez · +525512345678", "Odómetro: 123,456.8 km",
+                         "Horas de motor: 10 h", "Geocercas: Base Monterrey, Geocerca 9"}));
     }
 
     void theLinesOfAUnitWithLittle() {
@@ -97,6 +96,9 @@ private slots:
         QCOMPARE(shown.at(1), QStringLiteral("Dirección: 25.68661, -100.31611"));
         QCOMPARE(shown.at(3), QStringLiteral("Encendido: Apagado"));
         QCOMPARE(shown.at(4), QStringLiteral("Batería: Sin dato"));
+        // A voltage without a level reads in volts.
+        const PositionModel volts = fix({{"battery", 4.01}}, nullptr, nullptr);
+        QCOMPARE(lines(bare, &volts).at(4), QStringLiteral("Batería: 4.01 V"));
         QVERIFY(!shown.join(u'|').contains(QStringLiteral("Conductor")));
         QVERIFY(shown.contains(QStringLiteral("Contacto: Sin contacto")));
         QVERIFY(shown.contains(QStringLiteral("Odómetro: Sin dato")));

@@ -57,6 +57,7 @@ QList<KeyboardShortcut> HomeUiController::keyboardShortcuts() {
         {QStringLiteral("Ctrl+B"), QStringLiteral("Mostrar u ocultar el panel de flota")},
         {QStringLiteral("↑ ↓"), QStringLiteral("Recorrer la lista de unidades o los resultados")},
         {QStringLiteral("Re Pág  Av Pág"), QStringLiteral("Recorrer la lista diez filas a la vez")},
+        {QStringLiteral("Inicio  Fin"), QStringLiteral("Ir a la primera o a la última fila")},
         {QStringLiteral("Intro"), QStringLiteral("Seleccionar la unidad marcada")},
         {QStringLiteral("Espacio"), QStringLiteral("Abrir o cerrar el grupo marcado")},
         {QStringLiteral("F"),

@@ -9,6 +9,7 @@
 #include "data/utils/dates_utils.h"
 #include "data/utils/device_utils.h"
 #include "data/utils/fleet_state.h"
+#include "data/utils/number_text.h"
 #include "data/utils/position_util.h"
 #include "data/utils/status_color.h"
 #include "modules/alarms/controllers/alarm_desk.h"
@@ -129,7 +130,10 @@ QList<Row> UnitPanelModel::linesFor(const DeviceModel& device, const PositionMod
     const PositionAttributes none;
     const PositionAttributes& a = position ? position->attributes : none;
     const BatteryInfo battery = getBatteryInfo(a.batteryLevel, a.battery, a.charge);
-    QString batteryText = battery.text.value_or(QString());
+    // A voltage alone reads in volts ("4.01 V"), charging or not.
+    QString batteryText = !a.batteryLevel && a.battery
+                              ? formatShortest(*a.battery) + QStringLiteral(" V")
+                              : battery.text.value_or(QString());
     if (a.charge && *a.charge) batteryText += QStringLiteral(" (cargando)");
     add(batterySymbolIcon(battery.symbol), QStringLiteral("Batería"),
         batteryText.trimmed().isEmpty() ? missing() : batteryText.trimmed(),
