@@ -104,7 +104,7 @@ class TestConsoleE2e : public QObject {
     // A device the server reports on the move, from the live positions that come.
     qint64 movingDevice() {
         qint64 found = 0;
-        QTest::qWaitFor(
+        const bool came = QTest::qWaitFor(
             [&] {
                 for (const DeviceModel& d : store()->devices()) {
                     const PositionModel* p = store()->getPosition(d.id);
@@ -117,7 +117,7 @@ class TestConsoleE2e : public QObject {
                 return false;
             },
             15000);
-        return found;
+        return came ? found : 0;
     }
 
 private slots:
@@ -379,7 +379,8 @@ private slots:
         int positions = 0;
         bool kept = true;
         qint64 last = store()->getPosition(id)->id;
-        QTest::qWaitFor(
+        // Three positions, or the first that left the middle; fewer when the time runs out.
+        const bool watched = QTest::qWaitFor(
             [&] {
                 const qint64 now = store()->getPosition(id)->id;
                 if (now == last) return false;
@@ -391,7 +392,7 @@ private slots:
                 return !kept || positions >= 3;
             },
             15000);
-        QVERIFY2(positions > 0, "no position of the unit came");
+        QVERIFY2(watched || positions > 0, "no position of the unit came");
         QVERIFY2(kept, "the unit left the middle of the map");
         // A drag: the dispatcher looks elsewhere.
         const QPoint from = centreOf(map()) + QPoint(0, 120);

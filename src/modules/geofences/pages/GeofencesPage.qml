@@ -28,7 +28,7 @@ Page {
             ToolButton {
                 id: backButton
                 objectName: "backButton"
-                text: "\u2190"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
                 Accessible.name: "Volver"
                 onClicked: page.navigator.back()
                 FocusRing { shown: backButton.visualFocus }

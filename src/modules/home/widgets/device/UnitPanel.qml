@@ -49,7 +49,8 @@ Pane {
                     height: 32
                     sourceSize.width: 32
                     sourceSize.height: 32
-                    source: panel.unitPanel.categoryImage
+                    source: Theme.readablePicture(panel.unitPanel.categoryImage,
+                                                  panel.Material.theme === Material.Dark)
                 }
             }
             ColumnLayout {

@@ -121,7 +121,7 @@ Item {
         height: 28
         sourceSize.width: 28
         sourceSize.height: 28
-        source: row.isGroup ? "" : row.categoryImage
+        source: row.isGroup ? "" : Theme.readablePicture(row.categoryImage, row.Material.theme === Material.Dark)
         asynchronous: false
     }
     Text {
