@@ -33,23 +33,8 @@ Json device(qint64 id, const char* name, qint64 groupId, Json extra = Json::obje
 }
 
 Json position(qint64 id, qint64 deviceId, double speed, Json extra = Json::object()) {
-    Json p = {{"id", id},
-              {"attributes", {{"motion", speed > 0.5}, {"ignition", speed > 0}}},
-              {"deviceId", deviceId},
-              {"protocol", "osmand"},
-              {"serverTime", "2024-01-15T11:59:00.000Z"},
-              {"deviceTime", "2024-01-15T11:59:00.000Z"},
-              {"fixTime", "2024-01-15T11:59:00.000Z"},
-              {"outdated", false},
-              {"valid", true},
-              {"latitude", 19.5},
-              {"longitude", -99.2},
-              {"altitude", 2240.0},
-              {"speed", speed},
-              {"course", 45.0},
-              {"address", nullptr},
-              {"accuracy", 0.0},
-              {"network", nullptr}};
+    Json p = StoreFixture::positionJson(id, deviceId,
+                                        {{"motion", speed > 0.5}, {"ignition", speed > 0}}, speed);
     for (auto it = extra.begin(); it != extra.end(); ++it) p[it.key()] = it.value();
     return p;
 }
