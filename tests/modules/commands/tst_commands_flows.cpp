@@ -94,6 +94,10 @@ class TestCommandsFlows : public QObject {
         frame();
         frame();
     }
+    QString name(qint64 deviceId) {
+        const DeviceModel* device = store()->getDeviceById(deviceId);
+        return device ? device->name : QString();
+    }
     void givePosition(qint64 deviceId, const QByteArray& attributes) {
         SocketModel message = SocketModel::fromText(
             StoreFixture::positionMessage(++nextPositionId_, deviceId, attributes, 0.0));
@@ -243,7 +247,8 @@ private slots:
         h_->toasts.clear();
         h_->advance(30s);
         await(commands()->toggleEngine(deviceId_, "engineResume"));
-        QCOMPARE(h_->allToasts(), QStringList{"Error: No se pudo enviar el comando"});
+        QCOMPARE(h_->allToasts(), QStringList{"Error: No se pudo enviar el comando: el servidor "
+                                              "rechazó la operación"});
         QCOMPARE(commands()->statusMessage(), kWaiting);
         QVERIFY(commands()->isWaitingResponse());
         h_->advance(30s);
@@ -348,7 +353,7 @@ private slots:
         QQuickItem* question = dialog()->findChild<QQuickItem*>("confirmQuestion");
         QVERIFY(question);
         QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("¿Estás seguro de que deseas apagar el motor?"));
+                 QStringLiteral("¿Estás seguro de que deseas apagar el motor de %1?").arg(name(deviceId_)));
         click(dialog()->findChild<QQuickItem*>("cancelButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
 
@@ -356,7 +361,7 @@ private slots:
         click(item("engineResumeButton"));
         QTRY_VERIFY(dialog()->property("opened").toBool());
         QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("¿Estás seguro de que deseas encender el motor?"));
+                 QStringLiteral("¿Estás seguro de que deseas encender el motor de %1?").arg(name(deviceId_)));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, QPoint(8, 790));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
         QCOMPARE(commands()->pendingCommand(), QString());

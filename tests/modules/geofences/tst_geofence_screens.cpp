@@ -707,7 +707,8 @@ private slots:
         QCOMPARE(toasts()->background(), toastColour(palette::red()));
         frame();
         QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
-        QCOMPARE(points().size(), 4);  // the ring closed before the request
+        // Only the name changed: the area went as read, and the points are as they opened.
+        QCOMPARE(points().size(), 3);
         QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Anden 2"));
         QCOMPARE(store()->geofences().back().name, QStringLiteral("Anden"));
         // The back button: the selection goes, the add action opens a new geofence.
