@@ -60,15 +60,19 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
             "  SessionExpiredDialog { objectName: \"sessionExpiredDialog\"; "
             "session: root.session } }",
             QUrl());
-        auto* overlay = qobject_cast<QQuickItem*>(dialog.createWithInitialProperties(
-            {{QStringLiteral("session"),
-              QVariant::fromValue<QObject*>(container.find<SessionDialog>().get())}}));
-        if (!overlay) qWarning().noquote() << dialog.errorString();
-        if (overlay) {
-            // Beside the screens, not among them: the tests read the screens as the content
-            // item's children.
+        // Placed in the window before it is completed, so that the dialog finds the window's
+        // overlay; beside the screens, not among them: the tests read the screens as the
+        // content item's children.
+        auto* overlay = qobject_cast<QQuickItem*>(dialog.beginCreate(engine->rootContext()));
+        if (!overlay) {
+            qWarning().noquote() << dialog.errorString();
+        } else {
+            dialog.setInitialProperties(
+                overlay, {{QStringLiteral("session"),
+                           QVariant::fromValue<QObject*>(container.find<SessionDialog>().get())}});
             overlay->setParent(window.get());
             overlay->setParentItem(window->contentItem()->parentItem());
+            dialog.completeCreate();
         }
         window->show();
     }
