@@ -51,29 +51,31 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
         window = std::make_unique<QQuickWindow>();
         window->resize(1280, 800);
         host = std::make_unique<QmlScreenHost>(engine.get(), window->contentItem());
-        // The dialog of a lost session, over the screens, as the window shows it.
-        QQmlComponent dialog(engine.get());
-        dialog.setData(
-            "import QtQuick\nimport Velmo.Auth\n"
-            "Item { id: root; width: 1280; height: 800; z: 100\n"
-            "  required property SessionDialog session\n"
-            "  SessionExpiredDialog { objectName: \"sessionExpiredDialog\"; "
-            "session: root.session } }",
-            QUrl());
-        // Placed in the window before it is completed, so that the dialog finds the window's
-        // overlay; beside the screens, not among them: the tests read the screens as the
-        // content item's children.
-        auto* overlay = qobject_cast<QQuickItem*>(dialog.beginCreate(engine->rootContext()));
-        if (!overlay) {
-            qWarning().noquote() << dialog.errorString();
-        } else {
-            dialog.setInitialProperties(
-                overlay, {{QStringLiteral("session"),
-                           QVariant::fromValue<QObject*>(container.find<SessionDialog>().get())}});
+        // The dialog of a lost session, over the screens, as the window shows it. Made when it
+        // first opens, after the screens: the tests read the first screen as the content
+        // item's first child.
+        auto session = container.find<SessionDialog>();
+        connect(session.get(), &SessionDialog::changed, this, [this, dialog = session.get()] {
+            if (!dialog->isOpen() || sessionOverlay_) return;
+            QQmlComponent component(engine.get());
+            component.setData("import QtQuick\nimport Velmo.Auth\n"
+                              "Item { id: root; anchors.fill: parent; z: 100\n"
+                              "  required property SessionDialog session\n"
+                              "  SessionExpiredDialog { objectName: \"sessionExpiredDialog\"; "
+                              "parent: root; session: root.session } }",
+                              QUrl());
+            auto* overlay = qobject_cast<QQuickItem*>(component.beginCreate(engine->rootContext()));
+            if (!overlay) {
+                qWarning().noquote() << component.errorString();
+                return;
+            }
+            component.setInitialProperties(
+                overlay, {{QStringLiteral("session"), QVariant::fromValue<QObject*>(dialog)}});
             overlay->setParent(window.get());
-            overlay->setParentItem(window->contentItem()->parentItem());
-            dialog.completeCreate();
-        }
+            overlay->setParentItem(window->contentItem());
+            component.completeCreate();
+            sessionOverlay_ = overlay;
+        });
         window->show();
     }
     navigator = std::make_unique<Navigator>(container, AppPages::routes(), host.get());
