@@ -628,6 +628,19 @@ private slots:
                  QStringLiteral("Error: No se pudo actualizar la contraseña: el servidor rechazó "
                                 "la operación"));
 
+        // Another client changes the account after this sign-in: the change of password keeps
+        // it (the record written back is the server's as it is now).
+        TestHttpClient other(server_->baseUrl());
+        auto account = other.signIn(server_->account().email, server_->account().password).json();
+        account["name"] = "Cambiado en la web";
+        account["phone"] = "+34 600 000 000";
+        QCOMPARE(other.sendJson("PUT", QStringLiteral("/api/users/%1").arg(auth->user().id),
+                                account)
+                     .status,
+                 200);
+        account["password"] = nullptr;
+        const auto accountChanged = account;
+
         const QString next = QStringLiteral("changed-%1").arg(QCoreApplication::applicationPid());
         auth->setNewPassword(" " + next);
         auth->setConfirmPassword(next + " ");
@@ -643,7 +656,7 @@ private slots:
         QCOMPARE(signedIn.status, 200);
         // The same values; key order aside (the client writes the keys it models first).
         QVERIFY2(nlohmann::json::parse(signedIn.json().dump()) ==
-                     nlohmann::json::parse(accountBefore.dump()),
+                     nlohmann::json::parse(accountChanged.dump()),
                  qPrintable(QString::fromStdString(signedIn.json().dump())));
         QCOMPARE(client.signIn(server_->account().email, server_->account().password).status, 401);
         await(h.store->deleteAll());
