@@ -58,12 +58,13 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
         connect(session.get(), &SessionDialog::changed, this, [this, dialog = session.get()] {
             if (!dialog->isOpen() || sessionOverlay_) return;
             QQmlComponent component(engine.get());
-            component.setData("import QtQuick\nimport Velmo.Auth\n"
-                              "Item { id: root; anchors.fill: parent; z: 100\n"
-                              "  required property SessionDialog session\n"
-                              "  SessionExpiredDialog { objectName: \"sessionExpiredDialog\"; "
-                              "parent: root; session: root.session } }",
-                              QUrl());
+            component.setData(
+                "import QtQuick\nimport Velmo.Auth\n"
+                "Item { id: root; anchors.fill: parent; z: 100\n"
+                "  required property SessionDialog session\n"
+                "  SessionExpiredDialog { objectName: \"sessionExpiredDialog\"; "
+                "parent: root; session: root.session } }",
+                QUrl());
             auto* overlay = qobject_cast<QQuickItem*>(component.beginCreate(engine->rootContext()));
             if (!overlay) {
                 qWarning().noquote() << component.errorString();

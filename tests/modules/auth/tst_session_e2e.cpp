@@ -48,7 +48,9 @@ class TestSessionE2e : public QObject {
     void typeText(const QString& text) {
         for (const QChar c : text) QTest::keyClick(window(), c.toLatin1());
     }
-    void click(QQuickItem* item) { QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(item)); }
+    void click(QQuickItem* item) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(item));
+    }
     // Clicks the field, clears it and types the text.
     void type(QQuickItem* field, const QString& text) {
         click(field);
@@ -83,7 +85,9 @@ class TestSessionE2e : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(h_->navigator->currentRoute(), QStringLiteral("/home"), 15000);
         frame();
     }
-    QString codeNow() { return OneTimeCode::at(kTwoFactorKey, OneTimeCode::serverNow(server_->baseUrl())); }
+    QString codeNow() {
+        return OneTimeCode::at(kTwoFactorKey, OneTimeCode::serverNow(server_->baseUrl()));
+    }
 
 private slots:
     void initTestCase() {
@@ -125,7 +129,8 @@ private slots:
 
         // Letters do not go in; six digits at most.
         const QString right = codeNow();
-        const QString wrong = right == "123456" ? QStringLiteral("654321") : QStringLiteral("123456");
+        const QString wrong =
+            right == "123456" ? QStringLiteral("654321") : QStringLiteral("123456");
         typeText("ab" + wrong + "9");
         QCOMPARE(code->property("text").toString(), wrong);
         QTest::keyClick(window(), Qt::Key_Return);
@@ -193,9 +198,9 @@ private slots:
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("id"), QString::number(id));
         TestHttpClient reader(server_->baseUrl());
-        QCOMPARE(reader.signIn(server_->account(kPlain).email, server_->account(kPlain).password)
-                     .status,
-                 200);
+        QCOMPARE(
+            reader.signIn(server_->account(kPlain).email, server_->account(kPlain).password).status,
+            200);
         QCOMPARE(QString::fromStdString(
                      reader.get("/api/devices", query).json().at(0)["name"].get<std::string>()),
                  edited);
@@ -213,7 +218,8 @@ private slots:
         QCOMPARE(form()->saveReason(), QStringLiteral("Tu cuenta es de solo lectura"));
         QQuickItem* cover = findVisibleItem(save, "blockedCover");
         QVERIFY(cover);
-        QCOMPARE(cover->property("reason").toString(), QStringLiteral("Tu cuenta es de solo lectura"));
+        QCOMPARE(cover->property("reason").toString(),
+                 QStringLiteral("Tu cuenta es de solo lectura"));
 
         QCOMPARE(control_->send("DELETE", "/fleetsim/requests").status, 204);
         click(save);
@@ -242,9 +248,7 @@ private:
         return h_->container.find<DeviceFormController>();
     }
     // A tool tip with the text is showing in the window.
-    bool toolTipShows(const QString& text) {
-        return findToolTip(root(), text);
-    }
+    bool toolTipShows(const QString& text) { return findToolTip(root(), text); }
     // The reason is written nowhere but in the tool tip.
     static bool findToolTip(QQuickItem* item, const QString& text) {
         if (!item) return false;

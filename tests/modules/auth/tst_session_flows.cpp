@@ -203,16 +203,16 @@ private slots:
         QTest::addColumn<bool>("cookie");
         QTest::addColumn<QString>("text");  // "" when the code step opens instead
         const QByteArray user = R"({"id":1,"name":"a","email":"b"})";
-        QTest::newRow("wrong e-mail or password") << "fleetsim" << 0 << "not-the-password"
-                                                  << QString() << 0 << QByteArray() << false
-                                                  << "Credenciales inválidas";
+        QTest::newRow("wrong e-mail or password")
+            << "fleetsim" << 0 << "not-the-password" << QString() << 0 << QByteArray() << false
+            << "Credenciales inválidas";
         QTest::newRow("two-factor account without a code: the code step")
             << "fleetsim" << 1 << "" << QString() << 0 << QByteArray() << false << "";
-        QTest::newRow("wrong two-factor code") << "fleetsim" << 1 << "" << "000000" << 0
-                                               << QByteArray() << false << "Código incorrecto";
-        QTest::newRow("disabled account") << "fleetsim" << 2 << "" << QString() << 0
-                                          << QByteArray() << false
-                                          << "La cuenta está desactivada";
+        QTest::newRow("wrong two-factor code")
+            << "fleetsim" << 1 << ""
+            << "000000" << 0 << QByteArray() << false << "Código incorrecto";
+        QTest::newRow("disabled account") << "fleetsim" << 2 << "" << QString() << 0 << QByteArray()
+                                          << false << "La cuenta está desactivada";
         QTest::newRow("refused connection")
             << "stopped" << 0 << "x" << QString() << 0 << QByteArray() << false
             << "Conexión rechazada: nadie atiende en 127.0.0.1 en ese puerto";
@@ -227,12 +227,12 @@ private slots:
         QTest::newRow("a user without a session cookie")
             << "reply" << 0 << "x" << QString() << 200 << user << false
             << "El servidor no abrió una sesión (no envió su cookie)";
-        QTest::newRow("a server error") << "reply" << 0 << "x" << QString() << 500
-                                        << QByteArray("boom") << false
-                                        << "El servidor respondió con un error (HTTP 500)";
-        QTest::newRow("another refusal") << "reply" << 0 << "x" << QString() << 400
-                                         << QByteArray("Something else\n  at trace") << false
-                                         << "El servidor rechazó el inicio de sesión";
+        QTest::newRow("a server error")
+            << "reply" << 0 << "x" << QString() << 500 << QByteArray("boom") << false
+            << "El servidor respondió con un error (HTTP 500)";
+        QTest::newRow("another refusal")
+            << "reply" << 0 << "x" << QString() << 400 << QByteArray("Something else\n  at trace")
+            << false << "El servidor rechazó el inicio de sesión";
     }
     void signInFailuresHaveTheirOwnText() {
         QFETCH(QString, server);
@@ -280,8 +280,7 @@ private slots:
             QVERIFY(tls.listen(QHostAddress::LocalHost));
             url = QStringLiteral("https://localhost:%1").arg(tls.serverPort());
         } else {
-            odd.setMissingHandler([&](const QHttpServerRequest& request,
-                                      QHttpServerResponder&& r) {
+            odd.setMissingHandler([&](const QHttpServerRequest& request, QHttpServerResponder&& r) {
                 const bool signIn = request.url().path() == "/api/session";
                 r.writeStatusLine(signIn ? QHttpServerResponder::StatusCode(status)
                                          : QHttpServerResponder::StatusCode::NotFound);
@@ -634,10 +633,10 @@ private slots:
         auto account = other.signIn(server_->account().email, server_->account().password).json();
         account["name"] = "Cambiado en la web";
         account["phone"] = "+34 600 000 000";
-        QCOMPARE(other.sendJson("PUT", QStringLiteral("/api/users/%1").arg(auth->user().id),
-                                account)
-                     .status,
-                 200);
+        QCOMPARE(
+            other.sendJson("PUT", QStringLiteral("/api/users/%1").arg(auth->user().id), account)
+                .status,
+            200);
         account["password"] = nullptr;
         const auto accountChanged = account;
 

@@ -353,7 +353,8 @@ private slots:
         QQuickItem* question = dialog()->findChild<QQuickItem*>("confirmQuestion");
         QVERIFY(question);
         QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("¿Estás seguro de que deseas apagar el motor de %1?").arg(name(deviceId_)));
+                 QStringLiteral("¿Estás seguro de que deseas apagar el motor de %1?")
+                     .arg(name(deviceId_)));
         click(dialog()->findChild<QQuickItem*>("cancelButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
 
@@ -361,7 +362,8 @@ private slots:
         click(item("engineResumeButton"));
         QTRY_VERIFY(dialog()->property("opened").toBool());
         QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("¿Estás seguro de que deseas encender el motor de %1?").arg(name(deviceId_)));
+                 QStringLiteral("¿Estás seguro de que deseas encender el motor de %1?")
+                     .arg(name(deviceId_)));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, QPoint(8, 790));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
         QCOMPARE(commands()->pendingCommand(), QString());
@@ -431,12 +433,12 @@ private slots:
         QTRY_COMPARE(store()->selectedDeviceId(), deviceId_);
         const QString unit = name(deviceId_);
         const auto raise = [&](const char* type) {
-            QCOMPARE(control_
-                         ->sendJson("POST",
-                                    QStringLiteral("/fleetsim/devices/%1/events").arg(deviceId_),
-                                    {{"type", type}})
-                         .status,
-                     204);
+            QCOMPARE(
+                control_
+                    ->sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(deviceId_),
+                               {{"type", type}})
+                    .status,
+                204);
         };
         raise("deviceOffline");
         QTRY_VERIFY_WITH_TIMEOUT(store()->getDeviceById(deviceId_)->status == Status::offline,
@@ -455,7 +457,10 @@ private slots:
         const bool stopped = shown("engineLine") == kOff;
         click(item(stopped ? "engineResumeButton" : "engineStopButton"));
         QTRY_VERIFY(dialog()->property("opened").toBool());
-        QVERIFY(dialog()->findChild<QQuickItem*>("confirmQuestion")->property("text").toString()
+        QVERIFY(dialog()
+                    ->findChild<QQuickItem*>("confirmQuestion")
+                    ->property("text")
+                    .toString()
                     .contains(unit));
         QCOMPARE(dialog()->findChild<QQuickItem*>("confirmWarning")->property("text").toString(),
                  unit + QStringLiteral(" no está en línea: el comando quedará en cola y se "

@@ -415,20 +415,21 @@ private slots:
         click(freeBox);
         QTRY_VERIFY(!store()->isLinked(freeId));
         QTRY_VERIFY(!store()->isLinkBusy(freeId));
-        QCOMPARE(control_
-                     ->sendJson("POST", "/fleetsim/delay",
-                                {{"ms", 600}, {"path", "/api/permissions"}})
-                     .status,
-                 204);
+        QCOMPARE(
+            control_
+                ->sendJson("POST", "/fleetsim/delay", {{"ms", 600}, {"path", "/api/permissions"}})
+                .status,
+            204);
         click(freeBox);
         QVERIFY(store()->isLinkBusy(freeId));
         QTRY_VERIFY(linkedOnServer(freeId));
         await(store()->fetchDeviceGeofences());
         QVERIFY(store()->isLinked(freeId));
         QTRY_VERIFY_WITH_TIMEOUT(!store()->isLinkBusy(freeId), 5000);
-        QCOMPARE(control_->sendJson("POST", "/fleetsim/delay", {{"ms", 0}, {"path", "/api/permissions"}})
-                     .status,
-                 204);
+        QCOMPARE(
+            control_->sendJson("POST", "/fleetsim/delay", {{"ms", 0}, {"path", "/api/permissions"}})
+                .status,
+            204);
         QCOMPARE(linkIds().count(freeId), 1);
         frame();
         const QList<QQuickItem*> shownBoxes = findAll(root(), "linkBox");
@@ -944,20 +945,18 @@ private slots:
         QCOMPARE(shapes.last().path.size(), Geodesy::kCirclePoints);
     }
 
-    // A polygon as another client wrote it (a ring not closed, short decimals): renamed without touching its shape, its area goes back exactly as
-    // read. Its description is then changed and emptied: the body and the stored record
-    // follow the field.
+    // A polygon as another client wrote it (a ring not closed, short decimals): renamed without
+    // touching its shape, its area goes back exactly as read. Its description is then changed and
+    // emptied: the body and the stored record follow the field.
     void anUntouchedShapeKeepsItsAreaTextAndTheDescriptionFollowsTheField() {
-        const QString area =
-            QStringLiteral("POLYGON ((40.41 -3.7, 40.42 -3.7, 40.4215 -3.69))");
-        const auto created = api_->sendJson(
-            "POST", "/api/geofences",
-            {{"id", 0},
-             {"name", "Patio de otro cliente"},
-             {"description", nullptr},
-             {"area", area.toStdString()},
-             {"calendarId", 0},
-             {"attributes", Json::object()}});
+        const QString area = QStringLiteral("POLYGON ((40.41 -3.7, 40.42 -3.7, 40.4215 -3.69))");
+        const auto created = api_->sendJson("POST", "/api/geofences",
+                                            {{"id", 0},
+                                             {"name", "Patio de otro cliente"},
+                                             {"description", nullptr},
+                                             {"area", area.toStdString()},
+                                             {"calendarId", 0},
+                                             {"attributes", Json::object()}});
         QVERIFY2(created.status == 200, created.body.constData());
         const qint64 id = created.json().at("id").get<qint64>();
         const auto stored = [this, id] {
@@ -985,10 +984,10 @@ private slots:
             item("descriptionField")->setProperty("text", description);
             forgetRequests();
             save();
-            QTRY_VERIFY2(h_->navigator->stack().last() == QStringLiteral("/geofences"),
-                         qPrintable(h_->allToasts().join(" / ") + " | " +
-                                    h_->navigator->stack().join(",") + " | " +
-                                    QString::number(state() ? state()->canSave() : -1)));
+            QTRY_VERIFY2(
+                h_->navigator->stack().last() == QStringLiteral("/geofences"),
+                qPrintable(h_->allToasts().join(" / ") + " | " + h_->navigator->stack().join(",") +
+                           " | " + QString::number(state() ? state()->canSave() : -1)));
             frame();
             const Json sent = requests(QStringLiteral("/api/geofences/%1").arg(id));
             QCOMPARE(sent.size(), std::size_t(1));

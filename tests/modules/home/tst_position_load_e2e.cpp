@@ -2,8 +2,8 @@
 // --no-socket-snapshot (the live channel brings no position on connect, and no tick comes
 // during the test, so every position comes by request): sign-in opens the home screen while the
 // positions load, its bar counts them, every device with a last position gets it; and a 401 in
-// the middle of the load stops it and asks for the password again over the screen. Virtual time, real screens offscreen,
-// real network, keyring and D-Bus.
+// the middle of the load stops it and asks for the password again over the screen. Virtual time,
+// real screens offscreen, real network, keyring and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>

@@ -96,7 +96,8 @@ private slots:
         QTRY_VERIFY(!rules()->isLoading());
         QCOMPARE(rules()->count(), 9);
         QCOMPARE(rules()->notificationTypes().size(), std::size_t(23));
-        QCOMPARE(rules()->offeredChannels(), std::optional<QStringList>({"web", "mail", "command"}));
+        QCOMPARE(rules()->offeredChannels(),
+                 std::optional<QStringList>({"web", "mail", "command"}));
         h_->frame();
         QQuickItem* card = nullptr;  // the list makes its cards when it lays itself out
         QTRY_VERIFY((card = findItem(root(), "notificationCard0")));
@@ -229,8 +230,8 @@ private slots:
         const qint64 device = api.get(QStringLiteral("/api/devices")).json()[0].at("id");
         int ignitions = 0;  // the device's ignitionOn events on the live channel
         const auto counting = connect(
-            h_->container.find<DevicesController>().get(), &DevicesController::eventsArrived,
-            this, [&](const std::vector<EventModel>& events) {
+            h_->container.find<DevicesController>().get(), &DevicesController::eventsArrived, this,
+            [&](const std::vector<EventModel>& events) {
                 for (const auto& e : events)
                     ignitions += e.deviceId == device && e.type == QLatin1String("ignitionOn");
             });
