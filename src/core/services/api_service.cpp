@@ -13,6 +13,7 @@
 #include "core/services/request_cancel.h"
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
+#include "core/services/session_watch.h"
 #include "core/services/storage_service.h"
 #include "data/utils/json_readers.h"
 
@@ -61,7 +62,10 @@ ApiResponse cancelledFailure() {
 }
 
 ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
-    return failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
+    ApiResponse response =
+        failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
+    response.timedOut = true;
+    return response;
 }
 
 }  // namespace
@@ -81,6 +85,12 @@ void ApiService::onInit() {
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     network_->setCookieJar(new NoCookieJar(network_.get()));
     addRequestStep([this](QNetworkRequest& request) { return cookieStep(request); });
+}
+
+void ApiService::watchSession(const ApiResponse& response, const QString& path,
+                              const QByteArray& cookieSent) {
+    if (response.hasStatus(401) && container_.isRegistered<SessionWatch>())
+        container_.find<SessionWatch>()->refused(path, cookieSent);
 }
 
 QCoro::Task<void> ApiService::cookieStep(QNetworkRequest& request) {
@@ -161,9 +171,10 @@ QCoro::Task<ApiResponse> ApiService::put(QString path, nlohmann::ordered_json bo
 }
 
 QCoro::Task<ApiResponse> ApiService::request(QString path, QByteArray method,
-                                             nlohmann::ordered_json body) {
-    return send(std::move(path), std::move(method), std::nullopt, std::move(body), {},
-                std::nullopt);
+                                             nlohmann::ordered_json body,
+                                             std::shared_ptr<RequestCancel> cancel) {
+    return send(std::move(path), std::move(method), std::nullopt, std::move(body), {}, std::nullopt,
+                BodyForm::Decoded, std::move(cancel));
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
@@ -194,6 +205,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     const auto steps = steps_;  // a step added meanwhile applies from the next request
     for (const auto& step : steps) co_await step.run(request);
     if (cancel && cancel->cancelled()) co_return cancelledFailure();
+    const QByteArray cookieSent = request.rawHeader("Cookie");
 
     // The kept-alive connections, for bulk requests to a server they can reach.
     if (form == BodyForm::Bulk && !keepAliveChecked_) {
@@ -242,6 +254,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         if (timedOut) co_return timeoutFailure(timeLimit_);
         if (!answered->unsupported) {
             if (!answered->response.statusCode) co_return failure(answered->response.statusText);
+            watchSession(answered->response, path, cookieSent);
             co_return std::move(answered->response);
         }
         // Not readable that way: the network stack asks again, within the same limit.
@@ -259,6 +272,11 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), touch);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), touch);
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), touch);
+    // What a refused TLS handshake reported, for the failure's text (the errors are not
+    // ignored: the request fails).
+    QList<QSslError> tlsErrors;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+                     [&tlsErrors](const QList<QSslError>& errors) { tlsErrors = errors; });
 
     if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
     limit.reset();
@@ -272,7 +290,10 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     // the others describe an HTTP reply, which is returned as it is.
     const auto error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200)) {
-        co_return failure(reply->errorString());
+        ApiResponse failed = failure(reply->errorString());
+        failed.networkError = error;
+        failed.tlsErrors = tlsErrors;
+        co_return failed;
     }
 
     ApiResponse response;
@@ -289,6 +310,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         else
             *it += u',' + text;
     }
+    watchSession(response, path, cookieSent);
     const QByteArray bytes = reply->readAll();
     if (form != BodyForm::Decoded) {
         response.bodyBytes = bytes;

@@ -343,7 +343,16 @@ private slots:
         const std::size_t markers = map_->markers.size();
         if (stop == Stop::signedOut) {
             auto auth = h_->container.find<AuthController>();
-            await(auth->logout());
+            // The held position requests take every connection to the server, so the sign-out's
+            // DELETE /api/session waits behind them until its 5 s limit runs out.
+            auto signingOut = auth->logout();
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    h_->advance(std::chrono::seconds(1));
+                    return !auth->isLoading();
+                },
+                20000));
+            await(std::move(signingOut));
             QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
             QVERIFY(store_->positionsLoading());  // the store goes after the next frame
         }

@@ -2,8 +2,8 @@
 // --no-socket-snapshot (the live channel brings no position on connect, and no tick comes
 // during the test, so every position comes by request): sign-in opens the home screen while the
 // positions load, its bar counts them, every device with a last position gets it; and a 401 in
-// the middle of the load ends the session with its notice. Virtual time, real screens offscreen,
-// real network, keyring and D-Bus.
+// the middle of the load stops it and asks for the password again over the screen. Virtual time,
+// real screens offscreen, real network, keyring and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(positionRequests(), toLoad);
     }
 
-    void aRefusedSessionDuringTheLoadSignsOut() {
+    void aRefusedSessionDuringTheLoadAsksToSignInAgain() {
         signIn();
         auto auth = h_->container.find<AuthController>();
         const auto loading = store();
@@ -141,12 +141,18 @@ private slots:
                      .status,
                  204);
 
+        // The dialog of the lost session opens over the home screen; "Salir" signs out.
+        QQuickItem* leave = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((leave = findVisibleItem(root(), "sessionLeaveButton")), 15000);
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/home"));
+        QQuickItem* email = findVisibleItem(root(), "sessionEmailField");
+        QVERIFY(email);
+        QCOMPARE(email->property("text").toString(), server_->account().email);
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(leave));
         QTRY_COMPARE_WITH_TIMEOUT(h_->navigator->currentRoute(), QStringLiteral("/login"), 15000);
         QVERIFY(!auth->loggedIn());
-        QCOMPARE(h_->allToasts().count(
-                     QStringLiteral("Error: La sesión ya no es válida: inicia sesión de nuevo")),
-                 1);
         QCOMPARE(await(h_->store->read("Cookie")), std::optional<QString>());
+        QTRY_VERIFY(!findVisibleItem(root(), "sessionLeaveButton"));
         // The session's store went with its load, before the end of it.
         h_->frame();
         QTRY_VERIFY(loading->isClosed());

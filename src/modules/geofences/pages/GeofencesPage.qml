@@ -39,7 +39,16 @@ Page {
                 objectName: "addGeofence"
                 Accessible.name: "Nueva geocerca"
                 FocusRing { shown: addButton.visualFocus }
-                contentItem: MaterialIcon { name: "add"; size: 26; color: Theme.onPrimary }
+                focusPolicy: addCover.blocked ? Qt.NoFocus : Qt.StrongFocus
+                contentItem: MaterialIcon {
+                    name: "add"; size: 26; color: Theme.onPrimary
+                    opacity: addCover.blocked ? addCover.blockedOpacity : 1
+                }
+                BlockedCover {
+                    id: addCover
+                    reason: page.geofencesController.editReason
+                    name: "Nueva geocerca"
+                }
                 onClicked: {
                     page.geofencesController.selectGeofence(-1)
                     page.navigator.toNamed("/geofence")

@@ -1,6 +1,7 @@
 #include "modules/home/bindings/home_binding.h"
 
 #include "core/container/service_container.h"
+#include "core/services/account_rights.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/alarms/controllers/alarm_settings.h"
 #include "modules/home/controllers/console_controller.h"
@@ -20,7 +21,8 @@ void HomeBinding::dependencies(ServiceContainer& c) {
     // The screens' arrangement is the user's, for the whole run (main registers it).
     if (!c.isRegistered<ViewSettings>())
         c.putInstance<ViewSettings>([] { return std::make_shared<ViewSettings>(); }, true);
-    c.lazyPut<HomeUiController>([] { return std::make_shared<HomeUiController>(); });
+    c.lazyPut<HomeUiController>(
+        [&c] { return std::make_shared<HomeUiController>(AccountRights::in(c)); });
     c.lazyPut<ConsoleController>([&c] { return std::make_shared<ConsoleController>(c); });
     c.lazyPut<HomeMapController>([&c] { return std::make_shared<HomeMapController>(c); });
     // The device store reaches the home map through this interface while the route lives.

@@ -364,6 +364,7 @@ Page {
         width: page.viewSettings.unitPanelWidth
         unitPanel: page.consoleController.unitPanel
         homeMapController: page.homeMapController
+        homeUiController: page.homeUiController
         devicesController: page.devicesController
         navigator: page.navigator
     }

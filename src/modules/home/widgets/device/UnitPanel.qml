@@ -17,6 +17,8 @@ Pane {
 
     required property UnitPanelModel unitPanel
     required property HomeMapController homeMapController
+    // Which actions the account may take.
+    required property HomeUiController homeUiController
     required property DevicesController devicesController
     required property Navigator navigator
 
@@ -187,6 +189,7 @@ Pane {
                 objectName: "unitReports"
                 iconName: "assessment"
                 text: "Reportes"
+                blockedReason: panel.homeUiController.reportsReason
                 onClicked: panel.navigator.toNamed("/reports")
             }
             UnitAction {
@@ -205,12 +208,14 @@ Pane {
                 objectName: "unitEdit"
                 iconName: "edit_note"
                 text: "Editar"
+                blockedReason: panel.homeUiController.editDeviceReason
                 onClicked: panel.navigator.toNamed("/device")
             }
             UnitAction {
                 objectName: "unitCommands"
                 iconName: "lock"
                 text: "Bloquear"
+                blockedReason: panel.homeUiController.commandsReason
                 onClicked: panel.navigator.toNamed("/commands")
             }
         }
