@@ -47,5 +47,5 @@ Button {
     }
     FocusRing { shown: control.visualFocus }
     // A screen reader's "activate" (Qt Quick's own buttons do not answer it on this version).
-    Accessible.onPressAction: control.clicked()
+    Accessible.onPressAction: if (!control.blocked) control.clicked()
 }

@@ -54,8 +54,8 @@ RowLayout {
             color: Material.theme === Material.Dark ? Material.color(Material.Indigo, Material.Shade200)
                                                     : Material.primary
         }
-        Accessible.name: root.label
-        Accessible.onPressAction: root.activated()
+        // A screen reader's press does what a click does (nothing while blocked).
+        Accessible.onPressAction: if (!root.blocked) root.activated()
         onClicked: root.activated()
         FocusRing { shown: action.visualFocus; radius: width / 2 }
 

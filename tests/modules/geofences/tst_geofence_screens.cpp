@@ -432,7 +432,7 @@ private slots:
             204);
         QCOMPARE(linkIds().count(freeId), 1);
         frame();
-        const QList<QQuickItem*> shownBoxes = findAll(root(), "linkBox");
+        const QList<QQuickItem*> shownBoxes = findVisibleItems(root(), "linkBox");
         QCOMPARE(int(std::count_if(shownBoxes.begin(), shownBoxes.end(),
                                    [](QQuickItem* b) { return b->property("checked").toBool(); })),
                  int(linkIds().size()));

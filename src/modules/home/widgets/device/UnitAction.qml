@@ -43,5 +43,5 @@ Button {
         name: action.text
         radius: 8
     }
-    Accessible.onPressAction: action.clicked()
+    Accessible.onPressAction: if (!cover.blocked) action.clicked()
 }
