@@ -84,7 +84,8 @@ private slots:
             << "3 Flota Monterrey 1";
         QTest::newRow("at the top") << R"({"id": 1, "name": "Norte", "groupId": 0})"
                                     << "1 Norte 0";
-        QTest::newRow("no parent key") << R"({"id": 1, "name": "Norte"})" << "1 Norte 0";
+        QTest::newRow("no parent key") << R"({"id": 1, "name": "Norte"})"
+                                       << "1 Norte 0";
         QTest::newRow("null parent") << R"({"id": 1, "name": "Norte", "groupId": null})"
                                      << "1 Norte 0";
         QTest::newRow("name missing") << R"({"id": 1, "groupId": 0})"

@@ -4,11 +4,11 @@
 #include <QtTest>
 
 #include "core/services/canberra_sound_player.h"
-#include "modules/alarms/controllers/alarm_desk.h"
-#include "modules/alarms/controllers/critical_kinds_model.h"
 #include "data/utils/date_text.h"
 #include "data/utils/dates_utils.h"
 #include "data/utils/fleet_state.h"
+#include "modules/alarms/controllers/alarm_desk.h"
+#include "modules/alarms/controllers/critical_kinds_model.h"
 #include "recording_sound_player.h"
 #include "store_fixture.h"
 #include "test_program.h"
@@ -172,7 +172,8 @@ private slots:
         const auto role = [&](int row, int r) { return alarms->index(row).data(r).toString(); };
         QCOMPARE(role(2, UnansweredAlarmsModel::PlaceTextRole),
                  QStringLiteral("Av. Juárez 10, Guadalajara"));
-        QCOMPARE(role(1, UnansweredAlarmsModel::PlaceTextRole), QStringLiteral("19.43260, -99.13320"));
+        QCOMPARE(role(1, UnansweredAlarmsModel::PlaceTextRole),
+                 QStringLiteral("19.43260, -99.13320"));
         QCOMPARE(role(0, UnansweredAlarmsModel::PlaceTextRole), QStringLiteral("Sin posición"));
         // The manual clock stands at 12:00:00; the alarms came at 11:59:30.
         QCOMPARE(role(0, UnansweredAlarmsModel::AgeTextRole), QStringLiteral("hace un momento"));
@@ -221,9 +222,12 @@ private slots:
         f.advance(65s);
         f.receive({alarmEvent(53, 2, "alarm", "tampering"), alarmEvent(50, 3, "alarm", "sos")});
         QCOMPARE(history->count(), 3);
-        const auto text = [&](int row, int role) { return history->index(row).data(role).toString(); };
+        const auto text = [&](int row, int role) {
+            return history->index(row).data(role).toString();
+        };
         QCOMPARE(text(0, AlarmHistoryModel::DeviceNameRole), QStringLiteral("camioneta"));
-        QCOMPARE(text(0, AlarmHistoryModel::CameTextRole), QStringLiteral("Llegó a las ") +
+        QCOMPARE(text(0, AlarmHistoryModel::CameTextRole),
+                 QStringLiteral("Llegó a las ") +
                      formatLocalDateTime(f.store.scheduler().now(), kTimePattern));
         QCOMPARE(text(1, AlarmHistoryModel::AlarmTextRole), QStringLiteral("Exceso de velocidad"));
         QCOMPARE(text(1, AlarmHistoryModel::AnswerTextRole), QStringLiteral("No crítica"));
