@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "data/models/socket_model.h"
-#include "data/utils/json_readers.h"
-#include "data/utils/number_text.h"
+#include "records/models/socket_model.h"
+#include "records/utils/json_readers.h"
+#include "records/utils/number_text.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include "base/qt_scheduler.h"
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
-#include "data/models/position_list_reader.h"
-#include "data/repositories/positions_repository.h"
-#include "data/repositories/reports_repository.h"
 #include "modules/reports/controllers/replay_controller.h"
 #include "modules/reports/controllers/reports_controller.h"
+#include "records/models/position_list_reader.h"
+#include "repositories/positions_repository.h"
+#include "repositories/reports_repository.h"
 #include "ui/view_engine.h"
 
 namespace {

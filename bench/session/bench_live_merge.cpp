@@ -11,9 +11,9 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "data/models/socket_model.h"
-#include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/models/socket_model.h"
+#include "repositories/devices_repository.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "core/services/qt_location_service.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
 #include "modules/auth/bindings/auth_binding.h"
+#include "records/errors/app_exception.h"
 #include "ui/view_settings.h"
 
 namespace {

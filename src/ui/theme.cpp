@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/utils/palette.h"
+#include "records/utils/palette.h"
 #include "ui/category_image_provider.h"
 
 QColor Theme::grey() {

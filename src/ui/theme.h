@@ -6,7 +6,7 @@
 #include <QUrl>
 
 // Colours, sizes and spacing shared by every view: `Theme.markerSize`, `Theme.green`. The
-// colours are the ones the C++ helpers hand to the views (data/utils/palette.h).
+// colours are the ones the C++ helpers hand to the views (records/utils/palette.h).
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -13,12 +13,12 @@
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
-#include "data/repositories/auth_repository.h"
-#include "data/repositories/devices_repository.h"
-#include "data/repositories/geofence_repository.h"
 #include "http_method_name.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
+#include "repositories/auth_repository.h"
+#include "repositories/devices_repository.h"
+#include "repositories/geofence_repository.h"
 #include "routes/app_pages.h"
 
 namespace {

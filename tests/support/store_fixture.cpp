@@ -7,9 +7,9 @@
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
 #include "core/services/api_service.h"
-#include "data/models/socket_model.h"
-#include "data/repositories/devices_repository.h"
-#include "data/utils/date_text.h"
+#include "records/models/socket_model.h"
+#include "records/utils/date_text.h"
+#include "repositories/devices_repository.h"
 
 namespace {
 using Json = nlohmann::ordered_json;

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 namespace {
 

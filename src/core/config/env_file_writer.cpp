@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include "data/errors/app_exception.h"
-#include "data/errors/error_cause.h"
+#include "records/errors/app_exception.h"
+#include "records/errors/error_cause.h"
 
 namespace {
 

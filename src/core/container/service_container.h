@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/container/lifecycle.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 // The process-wide registry of services, repositories and controllers, keyed by type.
 //

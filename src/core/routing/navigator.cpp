@@ -4,7 +4,7 @@
 
 #include "core/container/service_container.h"
 #include "core/routing/screen_host.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 Navigator::Navigator(ServiceContainer& container, std::vector<RouteDefinition> routes,
                      ScreenHost* host, QObject* parent)

@@ -15,7 +15,7 @@
 #include "core/services/request_slots.h"
 #include "core/services/session_watch.h"
 #include "core/services/storage_service.h"
-#include "data/utils/json_readers.h"
+#include "records/utils/json_readers.h"
 
 namespace {
 

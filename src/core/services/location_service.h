@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/utils/lat_lng.h"
+#include "records/utils/lat_lng.h"
 
 // The operating system's location: whether the service is on, the permission, one fix and
 // a stream of updates.

@@ -6,7 +6,7 @@
 #include "base/scheduler.h"
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 PushNotificationService::PushNotificationService(ServiceContainer& container, Scheduler& scheduler,
                                                  std::unique_ptr<MessagingClient> messaging)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/services/messaging_client.h"
-#include "data/models/push_notification_model.h"
+#include "records/models/push_notification_model.h"
 
 class Scheduler;
 class ServiceContainer;

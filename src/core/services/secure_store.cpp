@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QMetaObject>
 
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 SecureStore::SecureStore(QString service, QString item)
     : service_(std::move(service)), item_(std::move(item)) {}

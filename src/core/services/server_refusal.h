@@ -3,7 +3,7 @@
 #include <QString>
 #include <exception>
 
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 struct ApiResponse;
 

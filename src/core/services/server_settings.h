@@ -3,7 +3,7 @@
 #include <QObject>
 #include <optional>
 
-#include "data/models/server_model.h"
+#include "records/models/server_model.h"
 
 // The current server's own settings, as read before sign-in (GET /api/server): its
 // restrictions and where its map opens. Nothing until they are read; process-wide, forgotten

@@ -8,13 +8,13 @@
 #include "core/services/session_user.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
-#include "data/repositories/auth_repository.h"
-#include "data/repositories/devices_repository.h"
-#include "data/repositories/geofence_repository.h"
-#include "data/repositories/groups_repository.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/splash/splash_controller.h"
+#include "repositories/auth_repository.h"
+#include "repositories/devices_repository.h"
+#include "repositories/geofence_repository.h"
+#include "repositories/groups_repository.h"
 
 void SplashBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<ApiService>(

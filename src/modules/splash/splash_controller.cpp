@@ -6,10 +6,10 @@
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
+#include "records/errors/app_exception.h"
 
 void SplashController::WaitAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     handle = waiting;

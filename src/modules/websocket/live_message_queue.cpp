@@ -5,8 +5,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
-#include "data/errors/app_exception.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/errors/app_exception.h"
 
 LiveMessageQueue::LiveMessageQueue(StoreLookup store, QObject* parent)
     : QObject(parent), store_(std::move(store)) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/models/socket_model.h"
+#include "records/models/socket_model.h"
 
 class DevicesController;
 

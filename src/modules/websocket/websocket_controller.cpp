@@ -6,9 +6,9 @@
 #include "core/container/service_container.h"
 #include "core/services/secure_store.h"
 #include "core/services/session_watch.h"
-#include "data/errors/app_exception.h"
-#include "data/utils/websocket_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/errors/app_exception.h"
+#include "records/utils/websocket_utils.h"
 
 WebSocketController::WebSocketController(ServiceContainer& container)
     : container_(container),

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "core/config/app_config.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 #include "test_program.h"
 
 class TestAppConfig : public QObject {

@@ -5,7 +5,7 @@
 
 #include "core/config/app_config.h"
 #include "core/config/env_file_writer.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 #include "test_program.h"
 
 // Writing the server's address into the user's .env: the other lines stay, the file is the

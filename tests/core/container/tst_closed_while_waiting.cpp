@@ -23,8 +23,6 @@
 #include "core/routing/navigator.h"
 #include "core/services/secure_store.h"
 #include "core/services/session_user.h"
-#include "data/models/geofence_model.h"
-#include "data/models/notification_model.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/commands/controllers/commands_controller.h"
 #include "modules/devices/controllers/device_form_controller.h"
@@ -37,6 +35,8 @@
 #include "modules/splash/splash_binding.h"
 #include "modules/splash/splash_controller.h"
 #include "quick_helpers.h"
+#include "records/models/geofence_model.h"
+#include "records/models/notification_model.h"
 #include "session_harness.h"
 #include "test_program.h"
 

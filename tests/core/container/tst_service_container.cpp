@@ -15,8 +15,8 @@
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
 #include "modules/splash/splash_binding.h"
+#include "records/errors/app_exception.h"
 #include "test_program.h"
 
 namespace {

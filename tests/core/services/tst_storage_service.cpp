@@ -8,7 +8,7 @@
 #include "await.h"
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 #include "test_program.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <QString>
 #include <algorithm>
 
-#include "data/errors/app_exception.h"
-#include "data/utils/geofence_area.h"
 #include "fuzz_common.h"
+#include "records/errors/app_exception.h"
+#include "records/utils/geofence_area.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString area =

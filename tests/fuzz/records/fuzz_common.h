@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "data/utils/json_readers.h"
+#include "records/utils/json_readers.h"
 
 // The console lines of records left out of their lists, one per bad element, would be most of
 // a run's time: they go nowhere.

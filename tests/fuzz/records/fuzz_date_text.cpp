@@ -1,6 +1,6 @@
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
 #include "fuzz_common.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto parsed = parseIsoDateTime(fuzzText(data, size));

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/utils/number_text.h"
 #include "fuzz_common.h"
+#include "records/utils/number_text.h"
 
 // The first 8 bytes are a double, the next one a digit count; the whole input is also tried
 // as decimal text.

@@ -1,8 +1,8 @@
-#include "data/models/device_model.h"
-#include "data/models/position_model.h"
-#include "data/utils/device_utils.h"
-#include "data/utils/position_util.h"
 #include "fuzz_common.h"
+#include "records/models/device_model.h"
+#include "records/models/position_model.h"
+#include "records/utils/device_utils.h"
+#include "records/utils/position_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

@@ -1,5 +1,5 @@
-#include "data/models/position_list_reader.h"
 #include "fuzz_common.h"
+#include "records/models/position_list_reader.h"
 
 // The streaming position reader against the document reader: whatever the text, both give the
 // same positions (those that cannot be read left out) or both refuse it.

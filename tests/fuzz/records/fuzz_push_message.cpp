@@ -1,5 +1,5 @@
-#include "data/models/push_notification_model.h"
 #include "fuzz_common.h"
+#include "records/models/push_notification_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QDateTime now = QDateTime::fromMSecsSinceEpoch(1717243200000, Qt::LocalTime);

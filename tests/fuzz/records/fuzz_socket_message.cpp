@@ -1,5 +1,5 @@
-#include "data/models/socket_model.h"
 #include "fuzz_common.h"
+#include "records/models/socket_model.h"
 
 // The live channel's reader, and its streaming pass against the document reader: a message the
 // streaming pass reads is one the document reads, with the same records.

@@ -4,12 +4,12 @@
 #include <QtTest>
 
 #include "core/services/canberra_sound_player.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/fleet_state.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/alarms/controllers/critical_kinds_model.h"
 #include "recording_sound_player.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/fleet_state.h"
 #include "store_fixture.h"
 #include "test_program.h"
 

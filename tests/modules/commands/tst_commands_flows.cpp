@@ -9,14 +9,14 @@
 #include <QtTest>
 
 #include "core/services/secure_store.h"
-#include "data/models/socket_model.h"
-#include "data/repositories/auth_repository.h"
 #include "fleetsim_process.h"
 #include "map/map_view.h"
 #include "modules/commands/controllers/commands_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/websocket/websocket_controller.h"
 #include "quick_helpers.h"
+#include "records/models/socket_model.h"
+#include "repositories/auth_repository.h"
 #include "session_harness.h"
 #include "store_fixture.h"
 #include "test_http_client.h"

@@ -2,8 +2,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "data/models/position_model.h"
 #include "modules/details/controllers/position_panel_model.h"
+#include "records/models/position_model.h"
 #include "store_fixture.h"
 #include "test_program.h"
 

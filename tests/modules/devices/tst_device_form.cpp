@@ -8,13 +8,13 @@
 #include <QtTest>
 
 #include "core/services/secure_store.h"
-#include "data/repositories/auth_repository.h"
 #include "fleetsim_process.h"
 #include "map/map_view.h"
 #include "modules/devices/controllers/device_form_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "quick_helpers.h"
+#include "repositories/auth_repository.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"

@@ -2,9 +2,9 @@
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
-#include "data/models/group_model.h"
-#include "data/utils/search_text.h"
 #include "modules/devices/controllers/fleet_tree_model.h"
+#include "records/models/group_model.h"
+#include "records/utils/search_text.h"
 #include "store_fixture.h"
 #include "test_program.h"
 

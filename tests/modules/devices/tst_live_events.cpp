@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "core/config/local_notifications.h"
-#include "data/models/event_model.h"
+#include "records/models/event_model.h"
 #include "store_fixture.h"
 #include "test_program.h"
 

@@ -11,8 +11,6 @@
 
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
-#include "data/utils/geofence_area.h"
-#include "data/utils/palette.h"
 #include "fleetsim_process.h"
 #include "map/circle_editor.h"
 #include "map/circle_editor_layer.h"
@@ -28,6 +26,8 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "quick_helpers.h"
+#include "records/utils/geofence_area.h"
+#include "records/utils/palette.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"

@@ -5,10 +5,10 @@
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
 #include "core/services/toast_service.h"
-#include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
+#include "repositories/devices_repository.h"
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include <algorithm>
 
 #include "core/services/secure_store.h"
-#include "data/utils/fleet_state.h"
-#include "data/utils/search_text.h"
 #include "fleetsim_process.h"
 #include "map/map_view.h"
 #include "modules/alarms/controllers/alarm_desk.h"
@@ -25,6 +23,8 @@
 #include "modules/websocket/websocket_controller.h"
 #include "quick_helpers.h"
 #include "recording_sound_player.h"
+#include "records/utils/fleet_state.h"
+#include "records/utils/search_text.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"

@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "core/services/secure_store.h"
-#include "data/utils/number_text.h"
 #include "fleetsim_process.h"
 #include "map/map_cluster.h"
 #include "map/map_view.h"
@@ -26,6 +25,7 @@
 #include "modules/websocket/websocket_controller.h"
 #include "quick_helpers.h"
 #include "recording_sound_player.h"
+#include "records/utils/number_text.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"

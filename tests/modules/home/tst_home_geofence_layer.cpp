@@ -6,7 +6,6 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "data/utils/geofence_area.h"
 #include "fleetsim_process.h"
 #include "map/map_polygon.h"
 #include "map/map_polyline.h"
@@ -17,6 +16,7 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "quick_helpers.h"
+#include "records/utils/geofence_area.h"
 #include "session_harness.h"
 #include "test_program.h"
 

@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "data/utils/map_helpers.h"
 #include "modules/home/controllers/home_ui_controller.h"
+#include "records/utils/map_helpers.h"
 #include "test_program.h"
 
 using State = HomeUiController::HomeMenuState;

@@ -1,11 +1,11 @@
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
-#include "data/models/device_model.h"
-#include "data/models/position_model.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
 #include "modules/home/controllers/unit_panel_model.h"
+#include "records/models/device_model.h"
+#include "records/models/position_model.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
 #include "test_program.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "base/scheduler_timer.h"
 #include "core/container/controller.h"
-#include "data/models/event_model.h"
 #include "modules/alarms/controllers/alarm_history_model.h"
 #include "modules/alarms/controllers/alarm_settings.h"
 #include "modules/alarms/controllers/unanswered_alarms_model.h"
+#include "records/models/event_model.h"
 
 class DevicesController;
 struct PositionModel;

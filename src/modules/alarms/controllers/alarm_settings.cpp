@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "data/utils/notification_utils.h"
+#include "records/utils/notification_utils.h"
 
 namespace {
 const QString kMutedKey = QStringLiteral("alarms/muted");

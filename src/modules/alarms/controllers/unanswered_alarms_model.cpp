@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
 
 int UnansweredAlarmsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();

@@ -9,10 +9,6 @@
 #include "core/services/session_user.h"
 #include "core/services/session_watch.h"
 #include "core/services/storage_service.h"
-#include "data/repositories/auth_repository.h"
-#include "data/repositories/devices_repository.h"
-#include "data/repositories/geofence_repository.h"
-#include "data/repositories/groups_repository.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/auth/controllers/session_dialog.h"
@@ -20,6 +16,10 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
+#include "repositories/auth_repository.h"
+#include "repositories/devices_repository.h"
+#include "repositories/geofence_repository.h"
+#include "repositories/groups_repository.h"
 
 void AuthBinding::registerProcessServices(ServiceContainer& c) {
     c.putInstance<SessionWatch>([] { return std::make_shared<SessionWatch>(); }, true);

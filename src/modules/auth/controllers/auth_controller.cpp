@@ -11,9 +11,6 @@
 #include "core/services/server_settings.h"
 #include "core/services/session_watch.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
-#include "data/errors/error_cause.h"
-#include "data/repositories/auth_repository.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/session_dialog.h"
@@ -21,6 +18,9 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
+#include "records/errors/app_exception.h"
+#include "records/errors/error_cause.h"
+#include "repositories/auth_repository.h"
 
 AuthController::AuthController(ServiceContainer& container)
     : container_(container), repository_(container.find<AuthRepository>()) {

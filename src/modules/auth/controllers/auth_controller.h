@@ -9,8 +9,8 @@
 #include "core/container/attempt.h"
 #include "core/container/controller.h"
 #include "core/services/session_user.h"
-#include "data/models/user_model.h"
-#include "data/repositories/auth_repository.h"
+#include "records/models/user_model.h"
+#include "repositories/auth_repository.h"
 
 class AccountRights;
 class AppException;

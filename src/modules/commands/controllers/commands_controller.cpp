@@ -8,10 +8,10 @@
 #include "core/services/account_rights.h"
 #include "core/services/server_refusal.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
-#include "data/utils/commands_utils.h"
-#include "data/utils/palette.h"
 #include "modules/commands/repositories/commands_repository.h"
+#include "records/errors/app_exception.h"
+#include "records/utils/commands_utils.h"
+#include "records/utils/palette.h"
 
 namespace {
 const QString kEngineStop = QStringLiteral("engineStop");

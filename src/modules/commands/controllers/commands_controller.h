@@ -8,8 +8,8 @@
 
 #include "base/scheduler_timer.h"
 #include "core/container/controller.h"
-#include "data/models/engine_state.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/models/engine_state.h"
 
 class AccountRights;
 class CommandsRepository;

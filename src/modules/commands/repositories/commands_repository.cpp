@@ -2,7 +2,7 @@
 
 #include "core/services/api_service.h"
 #include "core/services/server_refusal.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 QCoro::Task<std::vector<CommandTypeModel>> CommandsRepository::getCommandsSuportedByDevice(
     qint64 deviceId) {

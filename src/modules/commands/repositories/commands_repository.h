@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/models/command_type_model.h"
+#include "records/models/command_type_model.h"
 
 class ApiService;
 

@@ -1,11 +1,11 @@
 #include "modules/details/controllers/details_snapshot.h"
 
-#include "data/models/status.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/device_utils.h"
-#include "data/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/models/status.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/device_utils.h"
+#include "records/utils/position_util.h"
 
 namespace {
 using Row = PositionInfoListModel::Row;

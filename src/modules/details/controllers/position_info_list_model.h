@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "data/utils/position_util.h"
+#include "records/utils/position_util.h"
 
 // Readable values (label, value, icon) as a list model for tiles. Replacing the rows updates
 // the rows that stay in place and inserts or removes only the difference at the end, so the

@@ -1,12 +1,12 @@
 #include "modules/details/controllers/position_panel_model.h"
 
-#include "data/models/device_model.h"
-#include "data/models/position_model.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/position_util.h"
-#include "data/utils/status_color.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/models/device_model.h"
+#include "records/models/position_model.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/position_util.h"
+#include "records/utils/status_color.h"
 
 PositionPanelModel::PositionPanelModel(QObject* parent) : QObject(parent) {}
 

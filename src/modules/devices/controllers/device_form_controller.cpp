@@ -6,10 +6,10 @@
 #include "core/routing/navigator.h"
 #include "core/services/server_refusal.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
-#include "data/errors/error_cause.h"
-#include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/errors/app_exception.h"
+#include "records/errors/error_cause.h"
+#include "repositories/devices_repository.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "modules/devices/controllers/device_list_model.h"
 
-#include "data/models/status.h"
-#include "data/utils/batery_util.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/device_utils.h"
-#include "data/utils/fleet_state.h"
-#include "data/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/models/status.h"
+#include "records/utils/batery_util.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/device_utils.h"
+#include "records/utils/fleet_state.h"
+#include "records/utils/position_util.h"
 #include "ui/category_image_provider.h"
 
 namespace {

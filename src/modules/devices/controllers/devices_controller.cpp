@@ -6,15 +6,15 @@
 #include "core/config/local_notifications.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "data/repositories/devices_repository.h"
-#include "data/repositories/groups_repository.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/device_utils.h"
-#include "data/utils/event_util.h"
-#include "data/utils/map_helpers.h"
-#include "data/utils/number_text.h"
 #include "modules/devices/controllers/home_map_link.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/device_utils.h"
+#include "records/utils/event_util.h"
+#include "records/utils/map_helpers.h"
+#include "records/utils/number_text.h"
+#include "repositories/devices_repository.h"
+#include "repositories/groups_repository.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "core/container/controller.h"
-#include "data/models/device_model.h"
-#include "data/models/event_model.h"
-#include "data/models/position_model.h"
-#include "data/utils/lat_lng.h"
 #include "modules/devices/controllers/device_filter_model.h"
 #include "modules/devices/controllers/device_list_model.h"
 #include "modules/devices/controllers/fleet_state_model.h"
 #include "modules/devices/controllers/fleet_tree_model.h"
 #include "modules/devices/controllers/position_loader.h"
 #include "modules/devices/controllers/recent_events_model.h"
+#include "records/models/device_model.h"
+#include "records/models/event_model.h"
+#include "records/models/position_model.h"
+#include "records/utils/lat_lng.h"
 
 class DevicesRepository;
 class ServiceContainer;

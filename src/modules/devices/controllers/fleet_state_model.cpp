@@ -1,8 +1,8 @@
 #include "modules/devices/controllers/fleet_state_model.h"
 
-#include "data/models/device_model.h"
-#include "data/utils/number_text.h"
-#include "data/utils/palette.h"
+#include "records/models/device_model.h"
+#include "records/utils/number_text.h"
+#include "records/utils/palette.h"
 
 namespace {
 QString stateColor(FleetState state) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "data/utils/fleet_state.h"
+#include "records/utils/fleet_state.h"
 
 struct DeviceModel;
 struct PositionModel;

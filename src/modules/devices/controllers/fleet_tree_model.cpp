@@ -5,12 +5,12 @@
 #include <functional>
 #include <limits>
 
-#include "data/utils/device_utils.h"
-#include "data/utils/fleet_state.h"
-#include "data/utils/number_text.h"
-#include "data/utils/search_text.h"
 #include "modules/devices/controllers/device_list_model.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "records/utils/device_utils.h"
+#include "records/utils/fleet_state.h"
+#include "records/utils/number_text.h"
+#include "records/utils/search_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/models/group_model.h"
+#include "records/models/group_model.h"
 
 class DevicesController;
 class DeviceListModel;

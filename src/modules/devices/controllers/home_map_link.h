@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "data/utils/map_helpers.h"
+#include "records/utils/map_helpers.h"
 
 struct DeviceModel;
 struct EventModel;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/services/request_cancel.h"
-#include "data/repositories/devices_repository.h"
+#include "repositories/devices_repository.h"
 
 // One load, shared by its fetch loops and the loader. The loops hold it, not the loader: a loop
 // that resumes after the loader stopped (or went) finds `stopped` and ends.

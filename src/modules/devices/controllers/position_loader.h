@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/models/position_model.h"
+#include "records/models/position_model.h"
 
 class DevicesRepository;
 struct PositionLoadState;

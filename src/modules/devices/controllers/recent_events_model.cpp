@@ -1,8 +1,8 @@
 #include "modules/devices/controllers/recent_events_model.h"
 
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/event_util.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/event_util.h"
 
 void RecentEventsModel::add(const EventModel& event, const QString& deviceName) {
     if (int(rows_.size()) >= kCapacity) {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <deque>
 
-#include "data/models/event_model.h"
+#include "records/models/event_model.h"
 
 // The live events of the session, newest first, at most kCapacity (the oldest go): what the
 // home screen's recent-events panel lists. Each row keeps the device's name as it was when the

@@ -2,7 +2,7 @@
 
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "data/repositories/permision_repository.h"
+#include "repositories/permision_repository.h"
 
 void DeviceGeofencesBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<PermisionRepository>(

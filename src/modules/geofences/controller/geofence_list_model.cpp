@@ -1,8 +1,8 @@
 #include "modules/geofences/controller/geofence_list_model.h"
 
-#include "data/utils/geofence_area.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
+#include "records/utils/geofence_area.h"
 
 GeofenceListModel::GeofenceListModel(const GeofencesControllers& store, QObject* parent)
     : QAbstractListModel(parent), store_(store) {}

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/services/server_refusal.h"
-#include "data/errors/app_exception.h"
-#include "data/errors/error_cause.h"
-#include "data/utils/geofence_area.h"
-#include "data/utils/number_text.h"
-#include "data/utils/palette.h"
 #include "map/geodesy.h"
+#include "records/errors/app_exception.h"
+#include "records/errors/error_cause.h"
+#include "records/utils/geofence_area.h"
+#include "records/utils/number_text.h"
+#include "records/utils/palette.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
-#include "data/models/geofence_model.h"
 #include "map/circle_editor.h"
 #include "map/polygon_editor.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/geofences/controller/geofences_map_controller.h"
 #include "modules/maps/controller/base_map_controller.h"
+#include "records/models/geofence_model.h"
 
 // The geofence editor's state, one per opening of the screen: the area being drawn (a polygon's
 // points, owned by the polygon editor, or a circle, owned by the circle editor), the name and

@@ -5,12 +5,12 @@
 #include "core/services/server_refusal.h"
 #include "core/services/session_user.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
-#include "data/repositories/geofence_repository.h"
-#include "data/repositories/permision_repository.h"
-#include "data/utils/geofence_area.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofence_list_model.h"
+#include "records/errors/app_exception.h"
+#include "records/utils/geofence_area.h"
+#include "repositories/geofence_repository.h"
+#include "repositories/permision_repository.h"
 
 namespace {
 

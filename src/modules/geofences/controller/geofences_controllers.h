@@ -10,8 +10,8 @@
 
 #include "core/container/controller.h"
 #include "core/services/account_rights.h"
-#include "data/models/geofence_model.h"
-#include "data/utils/lat_lng.h"
+#include "records/models/geofence_model.h"
+#include "records/utils/lat_lng.h"
 
 class GeofenceListModel;
 class GeofenceRepository;

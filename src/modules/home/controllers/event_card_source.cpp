@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/position_util.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/position_util.h"
 
 void EventCardSource::setDevicesController(DevicesController* store) {
     if (store == store_) return;

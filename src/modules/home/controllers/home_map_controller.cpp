@@ -8,11 +8,11 @@
 #include "core/container/service_container.h"
 #include "core/services/server_settings.h"
 #include "core/services/toast_service.h"
-#include "data/utils/area_shape.h"
 #include "map/geodesy.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/home/controllers/home_ui_controller.h"
+#include "records/utils/area_shape.h"
 
 HomeMapController::HomeMapController(ServiceContainer& container)
     : container_(container),

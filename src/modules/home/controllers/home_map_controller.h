@@ -10,7 +10,6 @@
 #include "base/scheduler_timer.h"
 #include "core/container/controller.h"
 #include "core/services/location_service.h"
-#include "data/utils/lat_lng.h"
 #include "map/map_camera_controller.h"
 #include "map/map_popup_controller.h"
 #include "map/map_view.h"  // complete type for the camera controller's view pointer
@@ -18,6 +17,7 @@
 #include "modules/home/controllers/geofence_shape.h"
 #include "modules/home/controllers/home_marker_model.h"
 #include "modules/home/controllers/live_trail_model.h"
+#include "records/utils/lat_lng.h"
 
 class DevicesController;
 class GeofencesControllers;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "data/utils/map_helpers.h"
+#include "records/utils/map_helpers.h"
 
 // The home map's markers, one row per device with a position, in the order they were added.
 // Replacing one device's marker changes that row only, so the map moves one marker. A filter

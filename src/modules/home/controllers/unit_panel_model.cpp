@@ -2,19 +2,19 @@
 
 #include <QLocale>
 
-#include "data/models/device_model.h"
-#include "data/models/position_model.h"
-#include "data/utils/batery_util.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
-#include "data/utils/device_utils.h"
-#include "data/utils/fleet_state.h"
-#include "data/utils/number_text.h"
-#include "data/utils/position_util.h"
-#include "data/utils/status_color.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
+#include "records/models/device_model.h"
+#include "records/models/position_model.h"
+#include "records/utils/batery_util.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
+#include "records/utils/device_utils.h"
+#include "records/utils/fleet_state.h"
+#include "records/utils/number_text.h"
+#include "records/utils/position_util.h"
+#include "records/utils/status_color.h"
 #include "ui/category_image_provider.h"
 
 namespace {

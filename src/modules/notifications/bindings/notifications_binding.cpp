@@ -2,9 +2,9 @@
 
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "data/repositories/permision_repository.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
 #include "modules/notifications/repositories/notifications_repository.h"
+#include "repositories/permision_repository.h"
 
 void NotificationsBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<NotificationsRepository>(

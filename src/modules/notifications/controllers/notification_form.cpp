@@ -4,8 +4,8 @@
 
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
-#include "data/utils/notification_utils.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
+#include "records/utils/notification_utils.h"
 
 NotificationForm::NotificationForm(QObject* parent) : QObject(parent) {}
 

@@ -11,10 +11,10 @@
 #include <QSet>
 
 #include "core/routing/navigator.h"
-#include "data/models/notification_model.h"
 #include "modules/notifications/controllers/notification_channels.h"
 #include "modules/notifications/controllers/notification_choice.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
+#include "records/models/notification_model.h"
 
 // The state of the rule form ("/notification"), owned by its page and made afresh each time
 // the form opens: type, alarm kind, description, the channels (NotificationChannels), the

@@ -7,11 +7,11 @@
 #include "core/services/server_refusal.h"
 #include "core/services/session_user.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
-#include "data/repositories/permision_repository.h"
-#include "data/utils/notification_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/notifications/repositories/notifications_repository.h"
+#include "records/errors/app_exception.h"
+#include "records/utils/notification_utils.h"
+#include "repositories/permision_repository.h"
 
 NotificationsControllers::NotificationsControllers(ServiceContainer& container)
     : container_(container), repository_(container.find<NotificationsRepository>()) {

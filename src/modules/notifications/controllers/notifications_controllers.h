@@ -11,9 +11,9 @@
 
 #include "core/container/controller.h"
 #include "core/services/account_rights.h"
-#include "data/models/notification_model.h"
-#include "data/models/notification_types_model.h"
 #include "modules/notifications/controllers/notification_card.h"
+#include "records/models/notification_model.h"
+#include "records/models/notification_types_model.h"
 
 class NotificationsRepository;
 class ServiceContainer;

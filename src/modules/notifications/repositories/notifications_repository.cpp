@@ -4,7 +4,7 @@
 
 #include "core/services/api_service.h"
 #include "core/services/server_refusal.h"
-#include "data/errors/app_exception.h"
+#include "records/errors/app_exception.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "data/models/notification_model.h"
-#include "data/models/notification_types_model.h"
+#include "records/models/notification_model.h"
+#include "records/models/notification_types_model.h"
 
 class ApiService;
 

@@ -3,11 +3,11 @@
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
-#include "data/repositories/positions_repository.h"
-#include "data/repositories/reports_repository.h"
 #include "modules/reports/controllers/dates_form_controller.h"
 #include "modules/reports/controllers/replay_controller.h"
 #include "modules/reports/controllers/reports_controller.h"
+#include "repositories/positions_repository.h"
+#include "repositories/reports_repository.h"
 
 void ReportsBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<DatesFormController>(

@@ -1,8 +1,8 @@
 #include "modules/reports/controllers/dates_form_controller.h"
 
 #include "base/scheduler.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
 
 namespace {
 

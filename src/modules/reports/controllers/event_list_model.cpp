@@ -1,8 +1,8 @@
 #include "modules/reports/controllers/event_list_model.h"
 
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
 #include "modules/reports/controllers/report_texts.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
 
 QList<QByteArray> EventListModel::roleKeys() const {
     return {"title", "timeText", "type", "eventColor", "eventIcon", "eventTint"};

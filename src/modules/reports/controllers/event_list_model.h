@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "data/models/event_model.h"
 #include "modules/reports/controllers/record_list_model.h"
+#include "records/models/event_model.h"
 
 // The events of the report as the event cards show them: title, local time, colour and icon.
 class EventListModel : public RecordListModel<EventModel> {

@@ -4,9 +4,9 @@
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
-#include "data/utils/date_text.h"
-#include "data/utils/dates_utils.h"
 #include "modules/reports/controllers/reports_controller.h"
+#include "records/utils/date_text.h"
+#include "records/utils/dates_utils.h"
 
 ReplayController::ReplayController(ServiceContainer& container)
     : reports_(container.find<ReportsController>()), scheduler_(container.find<Scheduler>()) {

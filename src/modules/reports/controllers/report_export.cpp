@@ -3,7 +3,7 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
-#include "data/errors/error_cause.h"
+#include "records/errors/error_cause.h"
 
 namespace {
 

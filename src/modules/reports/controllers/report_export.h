@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/models/position_model.h"
+#include "records/models/position_model.h"
 
 // Files the report screens save: the route as GPX 1.1 and the lists as CSV.
 

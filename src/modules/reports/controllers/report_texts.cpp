@@ -1,8 +1,8 @@
 #include "modules/reports/controllers/report_texts.h"
 
-#include "data/utils/event_util.h"
-#include "data/utils/number_text.h"
-#include "data/utils/position_util.h"
+#include "records/utils/event_util.h"
+#include "records/utils/number_text.h"
+#include "records/utils/position_util.h"
 
 QString kilometresText(double metres, int decimals) {
     return formatFixed(metres / 1000.0, decimals) + QStringLiteral(" km");

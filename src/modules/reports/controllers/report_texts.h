@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "data/models/event_model.h"
+#include "records/models/event_model.h"
 
 // The number and look texts of the report screens.
 

@@ -7,13 +7,13 @@
 
 #include "core/container/service_container.h"
 #include "core/services/toast_service.h"
-#include "data/errors/app_exception.h"
-#include "data/repositories/positions_repository.h"
-#include "data/repositories/reports_repository.h"
-#include "data/utils/dates_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/reports/controllers/report_export.h"
 #include "modules/reports/controllers/report_texts.h"
+#include "records/errors/app_exception.h"
+#include "records/utils/dates_utils.h"
+#include "repositories/positions_repository.h"
+#include "repositories/reports_repository.h"
 
 namespace {
 

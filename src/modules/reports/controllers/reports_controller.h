@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/container/controller.h"
-#include "data/models/position_model.h"
 #include "modules/details/controllers/position_panel_model.h"
 #include "modules/reports/controllers/event_list_model.h"
 #include "modules/reports/controllers/route_line.h"
 #include "modules/reports/controllers/stop_list_model.h"
 #include "modules/reports/controllers/summary_list_model.h"
 #include "modules/reports/controllers/trip_list_model.h"
+#include "records/models/position_model.h"
 
 class ServiceContainer;
 class ReportsRepository;

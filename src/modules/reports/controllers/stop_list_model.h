@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "data/models/stop_model.h"
 #include "modules/reports/controllers/record_list_model.h"
+#include "records/models/stop_model.h"
 
 // The stops of the report as the stop cards show them ("Parada 1", ...).
 class StopListModel : public RecordListModel<StopModel> {

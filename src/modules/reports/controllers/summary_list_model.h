@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "data/models/summary_model.h"
 #include "modules/reports/controllers/record_list_model.h"
+#include "records/models/summary_model.h"
 
 // The summary records as the summary cards show them.
 class SummaryListModel : public RecordListModel<SummaryModel> {

@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "data/models/trip_model.h"
 #include "modules/reports/controllers/record_list_model.h"
+#include "records/models/trip_model.h"
 
 // The trips of the report as the trip cards show them.
 class TripListModel : public RecordListModel<TripModel> {

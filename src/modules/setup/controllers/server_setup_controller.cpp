@@ -11,8 +11,8 @@
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/services/secure_store.h"
-#include "data/errors/app_exception.h"
-#include "data/errors/error_cause.h"
+#include "records/errors/app_exception.h"
+#include "records/errors/error_cause.h"
 
 namespace {
 const QString kApiUrl = QStringLiteral("API_URL");
