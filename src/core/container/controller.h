@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/container/lifecycle.h"
+#include "core/container/when_alive.h"
 
 // Base of every controller: an observable QObject with the container's hooks.
 //
@@ -61,7 +62,11 @@ public:
     // exception, or then's, reaches whoever awaits this; then does not run.
     template <typename T, typename Then>
     auto whenOpen(QCoro::Task<T> wait, Then then) {
-        return settle<T, Then>(QPointer<QObject>(scope()), this, std::move(wait), std::move(then));
+        // `open` is the controller's scope when the wait began: once it is gone the controller
+        // is too, or closed. While onClose runs the scope still lives, hence the second test.
+        return when_alive_detail::settle<T, Then>(
+            [open = QPointer<QObject>(scope()), this] { return open && !isClosed(); },
+            std::move(wait), std::move(then));
     }
     // The wait's result, or nothing when this controller closed before it came.
     template <typename T>
@@ -73,62 +78,5 @@ protected:
     void afterClose() override { scope_.reset(); }
 
 private:
-    template <typename R>
-    struct Awaited {
-        using type = R;
-    };
-    template <typename R>
-    struct Awaited<QCoro::Task<R>> {
-        using type = R;
-    };
-    // What co_await whenOpen(wait, then) yields: then's result (a task's, awaited) as an
-    // optional, empty when the controller closed before the wait ended; when then returns
-    // nothing, whether it ran.
-    template <typename R>
-    using Yield = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
-    template <typename T, typename Then>
-    using ThenResult = typename std::conditional_t<std::is_void_v<T>, std::invoke_result<Then&>,
-                                                   std::invoke_result<Then&, T&&>>::type;
-
-    // `open` is the controller's scope when the wait began: once it is gone the controller is
-    // too, or closed. While onClose runs the scope still lives, hence the second test.
-    template <typename T, typename Then, typename R = ThenResult<T, Then>,
-              typename U = typename Awaited<R>::type>
-    static QCoro::Task<Yield<U>> settle(QPointer<QObject> open, Controller* self,
-                                        QCoro::Task<T> wait, Then then) {
-        // The awaited values are variables of their own: GCC 12 can destroy a temporary of a
-        // co_await twice.
-        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(wait);
-            result = true;
-        } else {
-            T value = co_await std::move(wait);
-            result.emplace(std::move(value));
-        }
-        if (!open || self->isClosed()) co_return Yield<U>{};
-        const auto call = [&]() -> R {
-            if constexpr (std::is_void_v<T>)
-                return then();
-            else
-                return then(std::move(*result));
-        };
-        if constexpr (std::is_void_v<U>) {
-            if constexpr (std::is_same_v<R, U>) {
-                call();
-            } else {
-                R next = call();
-                co_await std::move(next);
-            }
-            co_return true;
-        } else if constexpr (std::is_same_v<R, U>) {
-            co_return Yield<U>(call());
-        } else {
-            R next = call();
-            U value = co_await std::move(next);
-            co_return Yield<U>(std::move(value));
-        }
-    }
-
     std::unique_ptr<QObject> scope_;
 };

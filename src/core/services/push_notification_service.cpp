@@ -5,7 +5,9 @@
 
 #include "base/scheduler.h"
 #include "core/config/local_notifications.h"
+#include "core/container/attempt.h"
 #include "core/container/service_container.h"
+#include "core/container/when_alive.h"
 #include "records/errors/app_exception.h"
 
 PushNotificationService::PushNotificationService(ServiceContainer& container, Scheduler& scheduler,
@@ -15,9 +17,13 @@ PushNotificationService::PushNotificationService(ServiceContainer& container, Sc
 PushNotificationService::~PushNotificationService() = default;
 
 QCoro::Task<void> PushNotificationService::init() {
-    QPointer<PushNotificationService> self(this);
-    const bool started = co_await messaging_->initialise();
-    if (!self) co_return;
+    auto waiting =
+        whenAlive(this, holding([messaging = messaging_] { return messaging->initialise(); }),
+                  [this](bool started) { return afterStart(started); });
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> PushNotificationService::afterStart(bool started) {
     if (!started) {
         qInfo().noquote() << "Mensajes push no disponibles:" << messaging_->unavailableReason();
         permissionState_ = PermissionState::notAvailable;
@@ -25,20 +31,18 @@ QCoro::Task<void> PushNotificationService::init() {
         co_return;
     }
     available_ = true;
-    co_await initialStatusCheck();
-    if (!self) co_return;
-    onForegroundMessage();
-}
-
-QCoro::Task<void> PushNotificationService::initialStatusCheck() {
-    QPointer<PushNotificationService> self(this);
-    const PermissionState state = co_await messaging_->permissionState();
-    if (!self) co_return;
-    permissionState_ = state;
-    emit permissionStateChanged();
+    auto waiting =
+        whenAlive(this, holding([messaging = messaging_] { return messaging->permissionState(); }),
+                  [this](PermissionState state) {
+                      permissionState_ = state;
+                      emit permissionStateChanged();
+                      onForegroundMessage();
+                  });
+    co_await std::move(waiting);
 }
 
 void PushNotificationService::onForegroundMessage() {
+    // The client may outlive this service while one of its waits holds it.
     messaging_->listen([self = QPointer<PushNotificationService>(this)](const auto& message) {
         if (self) self->handleRemoteMessage(message);
     });

@@ -40,13 +40,16 @@ signals:
     void receivedMessagesChanged();
 
 private:
-    QCoro::Task<void> initialStatusCheck();
+    // Runs once the client has started, on a live service; the permission's wait is the next
+    // stage.
+    QCoro::Task<void> afterStart(bool started);
     void onForegroundMessage();
     void handleRemoteMessage(const nlohmann::ordered_json& message);
 
     ServiceContainer& container_;
     Scheduler& scheduler_;
-    std::unique_ptr<MessagingClient> messaging_;
+    // Shared with the waits on it, so that a wait never outlives the client it runs on.
+    std::shared_ptr<MessagingClient> messaging_;
     bool available_ = false;
     PermissionState permissionState_ = PermissionState::notDetermined;
     std::vector<PushNotificationModel> received_;

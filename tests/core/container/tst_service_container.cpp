@@ -440,6 +440,30 @@ private slots:
         QCOMPARE(QCoro::waitFor(std::move(closed)), std::optional<int>());
     }
 
+    // whenAlive, for an owner that is no controller (a form, a page's state, a service): the
+    // continuation runs while the owner lives, not once it was destroyed during the wait.
+    void whenAliveRunsOnlyOnALiveOwner_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("alive") << false;
+        QTest::newRow("destroyed during the wait") << true;
+    }
+    void whenAliveRunsOnlyOnALiveOwner() {
+        QFETCH(bool, destroyed);
+        Gate gate;
+        auto owner = std::make_unique<QObject>();
+        std::vector<int> applied;
+        auto task = whenAlive(owner.get(), through(gate), [o = owner.get(), &applied](int value) {
+            applied.push_back(value);
+            o->setObjectName(QStringLiteral("ran"));  // a use after free if it ran too late
+            return value + 1;
+        });
+        if (destroyed) owner.reset();
+        gate.open(4);
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(task)), destroyed ? std::nullopt : std::optional(5));
+        QCOMPARE(applied, destroyed ? std::vector<int>{} : std::vector{4});
+    }
+
     // attempt() keeps what its start captured until the wait is over, and turns a failure,
     // thrown at once or later, into its Attempt's error, which take() throws again.
     void attemptHoldsItsCapturesAndKeepsTheFailure() {

@@ -1,3 +1,4 @@
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QtTest>
@@ -29,6 +30,33 @@ public:
     QCoro::Task<PermissionState> permissionState() override { co_return state; }
     void listen(MessageHandler h) override { handler = std::move(h); }
     void deliver(const Json& message) { handler(message); }
+};
+
+// A messaging client whose start, or whose permission answer, waits until release().
+class HeldMessagingClient : public QObject, public MessagingClient {
+    Q_OBJECT
+public:
+    HeldMessagingClient(bool holdStart, std::shared_ptr<int> listened)
+        : holdStart_(holdStart), listened_(std::move(listened)) {}
+
+    QCoro::Task<bool> initialise() override {
+        if (holdStart_) co_await qCoro(this, &HeldMessagingClient::released);
+        co_return true;
+    }
+    QString unavailableReason() const override { return {}; }
+    QCoro::Task<PermissionState> permissionState() override {
+        if (!holdStart_) co_await qCoro(this, &HeldMessagingClient::released);
+        co_return PermissionState::authorized;
+    }
+    void listen(MessageHandler) override { ++*listened_; }
+    void release() { emit released(); }
+
+signals:
+    void released();
+
+private:
+    bool holdStart_;
+    std::shared_ptr<int> listened_;
 };
 
 // A notification server on the test's session bus that records what it is asked to show.
@@ -77,6 +105,30 @@ private slots:
         bus.unregisterObject(LocalNotifications::kPath);
     }
     void init() { server_.calls.clear(); }
+
+    // The service destroyed while one of its start's waits is out: once the wait ends nothing
+    // runs on it (under asan a late step would be a use after free), and it listens to nothing.
+    void aServiceDestroyedWhileItStartsIsLeftAlone_data() {
+        QTest::addColumn<bool>("holdStart");
+        QTest::newRow("while the client starts") << true;
+        QTest::newRow("while it reads the permission") << false;
+    }
+    void aServiceDestroyedWhileItStartsIsLeftAlone() {
+        QFETCH(bool, holdStart);
+        ServiceContainer container;
+        ManualScheduler scheduler;
+        auto listened = std::make_shared<int>(0);
+        auto owned = std::make_unique<HeldMessagingClient>(holdStart, listened);
+        HeldMessagingClient* client = owned.get();
+        auto push =
+            std::make_unique<PushNotificationService>(container, scheduler, std::move(owned));
+        QCoro::Task<void> task = push->init();
+        QVERIFY(!task.isReady());
+        push.reset();
+        client->release();  // the waiting task still holds the client
+        QTRY_VERIFY(task.isReady());
+        QCOMPARE(*listened, 0);
+    }
 
     void foregroundMessages_data() {
         QTest::addColumn<QByteArray>("message");

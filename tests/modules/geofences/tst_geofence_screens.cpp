@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
@@ -539,6 +540,33 @@ private slots:
         click(item("backButton"));
         QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofences"));
         QVERIFY(!store()->selectedGeofence);
+    }
+
+    // The editor left while its save waits: the geofence is still created and its toast shown,
+    // and nothing of the editor's gone state runs (its "back" would leave the list; under asan a
+    // late step would be a use after free).
+    void leavingTheEditorWhileItsSaveWaitsLeavesTheListAlone() {
+        backToList();
+        const std::size_t before = store()->geofences().size();
+        openEditor();
+        drawTriangle();
+        typeName(QStringLiteral("Patio oeste"));
+        clearToasts();
+        control_->sendJson("POST", "/fleetsim/delay", {{"ms", 1000}, {"path", "/api/geofences"}});
+        save();
+        const QPointer<GeofencePageState> left = state();
+        QVERIFY(left && left->saving());
+        h_->navigator->back();
+        frame();
+        QTRY_VERIFY(left.isNull());
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofences"));
+        QTRY_VERIFY_WITH_TIMEOUT(h_->allToasts().contains("Éxito: Geocerca creada correctamente"),
+                                 10000);
+        control_->send("DELETE", "/fleetsim/faults");
+        frame();
+        QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofences"));
+        QCOMPARE(store()->geofences().size(), before + 1);
+        QCOMPARE(store()->geofences().back().name, QStringLiteral("Patio oeste"));
     }
 
     void threeTapsAndANameCreateAClosedRingOnce() {

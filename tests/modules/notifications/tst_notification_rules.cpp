@@ -3,6 +3,9 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QtTest>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "await.h"
 #include "base/manual_scheduler.h"
@@ -59,6 +62,9 @@ class TestNotificationRules : public QObject {
     Json types_;
     Json channels_;
     int refuseStatus_ = 0;  // answer create and update with this status when set
+    // While set, a create or update waits for release().
+    bool holdSaves_ = false;
+    std::vector<std::function<void()>> held_;
 
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         const QString path = request.url().path();
@@ -94,6 +100,13 @@ class TestNotificationRules : public QObject {
                 rule(body.value("id", 99), body["type"], body["description"], body["notificators"]);
             answer["always"] = body["always"];
             if (body.contains("attributes")) answer["attributes"] = body["attributes"];
+            if (holdSaves_) {
+                auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
+                held_.push_back([later, answer] {
+                    later->write(QByteArray::fromStdString(answer.dump()), "application/json");
+                });
+                return;
+            }
             return reply(answer);
         }
         reply(Json{{"error", "not found"}}, 404);
@@ -153,6 +166,8 @@ private slots:
         types_ = Json::array(
             {{{"type", "geofenceEnter"}}, {{"type", "alarm"}}, {{"type", "geofenceExit"}}});
         refuseStatus_ = 0;
+        holdSaves_ = false;
+        held_.clear();
         NotificationsBinding().dependencies(container_);
         controller_ = container_.find<NotificationsControllers>();
         shownToasts();
@@ -261,6 +276,24 @@ private slots:
         QVERIFY(!form->saving());
         QCOMPARE(requests_.size(), 2);  // the types, then one create
         QCOMPARE(controller_->count(), 1);
+    }
+
+    // The form closed (its page gone) while its save waits: the controller still takes the
+    // created rule, and nothing of the form runs: no toast, no "back" (under asan a late step
+    // would be a use after free).
+    void aFormClosedWhileItsSaveWaitsIsLeftAlone() {
+        loadTypes();
+        auto form = openForm();
+        form->setAlways(true);
+        holdSaves_ = true;
+        QCoro::Task<bool> saving = form->submit();
+        QTRY_COMPARE(int(held_.size()), 1);
+        form.reset();
+        for (const auto& release : std::exchange(held_, {})) release();
+        QTRY_VERIFY(saving.isReady());
+        QVERIFY(!await(std::move(saving)));
+        QCOMPARE(controller_->count(), 1);
+        QCOMPARE(shownToasts(), QStringList());
     }
 
     void editingSendsTheServersChannelsAndAnUnknownKindUnchanged() {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <cmath>
 
+#include "core/container/when_alive.h"
 #include "core/services/server_refusal.h"
 #include "map/geodesy.h"
 #include "records/errors/app_exception.h"
@@ -192,8 +193,7 @@ void GeofencePageState::setSaving(bool on) {
 }
 
 void GeofencePageState::save() {
-    // The task runs to its end on its own; it checks that this state still exists after its
-    // wait.
+    // The task runs to its end on its own; what follows its wait runs only on a live state.
     auto task = saveGeofence();
     Q_UNUSED(task);
 }
@@ -229,53 +229,64 @@ std::optional<QString> GeofencePageState::areaToSave() {
     }
 }
 
-QCoro::Task<void> GeofencePageState::saveGeofence() {
-    if (saving_ || !canSave() || !store_ || !store_->canEdit()) co_return;
-    if (editable_ && !circle_ && (!selected_ || shapeEdited_)) closePolygon();
-    const QString name = name_.trimmed();
-    const QString description = description_.trimmed();
-    QPointer<ToastService> toasts = toasts_;
-    const auto toast = [&toasts](const QString& title, const QString& text, const QString& colour) {
-        showToast(toasts, title, text, colour);
-    };
-    if (name.isEmpty()) {
-        toast(QStringLiteral("Error"), QStringLiteral("El nombre es obligatorio"), palette::red());
-        co_return;
-    }
-    const std::optional<QString> area = areaToSave();
-    if (!area) co_return;
-    QPointer<GeofencePageState> self(this);
-    QPointer<GeofencesControllers> store = store_;
-    const std::optional<GeofenceModel> selected = selected_;
-    setSaving(true);
+namespace {
+
+// The save's request and its toast. It touches no page state, so it runs to its end when the
+// screen is left meanwhile; true when the server saved the geofence.
+QCoro::Task<bool> sendGeofence(GeofencesControllers* store, QPointer<ToastService> toasts,
+                               std::optional<GeofenceModel> selected, QString name,
+                               QString description, QString area) {
     try {
         if (!selected) {
-            co_await store->fetchCreateGeofence(description, name, *area);
-            toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca creada correctamente"),
-                  palette::green());
+            QCoro::Task<void> creating = store->fetchCreateGeofence(description, name, area);
+            co_await std::move(creating);
+            showToast(toasts, QStringLiteral("Éxito"),
+                      QStringLiteral("Geocerca creada correctamente"), palette::green());
         } else {
             // An empty field over a geofence that had no description leaves it without one.
             const std::optional<QString> edited = description.isEmpty() && !selected->description
                                                       ? std::nullopt
                                                       : std::optional(description);
-            co_await store->fetchUpdateGeofence(edited, *selected, name, *area);
-            toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca actualizada correctamente"),
-                  palette::green());
+            QCoro::Task<void> updating = store->fetchUpdateGeofence(edited, *selected, name, area);
+            co_await std::move(updating);
+            showToast(toasts, QStringLiteral("Éxito"),
+                      QStringLiteral("Geocerca actualizada correctamente"), palette::green());
         }
     } catch (const ServerRefusal& e) {
-        toast(QStringLiteral("Error"),
-              ServerRefusal::describe(QStringLiteral("No se pudo guardar la geocerca"), e),
-              palette::red());
-        if (self) setSaving(false);
-        co_return;
+        showToast(toasts, QStringLiteral("Error"),
+                  ServerRefusal::describe(QStringLiteral("No se pudo guardar la geocerca"), e),
+                  palette::red());
+        co_return false;
     } catch (const AppException& e) {
-        toast(QStringLiteral("Error"),
-              QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e), palette::red());
-        if (self) setSaving(false);
+        showToast(toasts, QStringLiteral("Error"),
+                  QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e),
+                  palette::red());
+        co_return false;
+    }
+    co_return true;
+}
+
+}  // namespace
+
+QCoro::Task<void> GeofencePageState::saveGeofence() {
+    if (saving_ || !canSave() || !store_ || !store_->canEdit()) co_return;
+    if (editable_ && !circle_ && (!selected_ || shapeEdited_)) closePolygon();
+    const QString name = name_.trimmed();
+    if (name.isEmpty()) {
+        showToast(toasts_, QStringLiteral("Error"), QStringLiteral("El nombre es obligatorio"),
+                  palette::red());
         co_return;
     }
-    if (!self) co_return;  // the screen was left meanwhile
-    setSaving(false);
-    if (store) store->selectedGeofence.reset();
-    if (navigator_) navigator_->back();
+    const std::optional<QString> area = areaToSave();
+    if (!area) co_return;
+    setSaving(true);
+    auto waiting = whenAlive(
+        this, sendGeofence(store_, toasts_, selected_, name, description_.trimmed(), *area),
+        [this](bool saved) {
+            setSaving(false);
+            if (!saved) return;
+            if (store_) store_->selectedGeofence.reset();
+            if (navigator_) navigator_->back();
+        });
+    co_await std::move(waiting);
 }

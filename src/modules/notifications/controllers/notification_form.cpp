@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "core/container/when_alive.h"
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
@@ -222,9 +223,19 @@ bool NotificationForm::readyToSave() {
     return true;
 }
 
+namespace {
+
+// An update's outcome as the rule it saved: the rule as sent, or nothing.
+QCoro::Task<std::optional<NotificationModel>> savedAs(QCoro::Task<bool> update,
+                                                      NotificationModel rule) {
+    const bool updated = co_await std::move(update);
+    co_return updated ? std::optional(std::move(rule)) : std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<bool> NotificationForm::submit() {
-    QPointer<NotificationForm> self(this);
-    QPointer<NotificationsControllers> controller = controller_;
+    NotificationsControllers* controller = controller_;
     if (!controller || saving_ || !controller->canEdit()) co_return false;
     if (!readyToSave()) co_return false;
     setSaving(true);
@@ -232,51 +243,61 @@ QCoro::Task<bool> NotificationForm::submit() {
     const QString description = description_.trimmed();
     const std::optional<QString> alarms =
         type == QLatin1String("alarm") ? std::optional<QString>(selectedAlarm_) : std::nullopt;
-    const bool editing = rule_.has_value();
-    const bool always = always_;
-    const QString notificators = this->notificators();
-    const QSet<qint64> chosen = chosen_;
-    const QSet<qint64> linked = linked_.value_or(QSet<qint64>());
-    std::optional<NotificationModel> saved;
-    if (editing) {
-        if (co_await controller->fetchUpdateNotification(alarms, always, description, *rule_, type,
-                                                         notificators))
-            saved = rule_;
-    } else {
-        saved = co_await controller->fetchCreateNotification(alarms, always, description, type,
-                                                             notificators);
+    const Saving saving{rule_.has_value(), always_, chosen_, linked_.value_or(QSet<qint64>())};
+    QCoro::Task<std::optional<NotificationModel>> sending =
+        saving.editing ? savedAs(controller->fetchUpdateNotification(alarms, always_, description,
+                                                                     *rule_, type, notificators()),
+                                 *rule_)
+                       : controller->fetchCreateNotification(alarms, always_, description, type,
+                                                             notificators());
+    auto waiting =
+        whenAlive(this, std::move(sending), [this, saving](std::optional<NotificationModel> saved) {
+            return afterSave(std::move(saved), saving);
+        });
+    const std::optional<bool> done = co_await std::move(waiting);
+    co_return done.value_or(false);
+}
+
+QCoro::Task<bool> NotificationForm::afterSave(std::optional<NotificationModel> saved,
+                                              Saving saving) {
+    if (!saved) co_return finish(false, std::nullopt, saving.editing);
+    // From here the form edits the saved rule: a second try updates it, never makes another.
+    rule_ = saved;
+    QList<qint64> link, unlink;
+    if (!saving.always) {
+        for (qint64 id : saving.chosen)
+            if (!saving.linked.contains(id)) link << id;
+        for (qint64 id : saving.linked)
+            if (!saving.chosen.contains(id)) unlink << id;
     }
-    // The form was closed meanwhile (its page is gone), or its controller with it.
-    if (!self || !controller) co_return saved.has_value();
-    std::optional<QString> linkFailure;
-    if (saved) {
-        // From here the form edits the saved rule: a second try updates it, never makes another.
-        rule_ = saved;
-        if (!always) {
-            QList<qint64> link, unlink;
-            for (qint64 id : chosen)
-                if (!linked.contains(id)) link << id;
-            for (qint64 id : linked)
-                if (!chosen.contains(id)) unlink << id;
-            if (!link.isEmpty() || !unlink.isEmpty()) {
-                linkFailure = co_await controller->fetchChangeLinks(saved->id, link, unlink);
-                if (!self || !controller) co_return !linkFailure;
-                // What went through is not known: the next save reads the links again.
-                if (linkFailure)
-                    linked_.reset();
-                else
-                    linked_ = chosen;
-            }
-        }
-        emit controllerChanged();
+    if (controller_ && (!link.isEmpty() || !unlink.isEmpty())) {
+        auto linking = whenAlive(this, controller_->fetchChangeLinks(saved->id, link, unlink),
+                                 [this, saving](const std::optional<QString>& linkFailure) {
+                                     // What went through is not known: the next save reads the
+                                     // links again.
+                                     if (linkFailure)
+                                         linked_.reset();
+                                     else
+                                         linked_ = saving.chosen;
+                                     emit controllerChanged();
+                                     return finish(true, linkFailure, saving.editing);
+                                 });
+        const std::optional<bool> done = co_await std::move(linking);
+        co_return done.value_or(false);
     }
+    emit controllerChanged();
+    co_return finish(true, std::nullopt, saving.editing);
+}
+
+bool NotificationForm::finish(bool saved, const std::optional<QString>& linkFailure, bool editing) {
     setSaving(false);
-    auto toasts = controller->toasts();
+    if (!controller_) return saved && !linkFailure;
+    auto toasts = controller_->toasts();
     if (saved && !linkFailure) {
         if (navigator_) navigator_->back();
         toasts->showSuccess(editing ? QStringLiteral("Notificación actualizada")
                                     : QStringLiteral("Notificación creada"));
-        co_return true;
+        return true;
     }
     if (linkFailure) {
         toasts->showError(*linkFailure);
@@ -284,5 +305,5 @@ QCoro::Task<bool> NotificationForm::submit() {
     } else {
         toasts->showError(QStringLiteral("No se pudo guardar la notificación"));
     }
-    co_return false;
+    return false;
 }

@@ -128,6 +128,18 @@ private:
     // What the save checks before it sends: a toast and false when the rule applies to nothing
     // or its devices are not known yet.
     bool readyToSave();
+    // What a save sent, for the stages after its request.
+    struct Saving {
+        bool editing;
+        bool always;
+        QSet<qint64> chosen;
+        QSet<qint64> linked;
+    };
+    // On a live form once the rule's request is over: the device links' request, if any, then
+    // finish().
+    QCoro::Task<bool> afterSave(std::optional<NotificationModel> saved, Saving saving);
+    // Ends a save: the toast, and back on success. True when the rule and its links were saved.
+    bool finish(bool saved, const std::optional<QString>& linkFailure, bool editing);
 
     QPointer<NotificationsControllers> controller_;
     QPointer<Navigator> navigator_;
