@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <coroutine>
+#include <utility>
+
+#include "core/container/when_alive.h"
 
 namespace {
 
@@ -48,6 +51,12 @@ private:
     bool refused_ = false;
     bool done_ = false;
 };
+
+// The first fix, and whether the source refused for want of permission.
+QCoro::Task<std::pair<std::optional<LatLng>, bool>> firstFix(QGeoPositionInfoSource* source) {
+    const auto answer = co_await FixAwaiter(source);
+    co_return answer;
+}
 
 class StreamSubscription : public LocationService::Subscription {
 public:
@@ -100,10 +109,13 @@ QCoro::Task<LocationService::Permission> QtLocationService::requestPermission() 
 }
 
 QCoro::Task<std::optional<LatLng>> QtLocationService::currentPosition() {
-    QPointer<QtLocationService> self(this);
-    const auto [fix, refused] = co_await FixAwaiter(source());
-    if (self && refused) refused_ = true;
-    co_return fix;
+    auto waiting =
+        whenAlive(this, firstFix(source()), [this](std::pair<std::optional<LatLng>, bool> answer) {
+            if (answer.second) refused_ = true;
+            return answer.first;
+        });
+    const std::optional<std::optional<LatLng>> fix = co_await std::move(waiting);
+    co_return fix.value_or(std::nullopt);
 }
 
 std::unique_ptr<LocationService::Subscription> QtLocationService::positionStream(
