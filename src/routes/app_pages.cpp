@@ -53,8 +53,8 @@ QString appName(ServiceContainer& c, const QString& fallback) {
     return c.find<AppConfig>()->value(QStringLiteral("APP_NAME"), fallback);
 }
 
-// The signed-in user's `map` attribute (null when unknown), for the map provider list.
-QVariant userMap(ServiceContainer& c) {
+// The signed-in user's `map` attribute (empty when unknown), for the map provider list.
+QString userMap(ServiceContainer& c) {
     if (!c.isRegistered<AuthController>()) return {};
     auto auth = c.find<AuthController>();
     if (!auth->hasUser() || !auth->user().map) return {};

@@ -39,7 +39,8 @@ Page {
     required property BaseMapController baseMapController
     required property GeofencesControllers geofencesController
     required property AlarmDesk alarmDesk
-    required property var userMap
+    // The signed-in user's `map` attribute; empty when unknown.
+    required property string userMap
 
     readonly property ViewSettings viewSettings: page.consoleController.viewSettings
     readonly property bool console: !page.viewSettings.compactView

@@ -176,10 +176,8 @@ void BaseMapController::updateMapsList(const std::optional<QString>& userMap) {
     emit currentProviderIndexChanged();
 }
 
-void BaseMapController::updateMapsList(const QVariant& userMap) {
-    updateMapsList(userMap.isValid() && !userMap.isNull()
-                       ? std::optional<QString>(userMap.toString())
-                       : std::nullopt);
+void BaseMapController::updateMapsList(const QString& userMap) {
+    updateMapsList(userMap.isEmpty() ? std::nullopt : std::optional<QString>(userMap));
 }
 
 void BaseMapController::setSelected(MapProvider provider) {

@@ -78,7 +78,8 @@ public:
     // Called whenever a map reports ready; `userMap` is the signed-in user's `map` attribute.
     // Appends the Google entry (once) for "googleRoad".
     void updateMapsList(const std::optional<QString>& userMap);
-    Q_INVOKABLE void updateMapsList(const QVariant& userMap);
+    // The same, from a view: an empty text is no attribute.
+    Q_INVOKABLE void updateMapsList(const QString& userMap);
 
     void selectMapProvider(const MapProvider& provider);
     void selectStyle(const MapStyle& style);

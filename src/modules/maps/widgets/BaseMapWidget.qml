@@ -18,8 +18,9 @@ MapView {
     // Initial camera; null or undefined: the defaults below.
     property var initialCenter: null
     property var initialZoom: null
-    // The signed-in user's `map` attribute, for the provider list (see updateMapsList).
-    property var userMap: null
+    // The signed-in user's `map` attribute, for the provider list (see updateMapsList); empty
+    // when unknown.
+    property string userMap
     // The map is ready; emitted before the provider list is updated. Taps on the map (not on
     // a marker) are MapView's tapped(position, coordinate).
     signal ready()

@@ -150,7 +150,7 @@ Drawer {
                 id: row
                 objectName: "deviceRow"
 
-                required property var deviceId
+                required property double deviceId
                 required property string name
                 required property string statusColor
                 required property string categoryImage
