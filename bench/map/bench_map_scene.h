@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "map/internal/tile_cache.h"
 #include "map/map_view.h"
+#include "map/tile_cache.h"
 #include "map/tile_layer.h"
 
 class BenchTileServer {

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "map/internal/tile_cache.h"
-#include "map/internal/tile_reply.h"
-#include "map/internal/tile_store.h"
+#include "map/tile_cache.h"
+#include "map/tile_reply.h"
+#include "map/tile_store.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "base/scheduler.h"
-#include "map/internal/tile_cache.h"
-#include "map/internal/tile_reply.h"
 #include "map/map_view.h"
+#include "map/tile_cache.h"
+#include "map/tile_reply.h"
 
 using namespace std::chrono_literals;
 

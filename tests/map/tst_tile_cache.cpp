@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "map/internal/tile_cache.h"
-#include "map/internal/tile_reply.h"
+#include "map/tile_cache.h"
+#include "map/tile_reply.h"
 #include "test_program.h"
 
 namespace {

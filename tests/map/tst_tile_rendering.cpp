@@ -7,8 +7,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include "map/internal/tile_cache.h"
 #include "map/map_view.h"
+#include "map/tile_cache.h"
 #include "map/tile_layer.h"
 #include "map_scene.h"
 #include "test_program.h"

@@ -1,4 +1,4 @@
-#include "map/internal/tile_cache.h"
+#include "map/tile_cache.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -7,8 +7,8 @@
 #include <QNetworkReply>
 #include <QThread>
 
-#include "map/internal/tile_reply.h"
-#include "map/internal/tile_store.h"
+#include "map/tile_reply.h"
+#include "map/tile_store.h"
 
 #ifndef VELMO_VERSION
 #error "VELMO_VERSION (the project's version) is set by src/map/CMakeLists.txt"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "map/internal/tile_store.h"
+#include "map/tile_store.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

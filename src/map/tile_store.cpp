@@ -1,4 +1,4 @@
-#include "map/internal/tile_store.h"
+#include "map/tile_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

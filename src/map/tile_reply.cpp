@@ -1,4 +1,4 @@
-#include "map/internal/tile_reply.h"
+#include "map/tile_reply.h"
 
 void TileReply::finish(bool ok, QByteArray data, int httpStatus, bool fromCache) {
     if (finished_) return;
