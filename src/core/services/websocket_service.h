@@ -20,6 +20,9 @@ public:
     static constexpr std::chrono::seconds kPingInterval{10};
     static constexpr int kFirstRetrySeconds = 5;
     static constexpr int kMaxRetrySeconds = 30;
+    // A live message may not exceed this: a larger one is refused as its frames come (the
+    // connection is closed, which says why, and opened again), never held in memory whole.
+    static constexpr qint64 kMaxMessageBytes = qint64(256) * 1024 * 1024;
 
     explicit WebSocketService(Scheduler& scheduler, QObject* parent = nullptr);
     ~WebSocketService() override;
@@ -34,6 +37,8 @@ public:
     bool isReconnecting() const { return isReconnecting_; }
     bool isManuallyClosed() const { return isManuallyClosed_; }
     int retrySeconds() const { return retrySeconds_; }
+    // The cap on a message (kMaxMessageBytes unless set), from the next connection on.
+    void setMaxMessageBytes(qint64 bytes) { maxMessageBytes_ = bytes; }
 
 signals:
     // The message stream: every received text, in arrival order.
@@ -61,6 +66,7 @@ private:
     bool isReconnecting_ = false;
     bool isManuallyClosed_ = false;
     int retrySeconds_ = kFirstRetrySeconds;
+    qint64 maxMessageBytes_ = kMaxMessageBytes;
     std::unique_ptr<SchedulerTimer> pingTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;
     std::shared_ptr<Attempt> attempt_;

@@ -29,6 +29,11 @@ QCoro::Task<std::optional<UserModel>> AuthRepository::login(QString email, QStri
         const auto response =
             co_await api_->post(QStringLiteral("/api/session"), std::move(form), headers,
                                 QByteArray(ApiService::kFormContentType));
+        // Sent elsewhere, the form (and the password) did not go: the reason is the user's to
+        // know, not a wrong password.
+        if (!response.statusCode &&
+            response.statusText == QString::fromUtf8(ApiService::kRedirectRefused))
+            throw AppException(response.statusText);
         const auto cookie = _getSessionCookies(&response.headers);
         if (!response.hasStatus(200) || !cookie) co_return std::nullopt;
         UserModel user = UserModel::fromJson(response.body);

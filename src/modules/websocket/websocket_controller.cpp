@@ -12,10 +12,16 @@
 WebSocketController::WebSocketController(ServiceContainer& container)
     : container_(container),
       service_(std::make_unique<WebSocketService>(*container.find<Scheduler>())),
-      messages_(std::make_unique<LiveMessageQueue>([&container]() {
-          return container.isRegistered<DevicesController>() ? container.find<DevicesController>()
-                                                             : std::shared_ptr<DevicesController>();
-      })) {}
+      // The channel feeds the session's store: the first one it finds, never a later
+      // session's (a sign-out puts the next store in the container before this one closes).
+      messages_(std::make_unique<LiveMessageQueue>(
+          [&container, store = std::weak_ptr<DevicesController>(), looked = false]() mutable {
+              if (!looked && container.isRegistered<DevicesController>()) {
+                  store = container.find<DevicesController>();
+                  looked = true;
+              }
+              return store.lock();
+          })) {}
 
 WebSocketController::~WebSocketController() = default;
 

@@ -556,8 +556,16 @@ void TestFleetsimContract::accountsSeeOnlyTheirOwnData() {
     const QString id = QString::number(mine.id);
     const QString period = "&from=2024-01-01T00:00:00Z&to=2030-01-01T00:00:00Z";
     QCOMPARE(other.sendJson("PUT", "/api/devices/" + id, mine.toJson()).status, 404);
+    // Another account's position by id is refused like an unknown id (400, as a tracking server
+    // does); the positions of every device it may see leave it out.
     QCOMPARE(other.get("/api/positions?id=" + QString::number(mine.positionId.value_or(1))).status,
-             404);
+             400);
+    const auto latest = other.get("/api/positions").json();
+    QVERIFY(latest.is_array() && !latest.empty());
+    for (const auto& position : latest)
+        QVERIFY(std::none_of(m_devices.begin(), m_devices.end(), [&](const auto& d) {
+            return d.id == position.at("deviceId").get<qint64>();
+        }));
     QCOMPARE(other.get("/api/reports/trips?deviceId=" + id + period).status, 404);
     QCOMPARE(other.get("/api/commands/types?deviceId=" + id).status, 404);
     QCOMPARE(
@@ -592,7 +600,11 @@ void TestFleetsimContract::malformedAndUnknown_data() {
     QTest::newRow("position id not a number")
         << QByteArray("GET") << "/api/positions?id=abc" << QByteArray() << 400;
     QTest::newRow("unknown position")
-        << QByteArray("GET") << "/api/positions?id=99999" << QByteArray() << 404;
+        << QByteArray("GET") << "/api/positions?id=99999" << QByteArray() << 400;
+    QTest::newRow("an unknown position among known ones")
+        << QByteArray("GET")
+        << "/api/positions?id=99999&id=" + QString::number(m_devices.front().positionId.value_or(1))
+        << QByteArray() << 400;
     QTest::newRow("report without period")
         << QByteArray("GET") << "/api/reports/trips?deviceId=1" << QByteArray() << 400;
     QTest::newRow("report with a bad date")

@@ -414,7 +414,8 @@ HttpReply ApiServer::positions(const ApiRequest& request, int userId) {
     for (std::int64_t id : ids) {
         auto position = m_fleet.positionById(id, userId, now + 60000);
         if (!position) {
-            refuse(404, "Position not found");
+            // One unknown id refuses the whole request, as a tracking server does.
+            refuse(400, "Position not found");
         }
         list.push_back(std::move(*position));
     }

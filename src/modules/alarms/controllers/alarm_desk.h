@@ -32,6 +32,9 @@ class AlarmDesk : public Controller {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(AlarmSettings* settings READ settings CONSTANT)
     Q_PROPERTY(bool ringing READ isRinging NOTIFY ringingChanged)
+    // The last ring could not be played (no sound service, no device): the strip says
+    // "Sin sonido" until a ring plays again. Each ring tries anew.
+    Q_PROPERTY(bool soundFailing READ soundFailing NOTIFY soundFailingChanged)
 public:
     static constexpr std::chrono::seconds kRingInterval{10};
     static constexpr char kSoundEvent[] = "alarm-clock-elapsed";
@@ -52,11 +55,13 @@ public:
     int count() const { return alarms_.count(); }
     AlarmSettings* settings() const { return settings_.get(); }
     bool isRinging() const { return ringTimer_ != nullptr; }
+    bool soundFailing() const { return soundFailing_; }
     bool wasAnswered(qint64 eventId) const { return answered_.contains(eventId); }
 
 signals:
     void countChanged();
     void ringingChanged();
+    void soundFailingChanged();
 
 protected:
     void onInit() override;
@@ -75,4 +80,5 @@ private:
     UnansweredAlarmsModel alarms_;
     QSet<qint64> answered_;
     std::unique_ptr<SchedulerTimer> ringTimer_;
+    bool soundFailing_ = false;
 };

@@ -8,7 +8,8 @@ import Velmo.Alarms
 import Velmo.Ui
 
 // "Alarmas sin atender": the critical alarms still ringing, newest first, each with its
-// device, what it is, when it came and "Atender". Shows the newest three and how many more.
+// device, what it is, when it came and "Atender". Shows the newest three and how many more,
+// and "Sin sonido" while the ring cannot be played.
 ShadowCard {
     id: strip
 
@@ -53,6 +54,28 @@ ShadowCard {
                 text: "Silenciadas"
                 font.pixelSize: Theme.textCaption
                 color: strip.Material.hintTextColor
+            }
+            // The ring could not be played: the dispatcher must watch the strip.
+            Row {
+                objectName: "alarmNoSound"
+                visible: strip.alarmDesk.soundFailing && !strip.alarmDesk.settings.muted
+                spacing: Theme.spacingTiny
+                Accessible.role: Accessible.StaticText
+                Accessible.name: noSound.text
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "volume_off"
+                    size: 16
+                    color: Theme.red
+                }
+                Label {
+                    id: noSound
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Sin sonido"
+                    font.pixelSize: Theme.textCaption
+                    font.weight: Font.Bold
+                    color: Theme.red
+                }
             }
         }
 

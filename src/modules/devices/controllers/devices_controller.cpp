@@ -6,7 +6,6 @@
 #include "core/config/local_notifications.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
-#include "data/repositories/devices_repository.h"
 #include "data/utils/date_text.h"
 #include "data/utils/dates_utils.h"
 #include "data/utils/device_utils.h"
@@ -31,13 +30,17 @@ DevicesController::DevicesController(ServiceContainer& container)
       repository_(container.find<DevicesRepository>()),
       list_(*this),
       filtered_(*this),
-      loader_(std::make_unique<PositionLoader>(repository_, kPositionRequestsAtOnce)) {
+      loader_(std::make_unique<PositionLoader>(repository_)) {
     connect(loader_.get(), &PositionLoader::arrived, this,
             [this](std::vector<PositionModel>& batch) { mergeLoadedPositions(batch); });
     connect(loader_.get(), &PositionLoader::progressed, this,
             &DevicesController::positionLoadChanged);
     connect(loader_.get(), &PositionLoader::finished, this, [this] {
         liveDuringLoad_.clear();
+        if (loader_->liveOnly()) {
+            liveOnly_ = true;
+            emit positionLoadChanged();
+        }
         emit positionLoadFinished();
     });
     connect(loader_.get(), &PositionLoader::sessionLost, this, [this] {
@@ -88,23 +91,53 @@ const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
 }
 
 QCoro::Task<bool> DevicesController::getDevices() {
-    auto waiting =
-        whenOpen(holding([repository = repository_] { return repository->getDevices(); }),
-                 [this](std::vector<DeviceModel> list) { receiveDevices(std::move(list)); });
-    const bool stored = co_await std::move(waiting);
-    co_return stored;
+    setDeviceListState(deviceListFailed_, true);
+    auto waiting = whenOpen(
+        attempt([repository = repository_] { return repository->getDevices(); }),
+        [this](Attempt<DevicesRepository::DeviceList> reply) { receiveDevices(std::move(reply)); });
+    const bool handled = co_await std::move(waiting);
+    co_return handled;
 }
 
-void DevicesController::receiveDevices(std::vector<DeviceModel> list) {
+void DevicesController::retryDeviceList() {
+    if (isClosed() || deviceListLoading_) return;
+    QCoro::connect(getDevices(), scope(), [](bool) {});
+}
+
+void DevicesController::setDeviceListState(bool failed, bool loading) {
+    if (failed == deviceListFailed_ && loading == deviceListLoading_) return;
+    deviceListFailed_ = failed;
+    deviceListLoading_ = loading;
+    emit deviceListStateChanged();
+}
+
+void DevicesController::receiveDevices(Attempt<DevicesRepository::DeviceList> reply) {
+    DevicesRepository::DeviceList list;
+    try {
+        list = reply.take();
+    } catch (...) {
+        // An unreadable list: whoever asked reports it (sign-in, start-up).
+        setDeviceListState(deviceListFailed_, false);
+        throw;
+    }
+    if (list.failed) {
+        // The fleet stays as it was (none at first): never an empty fleet for a list that did
+        // not come. The home screen offers to ask again.
+        qWarning().noquote() << QStringLiteral("No se pudo cargar la lista de dispositivos: ") +
+                                    list.why;
+        setDeviceListState(true, false);
+        if (list.sessionLost) emit sessionLost();
+        return;
+    }
+    setDeviceListState(false, false);
     // The list replaces the fleet, positions included: the load that follows brings them, so a
-    // device whose position cannot be had has none, not one kept from an earlier list. An empty
-    // list (the server refused it) leaves the positions there were.
-    if (!list.empty() && !positions_.isEmpty()) {
+    // device whose position cannot be had has none, not one kept from an earlier list.
+    if (!list.devices.empty() && !positions_.isEmpty()) {
         positions_.clear();
         positionOrder_.clear();
         emit positionsChanged();
     }
-    storeDevices(std::move(list));
+    storeDevices(std::move(list.devices));
     startPositionLoad(devices_);
 }
 
@@ -115,8 +148,16 @@ void DevicesController::startPositionLoad(const std::vector<DeviceModel>& list) 
     for (const auto& device : list) {
         if (device.positionId) wanted.push_back({device.id, *device.positionId});
     }
+    liveOnly_ = false;
+    liveOnlyNoticeClosed_ = false;
     // A device whose position came on the live channel meanwhile needs no request.
     loader_->start(std::move(wanted), [this](qint64 id) { return !liveDuringLoad_.contains(id); });
+    emit positionLoadChanged();
+}
+
+void DevicesController::closeLiveOnlyNotice() {
+    if (!liveOnlyNoticeShown()) return;
+    liveOnlyNoticeClosed_ = true;
     emit positionLoadChanged();
 }
 
@@ -140,6 +181,10 @@ int DevicesController::positionsToLoad() const {
 }
 
 QString DevicesController::positionLoadText() const {
+    if (liveOnly_)
+        return QStringLiteral(
+            "El servidor no permite pedir las posiciones: llegan por el canal "
+            "en vivo");
     return QStringLiteral("Cargando posiciones: %1 de %2")
         .arg(formatCount(positionsLoaded()), formatCount(positionsToLoad()));
 }
