@@ -438,6 +438,8 @@ void MarkerLayer::updatePolish() {
     cam.visibleWorldBox(&x0, &y0, &x1, &y1);
     const double margin = std::max(markerWidth_, markerHeight_) / cam.scale();
     const bool clustering = clusterDelegate_ != nullptr;
+    // result_ is replaced here: the cells emptied since the last layout can be reused.
+    index_.reclaim();
     index_.query(x0 - margin, y0 - margin, x1 + margin, y1 + margin,
                  clustering ? cam.zoom() : kMaxClusterZoom + 1, result_);
 
