@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
@@ -59,6 +60,9 @@ ApiResponse failure(const QString& text) {
 ApiResponse cancelledFailure() {
     return failure(QStringLiteral("Cancelled"));
 }
+
+// A body announced up to this size gets its room at once (larger ones grow as they come).
+constexpr qulonglong kReserveUpTo = 64 * 1024 * 1024;
 
 ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
     return failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
@@ -230,10 +234,18 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         network_->sendCustomRequest(request, method, bodyBytes(body, effectiveType)));
     current = reply.get();
     QNetworkReply* const wire = reply.get();
-    // The size cap: refused as soon as the reply announces more, or brings more.
+    // The body is taken as it comes, so the network stack holds no copy of it: a reply of
+    // tens of megabytes is in memory once. The size cap: refused as soon as the reply announces
+    // more, or brings more.
     bool tooLarge = false;
+    QByteArray received;
     const qint64 cap = maxReplyBytes_;
-    QObject::connect(wire, &QNetworkReply::metaDataChanged, wire, [&tooLarge, wire, cap] {
+    const auto refuse = [&tooLarge, &received, wire] {
+        tooLarge = true;
+        received = QByteArray();
+        wire->abort();
+    };
+    QObject::connect(wire, &QNetworkReply::metaDataChanged, wire, [&received, &refuse, wire, cap] {
         // Read as text: a length past what a number holds is still a length past the cap.
         const QByteArray length = wire->rawHeader("Content-Length").trimmed();
         if (length.isEmpty() ||
@@ -242,16 +254,16 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         bool ok = false;
         const qulonglong announced = length.toULongLong(&ok);
         if (!ok || announced > qulonglong(cap)) {
-            tooLarge = true;
-            wire->abort();
+            refuse();
+            return;
         }
+        if (announced <= kReserveUpTo) received.reserve(qsizetype(announced));
     });
-    QObject::connect(wire, &QNetworkReply::downloadProgress, wire,
-                     [&tooLarge, wire, cap](qint64 received, qint64) {
-                         if (received > cap && !tooLarge) {
-                             tooLarge = true;
-                             wire->abort();
-                         }
+    QObject::connect(wire, &QNetworkReply::readyRead, wire,
+                     [&tooLarge, &received, &refuse, wire, cap] {
+                         if (tooLarge) return;
+                         received += wire->readAll();
+                         if (received.size() > cap) refuse();
                      });
 
     if (!reply->isFinished()) co_await qCoro(wire, &QNetworkReply::finished);
@@ -286,9 +298,10 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         else
             *it += u',' + text;
     }
-    const QByteArray bytes = reply->readAll();
+    received += reply->readAll();
+    QByteArray bytes = std::exchange(received, QByteArray());
     if (options.form != BodyForm::Decoded) {
-        response.bodyBytes = bytes;
+        response.bodyBytes = std::move(bytes);
         co_return response;
     }
     response.bodyText = QString::fromUtf8(bytes);

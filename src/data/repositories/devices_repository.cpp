@@ -7,6 +7,7 @@
 #include "data/errors/app_exception.h"
 #include "data/models/position_list_reader.h"
 #include "data/repositories/position_list_aside.h"
+#include "data/repositories/record_list_pieces.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ QCoro::Task<DevicesRepository::DeviceList> DevicesRepository::getDevices() {
                                        : response.statusText;
         co_return list;
     }
-    list.devices = deviceModelFromJson(response.bodyBytes);
+    // A fleet's list is read record by record: its document would be several times its text.
+    list.devices = recordListByPieces<DeviceModel>(response.bodyBytes);
     co_return list;
 }
 

@@ -207,6 +207,36 @@ private slots:
         QTRY_VERIFY(settled());
     }
 
+    // The live channel brings every device's position before the reply of every position
+    // (a server sends a new connection the last position of each): nothing is left to ask
+    // for, the request is called off and the load ends; the live positions stay.
+    void positionsThatAllCameLiveEndTheLoadEarly() {
+        startLoad(30, 4);
+        QSignalSpy finished(store_.get(), &DevicesController::positionLoadFinished);
+        QTRY_VERIFY(server_->allWaiting());
+        std::vector<PositionModel> live;
+        for (qint64 device = 1; device <= 30; ++device) {
+            if (device == 4) continue;
+            live.push_back(PositionModel::fromJson(PositionLoadServer::positionJson(
+                PositionLoadServer::liveIdOf(device), device, utc(2024, 5, 1, 10, 0),
+                PositionLoadServer::liveLatitude(device))));
+        }
+        store_->updatePositions(std::vector<PositionModel>(live.begin(), live.begin() + 10));
+        QCOMPARE(store_->positionsLoaded(), 10);  // the bar counts them
+        QVERIFY(store_->positionsLoading());
+        store_->updatePositions(std::vector<PositionModel>(live.begin() + 10, live.end()));
+        QTRY_VERIFY(!store_->positionsLoading());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(store_->positionsLoaded(), 29);
+        QTRY_VERIFY(server_->unansweredClosed());  // the request was called off
+        QCOMPARE(server_->received, 1);
+        for (qint64 device = 1; device <= 30; ++device) {
+            if (device == 4) continue;
+            QCOMPARE(store_->getPosition(device)->id, PositionLoadServer::liveIdOf(device));
+        }
+        QTRY_VERIFY(settled());
+    }
+
     // A live position that came before the device was asked for saves its request; one that
     // came while the request was out is replaced only by a strictly newer loaded one; a loaded
     // one is always replaced by a live one. The home map shows what the store keeps. Both ways

@@ -6,6 +6,7 @@
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
+#include "core/services/heap_release.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
 #include "data/repositories/auth_repository.h"
@@ -244,9 +245,13 @@ void AuthController::loggedOut(const Attempt<void>& done) {
             container_.retire<DevicesController>(), container_.retire<GeofencesControllers>(),
             container_.retire<BaseMapController>()};
         AuthBinding::registerSessionControllers(container_);
-        navigator->afterScreensGone([retired = std::move(retired)] {
-            for (const auto& close : retired)
+        navigator->afterScreensGone([retired = std::move(retired)]() mutable {
+            auto closing = std::move(retired);
+            for (const auto& close : closing)
                 if (close) close();
+            // The session's fleet goes with the last holder of its controllers.
+            closing.clear();
+            releaseFreedHeap();
         });
     } catch (const AppException& e) {
         toastError(QStringLiteral("Logout failed: ") + e.toString());

@@ -6,6 +6,7 @@
 #include "core/config/local_notifications.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
+#include "core/services/heap_release.h"
 #include "data/utils/date_text.h"
 #include "data/utils/dates_utils.h"
 #include "data/utils/device_utils.h"
@@ -37,6 +38,7 @@ DevicesController::DevicesController(ServiceContainer& container)
             &DevicesController::positionLoadChanged);
     connect(loader_.get(), &PositionLoader::finished, this, [this] {
         liveDuringLoad_.clear();
+        releaseFreedHeap();  // the reply's bytes and the batches are gone
         if (loader_->liveOnly()) {
             liveOnly_ = true;
             emit positionLoadChanged();
@@ -138,6 +140,8 @@ void DevicesController::receiveDevices(Attempt<DevicesRepository::DeviceList> re
         emit positionsChanged();
     }
     storeDevices(std::move(list.devices));
+    // The list's document is gone: its pages go back to the system.
+    releaseFreedHeap();
     startPositionLoad(devices_);
 }
 
@@ -384,7 +388,10 @@ void DevicesController::updatePositions(std::vector<PositionModel> list) {
     for (auto& position : list) {
         const qint64 id = position.deviceId;
         if (!positions_.contains(id)) positionOrder_.push_back(id);
-        if (loader_->running()) liveDuringLoad_.insert(id);
+        if (loader_->running()) {
+            liveDuringLoad_.insert(id);
+            loader_->cameElsewhere(id);
+        }
         const PositionModel& stored = *positions_.insert(id, std::move(position));
         emit positionsChanged();
         DeviceModel* device = findDevice(id);

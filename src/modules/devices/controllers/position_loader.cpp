@@ -32,7 +32,8 @@ struct PositionLoadState {
     std::size_t handedOver = 0;
     int done = 0;
     int inFlight = 0;
-    bool answeredAll = false;  // the reply of every position came and is in `pending`
+    bool answeredAll = false;       // the reply of every position came and is in `pending`
+    bool coveredElsewhere = false;  // every position came from elsewhere first: nothing to ask
     bool stopped = false;
     bool lost = false;
     bool liveOnly = false;
@@ -45,7 +46,7 @@ struct PositionLoadState {
     }
     // Nothing more to ask for and nothing on the wire.
     bool asked() const {
-        if (phase == Phase::all) return answeredAll;
+        if (phase == Phase::all) return answeredAll || coveredElsewhere;
         return liveOnly || abandoned || (next >= wanted.size() && retry.empty() && inFlight == 0);
     }
     bool allHandedOver() const { return handedOver >= pending.size(); }
@@ -160,7 +161,7 @@ QCoro::Task<void> runLoad(std::shared_ptr<DevicesRepository> repository,
     } catch (...) {
     }
     --load->inFlight;
-    if (load->stopped) co_return;
+    if (load->stopped || load->coveredElsewhere) co_return;
     if (all.outcome == Outcome::sessionLost) {
         load->endLost();
         co_return;
@@ -203,7 +204,15 @@ void PositionLoader::start(std::vector<Wanted> wanted, Needed needed) {
         scheduleDelivery();
         return;
     }
-    runLoad(repository_, load);
+    // The first request leaves at the next turn of the event loop, after what the caller asks
+    // for next (sign-in's geofences): a server answers requests in turn, and the home screen
+    // should not wait behind the fleet's positions.
+    QMetaObject::invokeMethod(
+        this,
+        [this, load] {
+            if (state_ == load && !load->stopped) runLoad(repository_, load);
+        },
+        Qt::QueuedConnection);
 }
 
 void PositionLoader::stop() {
@@ -216,6 +225,20 @@ void PositionLoader::stop() {
     load->pending.clear();
     load->cancel->cancel();
     if (wasRunning) emit progressed();
+}
+
+void PositionLoader::cameElsewhere(qint64 deviceId) {
+    const auto& load = state_;
+    if (!load || load->stopped || load->finished || load->phase != PositionLoadState::Phase::all)
+        return;
+    if (!load->uncounted.remove(deviceId)) return;
+    ++load->done;
+    if (load->uncounted.isEmpty() && !load->answeredAll && !load->coveredElsewhere) {
+        // Nothing is left to ask for: the request goes, and the load ends at this turn's end.
+        load->coveredElsewhere = true;
+        load->cancel->cancel();
+    }
+    scheduleDelivery();
 }
 
 bool PositionLoader::running() const {

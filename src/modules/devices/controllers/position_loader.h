@@ -49,6 +49,10 @@ public:
     // Starts a load of these devices' positions; a load still running is stopped first.
     void start(std::vector<Wanted> wanted, Needed needed);
     void stop();
+    // A device's position came from elsewhere (the live channel). While every position is
+    // asked for in one request, it counts as done; when every device's position came that way
+    // before the reply, the request is called off and the load ends.
+    void cameElsewhere(qint64 deviceId);
 
     bool running() const;
     // Devices whose position was merged or settled (none to be had, or not needed), and in all.
