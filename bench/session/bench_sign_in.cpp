@@ -38,6 +38,7 @@
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
+#include "core/services/heap_release.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
 #include "fleetsim_process.h"
@@ -225,6 +226,7 @@ QString ms(double value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneHeapForLongRuns();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Material"));

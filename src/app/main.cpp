@@ -18,6 +18,7 @@
 #include "core/services/canberra_sound_player.h"
 #include "core/services/color_scheme_service.h"
 #include "core/services/desktop_messaging_client.h"
+#include "core/services/heap_release.h"
 #include "core/services/push_notification_service.h"
 #include "core/services/qt_location_service.h"
 #include "core/services/secure_store.h"
@@ -34,6 +35,7 @@ int startupFailure(const QString& step, const QString& why) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tuneHeapForLongRuns();
     // 1. The user-interface binding.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
@@ -126,5 +128,9 @@ int main(int argc, char* argv[]) {
         // Frame-time measurement for the benchmarks.
         frameStats = std::make_unique<FrameStatsRecorder>(root.window(), path);
     }
+    // What a live fleet's churn freed goes back to the system now and then, so the resident
+    // memory follows what the program holds over a shift.
+    const auto heapRelease =
+        container.find<Scheduler>()->periodic(kHeapReleaseInterval, [] { releaseFreedHeap(); });
     return app.exec();
 }

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <chrono>
+
 // Hands the memory the process freed back to the system. After a large, short-lived burst of
-// allocations (a fleet's device list read through its document, tens of thousands of positions
-// read and merged, a session's store dropped at sign-out) the allocator keeps the freed pages
-// for later; the resident memory then stays at the burst's peak. Costs a walk over the heap
-// (milliseconds): call it once such a burst is over, not per message.
+// allocations (a fleet's device list, tens of thousands of positions read and merged, a
+// session's store dropped at sign-out) the allocator keeps the freed pages for later; the
+// resident memory then stays at the burst's peak. Costs a walk over the heap (milliseconds):
+// call it once such a burst is over, not per message.
 void releaseFreedHeap();
+
+// Sets the allocator up for a program that runs for a shift with large buffers coming and
+// going (replies and live messages of megabytes): such a buffer is taken from the system and
+// given back whole when freed, instead of being carved out of the heap, where what it leaves
+// behind fragments it. Called once, at start.
+void tuneHeapForLongRuns();
+
+// How often the program hands back what the heap's churn freed (a live fleet frees and takes
+// memory all the time, and the allocator keeps what it freed).
+inline constexpr std::chrono::minutes kHeapReleaseInterval{2};

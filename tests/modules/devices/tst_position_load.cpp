@@ -116,6 +116,22 @@ private:
         QTRY_COMPARE(server_->waiting().size(), 1);
     }
 
+    // Requests of the load wait at the server: the one for every position, or (when it was
+    // refused) four by id after a first answered one. Returns the positions loaded so far.
+    int requestsOnTheWire(Way way) {
+        if (way == Way::all) {
+            [&] { QTRY_VERIFY(server_->allWaiting()); }();
+            return 0;
+        }
+        [&] {
+            refuseEveryPosition();
+            QVERIFY(server_->answerFirst());
+            QTRY_COMPARE(store_->positions().size(), kIds);
+            QTRY_COMPARE(server_->waiting().size(), kAtOnce);
+        }();
+        return kIds;
+    }
+
     // The live channel's position of the device, at `fix`.
     void live(qint64 device, const QDateTime& fix) {
         store_->updatePositions({PositionModel::fromJson(
@@ -527,16 +543,8 @@ private slots:
         QFETCH(Way, way);
         QFETCH(Stop, stop);
         startLoad(900);
-        int loaded = 0;
-        if (way == Way::byId) {
-            refuseEveryPosition();
-            QVERIFY(server_->answerFirst());
-            loaded = kIds;
-            QTRY_COMPARE(store_->positions().size(), kIds);
-            QTRY_COMPARE(server_->waiting().size(), kAtOnce);
-        } else {
-            QTRY_VERIFY(server_->allWaiting());
-        }
+        const int loaded = requestsOnTheWire(way);
+        if (QTest::currentTestFailed()) return;
 
         const QPointer<DevicesController> watch = store_.get();
         QSignalSpy merged(store_.get(), &DevicesController::positionsChanged);
@@ -633,16 +641,8 @@ private slots:
         startLoad(900);
         QSignalSpy lost(store_.get(), &DevicesController::sessionLost);
         QSignalSpy finished(store_.get(), &DevicesController::positionLoadFinished);
-        int loaded = 0;
-        if (way == Way::byId) {
-            refuseEveryPosition();
-            QVERIFY(server_->answerFirst());
-            loaded = kIds;
-            QTRY_COMPARE(store_->positions().size(), kIds);
-            QTRY_COMPARE(server_->waiting().size(), kAtOnce);
-        } else {
-            QTRY_VERIFY(server_->allWaiting());
-        }
+        const int loaded = requestsOnTheWire(way);
+        if (QTest::currentTestFailed()) return;
 
         QTest::ignoreMessage(QtWarningMsg,
                              "Carga de posiciones detenida: el servidor no reconoce la sesión");
