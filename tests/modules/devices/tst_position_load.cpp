@@ -543,7 +543,7 @@ private slots:
         QFETCH(Way, way);
         QFETCH(Stop, stop);
         startLoad(900);
-        const int loaded = requestsOnTheWire(way);
+        int loaded = requestsOnTheWire(way);
         if (QTest::currentTestFailed()) return;
 
         const QPointer<DevicesController> watch = store_.get();
@@ -551,11 +551,11 @@ private slots:
         QSignalSpy changed(store_.get(), &DevicesController::positionLoadChanged);
         QSignalSpy finished(store_.get(), &DevicesController::positionLoadFinished);
         QSignalSpy lost(store_.get(), &DevicesController::sessionLost);
-        const std::size_t markers = map_->markers.size();
+        std::size_t markers = map_->markers.size();
         // An answer written, not yet read by the client, as the load ends.
         QVERIFY(server_->answerFirst());
         const int unanswered = server_->unansweredCount();
-        const int startedAtStop = started_;
+        int startedAtStop = started_;
         switch (stop) {
             case Stop::stopped:
                 store_->stopPositionLoad();
@@ -579,6 +579,12 @@ private slots:
                 QVERIFY(!store_->positionsLoading());
                 QVERIFY(h_->container.find<DevicesController>() != store_);
                 QVERIFY(!store_->isClosed());
+                // The load stops when the sign-out does; what came while it waited for the
+                // keyring (the answer written above, the request after it) came before.
+                startedAtStop = started_;
+                loaded = int(store_->positions().size());
+                markers = map_->markers.size();
+                merged.clear();
                 h_->frame();
                 QVERIFY(store_->isClosed());
                 break;
