@@ -1,4 +1,5 @@
-// Live merge throughput: socket messages of 100 positions, read whole and merged into a
+// Live merge throughput: socket messages of 100 positions, and of one (a tracking server sends
+// each record as a message of its own after the first message), read whole and merged into a
 // store of 10,000 devices (one core, no window). Reported as positions per second.
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kDevices = 10000;
-constexpr int kPerMessage = 100;
 
 nlohmann::ordered_json device(int id) {
     return {{"id", id},
@@ -36,11 +36,11 @@ nlohmann::ordered_json device(int id) {
             {"disabled", false}};
 }
 
-std::string message(std::mt19937& rng, int& nextId) {
+std::string message(std::mt19937& rng, int& nextId, int perMessage) {
     std::uniform_int_distribution<int> pick(1, kDevices);
     std::uniform_real_distribution<double> jitter(-0.5, 0.5);
     nlohmann::ordered_json positions = nlohmann::ordered_json::array();
-    for (int i = 0; i < kPerMessage; ++i) {
+    for (int i = 0; i < perMessage; ++i) {
         const int id = pick(rng);
         positions.push_back({{"id", ++nextId},
                              {"attributes",
@@ -84,20 +84,21 @@ void BM_LiveMerge(benchmark::State& state) {
     for (int id = 1; id <= kDevices; ++id) devices.push_back(DeviceModel::fromJson(device(id)));
     store.updateDevices(std::move(devices));
 
+    const int perMessage = int(state.range(0));
     std::mt19937 rng(7);
     int nextId = 0;
     std::vector<QByteArray> messages;
-    for (int i = 0; i < 64; ++i)
-        messages.push_back(QByteArray::fromStdString(message(rng, nextId)));
+    for (int i = 0; i < 64 * 100 / perMessage; ++i)
+        messages.push_back(QByteArray::fromStdString(message(rng, nextId, perMessage)));
 
     std::size_t i = 0;
     for (auto _ : state) {
         SocketModel model = SocketModel::fromText(messages[i++ % messages.size()]);
         store.updatePositions(std::move(*model.positions));
     }
-    state.SetItemsProcessed(state.iterations() * kPerMessage);
+    state.SetItemsProcessed(state.iterations() * perMessage);
 }
-BENCHMARK(BM_LiveMerge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveMerge)->Arg(100)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

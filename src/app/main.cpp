@@ -10,6 +10,8 @@
 #include "app/frame_stats_recorder.h"
 #include "app/my_app.h"
 #include "app/single_instance.h"
+#include "app/toolkit_translations.h"
+#include "app/tour_probe.h"
 #include "base/qt_scheduler.h"
 #include "core/config/app_config.h"
 #include "core/config/local_notifications.h"
@@ -39,6 +41,9 @@ int main(int argc, char* argv[]) {
     // 1. The user-interface binding.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
+    // Qt's own dialogs and buttons speak the application's language.
+    ToolkitTranslations toolkitTexts;
+    toolkitTexts.install();
     QGuiApplication::setOrganizationName(QStringLiteral("Velmo"));
     QGuiApplication::setApplicationName(QStringLiteral("velmo"));
     // The desktop groups the window with the package's launcher by this name and icon.
@@ -127,6 +132,11 @@ int main(int argc, char* argv[]) {
     if (const QString path = qEnvironmentVariable("VELMO_FRAME_STATS"); !path.isEmpty()) {
         // Frame-time measurement for the benchmarks.
         frameStats = std::make_unique<FrameStatsRecorder>(root.window(), path);
+    }
+    std::unique_ptr<TourProbe> tourProbe;
+    if (const QString path = qEnvironmentVariable("VELMO_TOUR_SOCKET"); !path.isEmpty()) {
+        // The screen tour and the contrast test find the items they click and check.
+        tourProbe = std::make_unique<TourProbe>(root.window(), path);
     }
     // What a live fleet's churn freed goes back to the system now and then, so the resident
     // memory follows what the program holds over a shift.

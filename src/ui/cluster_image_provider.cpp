@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QUrl>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr int kTextPixelSize = 14;
 constexpr int kMaxColourLength = 64;
+// The width a count may take, as a share of the disc's side.
+constexpr qreal kTextRoom = 0.78;
 
 // The count of an id, or 0 when it is not a whole number from 1 to kMaxCount.
 qint64 readCount(const QString& text) {
@@ -32,7 +35,25 @@ QColor readColour(const QString& text) {
 ClusterImageProvider::ClusterImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QString ClusterImageProvider::countText(qint64 count) {
-    return count > 999 ? QStringLiteral("999+") : QString::number(count);
+    // Seven digits would not fit the circle at a size anyone reads; millions say "M".
+    if (count >= 1'000'000) return QString::number(count / 1'000'000) + QStringLiteral("M");
+    return QString::number(count);
+}
+
+QFont ClusterImageProvider::countFont(const QString& text, qreal side) {
+    QFont font;
+    font.setBold(true);
+    int pixels = qMax(1, qRound(kTextPixelSize * side / kSide));
+    font.setPixelSize(pixels);
+    // A long count gets a smaller size, so that it stays inside the circle: its box must fit
+    // within the square inscribed in the disc, widened a little (the glyphs' box is taller
+    // than their ink).
+    const qreal room = side * kTextRoom;
+    for (; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= room) break;
+    }
+    return font;
 }
 
 QImage ClusterImageProvider::requestImage(const QString& id, QSize* size,
@@ -57,12 +78,10 @@ QImage ClusterImageProvider::requestImage(const QString& id, QSize* size,
     painter.setBrush(colour);
     painter.drawEllipse(disc);
 
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(qMax(1, qRound(kTextPixelSize * side / kSide)));
-    painter.setFont(font);
+    const QString text = countText(count);
+    painter.setFont(countFont(text, side));
     painter.setPen(Qt::white);
-    painter.drawText(disc, Qt::AlignCenter, countText(count));
+    painter.drawText(disc, Qt::AlignCenter, text);
     painter.end();
     return image;
 }

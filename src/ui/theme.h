@@ -22,6 +22,9 @@ class Theme : public QObject {
     // Text and symbols on a filled, coloured surface (a filled button, a status badge), in
     // either colour scheme.
     Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)
+    // What a modal dialog or drawer lays over the screen behind it: black at half opacity, so
+    // the screen dims in both schemes (the style's own dim turns light on dark).
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)
     // A device marker's box and the side of a cluster icon.
     Q_PROPERTY(int markerSize MEMBER markerSize_ CONSTANT)
     Q_PROPERTY(int iconSize MEMBER iconSize_ CONSTANT)
@@ -32,6 +35,8 @@ class Theme : public QObject {
     Q_PROPERTY(int spacing MEMBER spacing_ CONSTANT)
     Q_PROPERTY(int spacingLarge MEMBER spacingLarge_ CONSTANT)
     Q_PROPERTY(int radius MEMBER radius_ CONSTANT)
+    // The widest a form's fields and buttons grow on a wide window; the form is centred.
+    Q_PROPERTY(int formWidth MEMBER formWidth_ CONSTANT)
     // Text sizes in pixels, one scale: captions and secondary lines, small body text, body
     // text and fields, subtitles, titles of cards and bars, headlines, the one display size.
     Q_PROPERTY(int textCaption MEMBER textCaption_ CONSTANT)
@@ -56,6 +61,20 @@ public:
     static QColor blue();
     static QColor black();
     static QColor onPrimary();
+    static QColor scrim();
+
+    // The colour as text or a symbol on the scheme's surfaces: darkened (light scheme) or
+    // lightened (dark scheme) just enough to read at 4.5:1 on them, its hue kept. For the
+    // status colours, which are made for fills: `Theme.readable(Theme.green, dark)`.
+    Q_INVOKABLE QColor readable(const QColor& colour, bool dark) const;
+    // The colour as a fill under white text and symbols: darkened just enough for 4.5:1.
+    Q_INVOKABLE QColor fillForWhite(const QColor& colour) const;
+    // The WCAG contrast ratio of two opaque colours, from 1 to 21.
+    static double contrast(const QColor& a, const QColor& b);
+    // The surfaces `readable` reads against: the light scheme's page, the dark scheme's card
+    // (a little lighter than the style's, for the tinted surfaces on it).
+    static QColor lightSurface() { return QColor(0xFA, 0xFA, 0xFA); }
+    static QColor darkSurface() { return QColor(0x55, 0x55, 0x55); }
     static QUrl logo();
 
 private:
@@ -67,6 +86,7 @@ private:
     int spacing_ = 16;
     int spacingLarge_ = 24;
     int radius_ = 12;
+    int formWidth_ = 720;
     int textCaption_ = 12;
     int textBodySmall_ = 14;
     int textBody_ = 16;

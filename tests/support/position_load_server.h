@@ -33,8 +33,9 @@ public:
     static qint64 positionIdOf(qint64 device) { return 1000 + device; }
     static qint64 deviceOf(qint64 positionId) { return positionId - 1000; }
     static qint64 liveIdOf(qint64 device) { return 5000 + device; }
-    static double loadedLatitude(qint64 device) { return 19.0 + 0.1 * double(device); }
-    static double liveLatitude(qint64 device) { return 25.0 + 0.1 * double(device); }
+    // Loaded positions stand between 19 and 24 degrees north, live ones between 25 and 30.
+    static double loadedLatitude(qint64 device) { return 19.0 + 0.1 * double(device % 50); }
+    static double liveLatitude(qint64 device) { return 25.0 + 0.1 * double(device % 50); }
     static constexpr double kLongitude = -99.1;
     // The fix of a loaded position the test gives no time.
     static QDateTime defaultFix();

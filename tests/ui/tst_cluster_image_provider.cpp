@@ -1,3 +1,5 @@
+#include <QFontMetricsF>
+#include <QLineF>
 #include <QtMath>
 #include <QtTest>
 
@@ -140,11 +142,49 @@ private slots:
         QCOMPARE(request(id).size(), QSize(40, 40));
     }
 
-    void countsAboveNineHundredNinetyNineAreShortened() {
-        QCOMPARE(ClusterImageProvider::countText(1), QStringLiteral("1"));
-        QCOMPARE(ClusterImageProvider::countText(999), QStringLiteral("999"));
-        QCOMPARE(ClusterImageProvider::countText(1000), QStringLiteral("999+"));
-        QCOMPARE(ClusterImageProvider::countText(10'000'000), QStringLiteral("999+"));
+    // Every count shows its own number (a fleet of 10,000 gives clusters of thousands), and a
+    // long one is drawn smaller so that it stays inside the circle.
+    void everyCountShowsItsNumberInsideTheCircle_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QSize>("requested");
+        for (const qint64 count : {1LL, 999LL, 1000LL, 10'000LL, 99'999LL, 999'999LL}) {
+            QTest::addRow("%lld", count) << count << QSize();
+            QTest::addRow("%lld at 80 px", count) << count << QSize(80, 80);
+        }
+    }
+    void everyCountShowsItsNumberInsideTheCircle() {
+        QFETCH(qint64, count);
+        QFETCH(QSize, requested);
+        const QString text = ClusterImageProvider::countText(count);
+        QCOMPARE(text, QString::number(count));
+        QCOMPARE(ClusterImageProvider::countText(12'345'678), QStringLiteral("12M"));
+        const QImage image = request(QStringLiteral("%1/#3f51b5").arg(count), requested);
+        const qreal side = image.width();
+        // The text's box fits inside the disc with a margin.
+        const QFontMetricsF metrics(ClusterImageProvider::countFont(text, side));
+        QVERIFY2(metrics.horizontalAdvance(text) <= side * 0.8,
+                 qPrintable(QString::number(metrics.horizontalAdvance(text))));
+        // Short counts keep the full size; the size shrinks only as far as needed.
+        if (count < 1000)
+            QCOMPARE(ClusterImageProvider::countFont(text, side).pixelSize(),
+                     qRound(14 * side / 40));
+        // No light pixel of the text reaches the rim.
+        const QPointF middle(side / 2, side / 2);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 250 || pixel.red() < 180) continue;
+                const qreal reach = QLineF(middle, QPointF(x + 0.5, y + 0.5)).length();
+                QVERIFY2(reach < side / 2 - 2,
+                         qPrintable(QStringLiteral("%1,%2 at %3").arg(x).arg(y).arg(reach)));
+            }
+        QVERIFY(textInTheMiddle(image));
+    }
+
+    void largeCountsDrawTheirOwnDigits() {
+        QVERIFY(request(QStringLiteral("10000/#3f51b5")) !=
+                request(QStringLiteral("10001/#3f51b5")));
+        QVERIFY(request(QStringLiteral("1000/#3f51b5")) != request(QStringLiteral("999/#3f51b5")));
     }
 
     void theLargestCountIsDrawn() {

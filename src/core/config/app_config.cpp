@@ -105,16 +105,15 @@ AppConfig AppConfig::loadForStartup(const QStringList& paths, QString* consoleLi
     for (const QString& path : paths) {
         if (!QFile::exists(path)) continue;
         empty.sourcePath_ = path;
-        const QString shown = QDir::toNativeSeparators(path);
         const QFileInfo info(path);
         QFile file(path);
+        // The screen names no path: the console line above says which file it was.
         if (info.isDir()) {
-            empty.problem_ =
-                QStringLiteral("No se pudo leer la configuración: %1 es una carpeta").arg(shown);
+            empty.problem_ = QStringLiteral(
+                "No se pudo leer la configuración: en lugar del archivo hay una carpeta");
         } else if (!info.isReadable() || !file.open(QIODevice::ReadOnly)) {
             empty.problem_ =
-                QStringLiteral("No se pudo leer la configuración %1: no hay permiso de lectura")
-                    .arg(shown);
+                QStringLiteral("No se pudo leer la configuración: no hay permiso de lectura");
         }
         break;
     }

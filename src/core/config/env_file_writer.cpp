@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ QString readExisting(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw AppException(
-            QStringLiteral("No se puede leer %1 (%2); no se cambió para no perder sus otros datos")
-                .arg(QDir::toNativeSeparators(path), file.errorString()));
+            QStringLiteral("No se puede leer el archivo de configuración; no se cambió para no "
+                           "perder sus otros datos"),
+            QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
     }
     return QString::fromUtf8(file.readAll());
 }
@@ -57,7 +59,8 @@ void EnvFileWriter::setValue(const QString& path, const QString& key, const QStr
     QString text;
     if (QFileInfo::exists(path)) {
         if (QFileInfo(path).isDir())
-            throw AppException(QStringLiteral("%1 es una carpeta, no un archivo").arg(shown));
+            throw AppException(
+                QStringLiteral("En lugar del archivo de configuración hay una carpeta"), shown);
         text = readExisting(path);
     } else if (!seedPath.isEmpty() && QFileInfo(seedPath).isFile()) {
         text = readExisting(seedPath);
@@ -87,8 +90,8 @@ void EnvFileWriter::setValue(const QString& path, const QString& key, const QStr
     QDir folder = info.absoluteDir();
     if (!folder.exists()) {
         if (!QDir().mkpath(folder.absolutePath()))
-            throw AppException(QStringLiteral("No se pudo crear la carpeta %1")
-                                   .arg(QDir::toNativeSeparators(folder.absolutePath())));
+            throw AppException(QStringLiteral("No se pudo crear la carpeta de configuración"),
+                               QDir::toNativeSeparators(folder.absolutePath()));
         QFile::setPermissions(folder.absolutePath(), kOwnerOnly | QFileDevice::ExeOwner);
     }
 
@@ -98,16 +101,19 @@ void EnvFileWriter::setValue(const QString& path, const QString& key, const QStr
     if (!file.open(QIODevice::WriteOnly)) {
         const QFileInfo dirInfo(folder.absolutePath());
         if (!dirInfo.isWritable())
-            throw AppException(QStringLiteral("No hay permiso para escribir en la carpeta %1")
-                                   .arg(QDir::toNativeSeparators(folder.absolutePath())));
-        throw AppException(
-            QStringLiteral("No se pudo escribir %1: %2").arg(shown, file.errorString()));
+            throw AppException(
+                QStringLiteral("No hay permiso para escribir en la carpeta de configuración"),
+                QDir::toNativeSeparators(folder.absolutePath()));
+        throw AppException(QStringLiteral("No se pudo escribir el archivo de configuración: ") +
+                               errorCause(file.error(), QString()),
+                           shown + QStringLiteral(": ") + file.errorString());
     }
     file.setPermissions(kOwnerOnly);
     file.write((lines.join(u'\n') + u'\n').toUtf8());
     if (!file.commit())
-        throw AppException(
-            QStringLiteral("No se pudo guardar %1: %2").arg(shown, file.errorString()));
+        throw AppException(QStringLiteral("No se pudo guardar el archivo de configuración: ") +
+                               errorCause(file.error(), QString()),
+                           shown + QStringLiteral(": ") + file.errorString());
     // The rename keeps the temporary file's mode; make sure of it.
     QFile::setPermissions(path, kOwnerOnly);
 }

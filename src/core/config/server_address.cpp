@@ -27,7 +27,7 @@ bool isHostName(const QString& host) {
 
 ServerAddress::Result ServerAddress::check(const QString& text) {
     const QString typed = text.trimmed();
-    if (typed.isEmpty()) return refuse(QStringLiteral("Escriba la dirección del servidor"));
+    if (typed.isEmpty()) return refuse(QStringLiteral("Escribe la dirección del servidor"));
     for (const QChar c : typed) {
         if (c.isSpace() || c.unicode() < 0x20)
             return refuse(QStringLiteral("La dirección no puede contener espacios"));
@@ -90,7 +90,6 @@ ServerAddress::Result ServerAddress::check(const QString& text) {
     QString path = m.captured(3);
     while (path.endsWith(u'/')) path.chop(1);
     const QUrl url(scheme + QStringLiteral("://") + authority + path, QUrl::StrictMode);
-    if (!url.isValid())
-        return refuse(QStringLiteral("La dirección no es válida: %1").arg(url.errorString()));
+    if (!url.isValid()) return refuse(QStringLiteral("La dirección no es válida"));
     return {scheme + QStringLiteral("://") + authority.toLower() + path, QString()};
 }

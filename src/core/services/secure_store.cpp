@@ -25,7 +25,7 @@ QCoro::Task<void> SecureStore::ensureLoaded() {
         co_return;
     }
     if (job.error() != QKeychain::NoError) {
-        throw AppException(QStringLiteral("Almacén seguro no disponible: ") + job.errorString());
+        throw AppException(QStringLiteral("Almacén seguro no disponible"), job.errorString());
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(job.textData().toUtf8(), &error);
@@ -46,7 +46,7 @@ QCoro::Task<void> SecureStore::store(QJsonObject map) {
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
     if (job.error() != QKeychain::NoError) {
-        throw AppException(QStringLiteral("No se pudo guardar en el almacén seguro: ") +
+        throw AppException(QStringLiteral("No se pudo guardar en el almacén seguro"),
                            job.errorString());
     }
     cache_ = std::move(map);
@@ -94,7 +94,7 @@ QCoro::Task<void> SecureStore::deleteAll() {
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-        throw AppException(QStringLiteral("No se pudo vaciar el almacén seguro: ") +
+        throw AppException(QStringLiteral("No se pudo vaciar el almacén seguro"),
                            job.errorString());
     }
     cache_ = QJsonObject();

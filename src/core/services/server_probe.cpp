@@ -1,5 +1,6 @@
 #include "core/services/server_probe.h"
 
+#include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -97,16 +98,24 @@ void ServerProbe::replyFinished() {
         case QNetworkReply::NetworkSessionFailedError:
         case QNetworkReply::TemporaryNetworkFailureError:
         case QNetworkReply::UnknownNetworkError:
-            outcome.message =
-                QStringLiteral("No hay red para llegar al servidor: %1").arg(reply->errorString());
+            outcome.message = QStringLiteral("No hay red para llegar al servidor");
+            break;
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+            outcome.message = QStringLiteral("El proxy de la red no dejó llegar al servidor");
             break;
         default:
             outcome.message = !tlsErrors_.isEmpty()
                                   ? describeTlsErrors(tlsErrors_, host)
-                                  : QStringLiteral("No se pudo conectar con el servidor: %1")
-                                        .arg(reply->errorString());
+                                  : QStringLiteral("No se pudo conectar con el servidor");
             break;
     }
+    // The network stack's own words, in English, are for the console.
+    if (!outcome.reached) qInfo().noquote() << "Prueba de conexión:" << reply->errorString();
     finish(outcome);
 }
 
@@ -137,7 +146,8 @@ QString ServerProbe::describeTlsErrors(const QList<QSslError>& errors, const QSt
                 reason = QStringLiteral("el certificado del servidor fue revocado");
                 break;
             default:
-                reason = e.errorString();
+                qInfo().noquote() << "Prueba de conexión:" << e.errorString();
+                reason = QStringLiteral("el certificado del servidor no es de confianza");
                 break;
         }
         if (!reasons.contains(reason)) reasons << reason;

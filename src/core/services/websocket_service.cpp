@@ -8,6 +8,15 @@
 
 namespace {
 
+// The server's keep-alive: an empty JSON object, blanks around or inside allowed.
+bool isKeepAlive(const QString& text) {
+    if (text.size() > 64) return false;
+    QString bare;
+    for (QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') bare += c;
+    return bare == QLatin1String("{}");
+}
+
 void deleteLaterSocket(QWebSocket* socket) {
     if (!socket) return;
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
@@ -23,6 +32,7 @@ WebSocketService::WebSocketService(Scheduler& scheduler, QObject* parent)
 WebSocketService::~WebSocketService() {
     isManuallyClosed_ = true;
     pingTimer_.reset();
+    pongTimer_.reset();
     retryTimer_.reset();
     dropChannel();
 }
@@ -80,13 +90,15 @@ QCoro::Task<void> WebSocketService::_connect() {
         log(QStringLiteral("Conectado correctamente"));
         isConnected_ = true;
         isReconnecting_ = false;
+        _startPing();
     });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
         isReconnecting_ = false;
         retrySeconds_ = kFirstRetrySeconds;
-        emit message(text);
         _startPing();
+        if (!isKeepAlive(text)) emit message(text);
     });
+    QObject::connect(socket, &QWebSocket::pong, this, [this] { _startPing(); });
     // A failed opening is the open's outcome, handled below; these handle a lost connection.
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      [this, socket, attempt](QAbstractSocket::SocketError) {
@@ -133,24 +145,35 @@ QCoro::Task<void> WebSocketService::_connect() {
 
 void WebSocketService::send() {
     if (!channel_ || !isConnected_) return;
-    const qint64 sent = channel_->sendTextMessage(QStringLiteral("ping"));
-    if (sent < 0) {
-        qInfo().noquote() << QStringLiteral("Error al enviar: ") + channel_->errorString();
-        _retryConnection();
-    }
+    channel_->ping();
+    if (!pongTimer_) pongTimer_ = scheduler_.singleShot(kPongTimeout, [this] { _pongMissing(); });
 }
 
 void WebSocketService::_startPing() {
-    pingTimer_ = scheduler_.periodic(kPingInterval, [this] {
+    pongTimer_.reset();
+    pingTimer_ = scheduler_.singleShot(kPingInterval, [this] {
         send();
         log(QStringLiteral("Ping enviado"));
     });
+}
+
+void WebSocketService::_pongMissing() {
+    pongTimer_.reset();
+    if (!channel_ || !isConnected_) return;
+    // A link that stopped answering (a network gone without a word) closes no socket: it is
+    // dropped here, and reconnected like any lost connection.
+    log(QStringLiteral("Sin respuesta al ping en %1 segundos: conexión perdida")
+            .arg(kPongTimeout.count()));
+    isConnected_ = false;
+    dropChannel();
+    _retryConnection();
 }
 
 void WebSocketService::_retryConnection() {
     if (isReconnecting_ || isManuallyClosed_) return;
     isReconnecting_ = true;
     pingTimer_.reset();
+    pongTimer_.reset();
     log(QStringLiteral("Intentando reconectar en %1 segundos...").arg(retrySeconds_));
     retryTimer_ = scheduler_.singleShot(std::chrono::seconds(retrySeconds_), [this] {
         if (isManuallyClosed_) return;
@@ -163,6 +186,7 @@ void WebSocketService::disconnect() {
     isConnected_ = false;
     isManuallyClosed_ = true;
     pingTimer_.reset();
+    pongTimer_.reset();
     retryTimer_.reset();
     if (!channel_) return;
     // A connection still opening is dropped at once; an open one closes (and says so).

@@ -11,13 +11,17 @@
 class QWebSocket;
 
 // Keeps one WebSocket to the live channel open until told to close: the session cookie goes
-// in the opening request, every text message is republished on `message`, "ping" goes out
-// after 10 s of silence, and failures reconnect after 5, 10, ... 30 s. Every step is reported
-// on the console with the prefix "[WebSocketService] " (never the cookie).
+// in the opening request, every text message is republished on `message` (but the server's
+// keep-alive "{}", which only says the link is alive), a WebSocket ping frame goes out after
+// 10 s without anything received, a ping left without its pong for 10 s counts as a lost
+// connection, and failures reconnect after 5, 10, ... 30 s. Every step is reported on the
+// console with the prefix "[WebSocketService] " (never the cookie).
 class WebSocketService : public QObject {
     Q_OBJECT
 public:
+    // Silence after which a ping goes out, and the wait for its pong.
     static constexpr std::chrono::seconds kPingInterval{10};
+    static constexpr std::chrono::seconds kPongTimeout{10};
     static constexpr int kFirstRetrySeconds = 5;
     static constexpr int kMaxRetrySeconds = 30;
     // A live message may not exceed this: a larger one is refused as its frames come (the
@@ -29,6 +33,7 @@ public:
 
     // Returns once the first attempt has succeeded or failed (a failure schedules a retry).
     QCoro::Task<void> connect(std::optional<QString> url, std::optional<QString> cookie);
+    // Sends a ping frame on the connection, if there is one, and waits for its pong.
     void send();
     void disconnect();
     void dispose() { disconnect(); }
@@ -39,6 +44,8 @@ public:
     int retrySeconds() const { return retrySeconds_; }
     // The cap on a message (kMaxMessageBytes unless set), from the next connection on.
     void setMaxMessageBytes(qint64 bytes) { maxMessageBytes_ = bytes; }
+    // A ping went out and its pong has not come yet.
+    bool isAwaitingPong() const { return pongTimer_ != nullptr; }
 
 signals:
     // The message stream: every received text, in arrival order.
@@ -54,7 +61,9 @@ private:
     };
     QCoro::Task<void> _connect();
     void _retryConnection();
+    // Something came from the server: the silence starts again, a pending pong is not needed.
     void _startPing();
+    void _pongMissing();
     void log(const QString& line) const;
     void dropChannel();
 
@@ -68,6 +77,7 @@ private:
     int retrySeconds_ = kFirstRetrySeconds;
     qint64 maxMessageBytes_ = kMaxMessageBytes;
     std::unique_ptr<SchedulerTimer> pingTimer_;
+    std::unique_ptr<SchedulerTimer> pongTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;
     std::shared_ptr<Attempt> attempt_;
 };

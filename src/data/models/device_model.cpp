@@ -60,6 +60,6 @@ Json DeviceModel::toJson() const {
     return out;
 }
 
-std::vector<DeviceModel> deviceModelFromJson(std::string_view text) {
-    return recordListFromText<DeviceModel>(text);
+std::vector<DeviceModel> deviceModelFromJson(std::string_view text, int* leftOut) {
+    return recordsSkipping(parseText(text), DeviceModel::fromJson, "Dispositivos", leftOut);
 }

@@ -25,7 +25,7 @@ struct DeviceModel {
     QString uniqueId;
     Status status = Status::unknown;  // only "offline", "online" and "unknown" are readable
     std::optional<QDateTime> lastUpdate;
-    std::optional<qint64> positionId;  // the device's last position
+    std::optional<qint64> positionId;  // the device's last position; 0 when it has none
     std::optional<QString> phone;
     std::optional<QString> model;
     nlohmann::ordered_json contact;                // kept as received; null when absent
@@ -40,6 +40,11 @@ struct DeviceModel {
     // Client field, never read or written: set by the device store from the last position.
     StatusColor statusColor = StatusColor::grey;
 
+    // The id of the device's last position, if it has one (the server writes 0 for none).
+    std::optional<qint64> lastPositionId() const {
+        return positionId && *positionId > 0 ? positionId : std::nullopt;
+    }
+
     static DeviceModel fromJson(const nlohmann::ordered_json& json);
     // All 15 keys in order, absent values written as null, then the unmodelled keys.
     // statusColor is not written.
@@ -48,10 +53,12 @@ struct DeviceModel {
     bool operator==(const DeviceModel&) const = default;
 };
 
-// Reads JSON text holding an array of devices, in the array's order. One unreadable device
-// fails the whole list (JsonReadError).
-std::vector<DeviceModel> deviceModelFromJson(std::string_view text);
-inline std::vector<DeviceModel> deviceModelFromJson(const QByteArray& text) {
-    return deviceModelFromJson(
-        std::string_view(text.constData(), static_cast<size_t>(text.size())));
+// Reads JSON text holding an array of devices, in the array's order. A device that cannot be
+// read is left out with a console line naming it, and counted in `leftOut` when given; a text
+// that is not a JSON list fails (JsonReadError).
+std::vector<DeviceModel> deviceModelFromJson(std::string_view text, int* leftOut = nullptr);
+inline std::vector<DeviceModel> deviceModelFromJson(const QByteArray& text,
+                                                    int* leftOut = nullptr) {
+    return deviceModelFromJson(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                               leftOut);
 }

@@ -282,6 +282,7 @@ public:
                 return true;
             case Mode::Position:
                 if ((seenTop_ & kRequiredTop) != kRequiredTop) return bail();
+                if (!placeAndMotionReadable()) return bail();
                 out_.push_back(std::move(position_));
                 mode_ = Mode::List;
                 return true;
@@ -335,10 +336,11 @@ private:
     // An object or list as the value of a key: kept as a document when a record reads it,
     // skipped otherwise.
     bool beginNested(std::size_t n, bool object) {
-        const bool keep =
-            mode_ == Mode::Position
-                ? topField_ == Top::Network || topField_ == Top::GeofenceIds
-                : attrField_ == Attr::Adc1 || attrField_ == Attr::Adc2 || attrField_ == Attr::Adc3;
+        // A record field keeps what it reads; an attribute keeps any value (as received when
+        // it is not of its key's kind).
+        const bool keep = mode_ == Mode::Position
+                              ? topField_ == Top::Network || topField_ == Top::GeofenceIds
+                              : attrField_ != Attr::Unknown;
         const bool known =
             mode_ == Mode::Position ? topField_ != Top::Unknown : attrField_ != Attr::Unknown;
         if (known && !keep) return bail();  // an object or list where a scalar belongs
@@ -362,7 +364,10 @@ private:
         captured_ = Json();
         try {
             if (mode_ == Mode::Attributes) {
-                setAdc(std::move(value));
+                if (isAdc(attrField_))
+                    setAdc(std::move(value));
+                else
+                    keepAsReceived(std::move(value));
             } else if (topField_ == Top::Network) {
                 if (!value.is_object()) return bail();
                 position_.network = Network::fromJson(value);
@@ -373,6 +378,16 @@ private:
             return bail();
         }
         return true;
+    }
+
+    static bool isAdc(Attr field) {
+        return field == Attr::Adc1 || field == Attr::Adc2 || field == Attr::Adc3;
+    }
+
+    // An attribute value of another kind than its key's reading takes, kept for the details.
+    void keepAsReceived(Json value) {
+        position_.attributes.asReceived[std::string(kAttrKeys[size_t(attrField_)])] =
+            std::move(value);
     }
 
     void setAdc(Json value) {
@@ -572,84 +587,99 @@ private:
         return ok ? true : bail();
     }
 
+    // The attributes' readings (PositionAttributes::fromJson): a number of either form, a
+    // boolean, a text; null is nothing; a value of another kind is kept as received.
+    template <class T, class Take>
+    void reading(const Scalar& s, std::optional<T>& out, Take take) {
+        if (s.kind == Scalar::Null) {
+            out.reset();
+            return;
+        }
+        T v{};
+        if (take(s, v))
+            out = std::move(v);
+        else
+            keepAsReceived(scalarJson(s));
+    }
+    static bool number(const Scalar& s, double& out) { return anyReal(s, out); }
+
     bool attrValue(const Scalar& s) {
         PositionAttributes& a = position_.attributes;
-        bool ok = true;
         switch (attrField_) {
             case Attr::Alarm1Status:
-                ok = optional(s, a.alarm1Status, integer);
+                reading(s, a.alarm1Status, number);
                 break;
             case Attr::OtherStatus:
-                ok = optional(s, a.otherStatus, integer);
+                reading(s, a.otherStatus, number);
                 break;
             case Attr::Alarm2Status:
-                ok = optional(s, a.alarm2Status, integer);
+                reading(s, a.alarm2Status, number);
                 break;
             case Attr::Alarm3Status:
-                ok = optional(s, a.alarm3Status, integer);
+                reading(s, a.alarm3Status, number);
                 break;
             case Attr::EngineStatus:
-                ok = optional(s, a.engineStatus, integer);
+                reading(s, a.engineStatus, number);
                 break;
             case Attr::Distance:
-                ok = optional(s, a.distance, strictReal);
+                reading(s, a.distance, number);
                 break;
             case Attr::TotalDistance:
-                ok = optional(s, a.totalDistance, strictReal);
+                reading(s, a.totalDistance, number);
                 break;
             case Attr::Motion:
-                ok = optional(s, a.motion, booleanValue);
+                reading(s, a.motion, booleanValue);
                 break;
             case Attr::Hours:
-                ok = optional(s, a.hours, integer);
+                reading(s, a.hours, number);
                 break;
             case Attr::Ignition: {
                 std::optional<bool> v;
-                ok = optional(s, v, booleanValue);
+                reading(s, v, booleanValue);
                 a.ignition = v.value_or(false);
                 break;
             }
             case Attr::Blocked:
-                ok = optional(s, a.blocked, booleanValue);
+                reading(s, a.blocked, booleanValue);
                 break;
             case Attr::BatteryLevel:
-                ok = optional(s, a.batteryLevel, integer);
+                reading(s, a.batteryLevel, number);
                 break;
             case Attr::Charge:
-                ok = optional(s, a.charge, booleanValue);
+                reading(s, a.charge, booleanValue);
                 break;
             case Attr::Power:
-                ok = optional(s, a.power, strictReal);
+                reading(s, a.power, number);
                 break;
             case Attr::Battery:
-                ok = optional(s, a.battery, strictReal);
+                reading(s, a.battery, number);
                 break;
             case Attr::Type:
-                ok = optional(s, a.type, integer);
+                reading(s, a.type, number);
                 break;
             case Attr::Status:
-                ok = optional(s, a.status, integer);
+                reading(s, a.status, number);
                 break;
             case Attr::Rssi:
-                ok = optional(s, a.rssi, integer);
+                reading(s, a.rssi, number);
                 break;
             case Attr::Sat:
-                ok = optional(s, a.sat, integer);
+                reading(s, a.sat, number);
                 break;
             case Attr::Event:
-                ok = optional(s, a.event, integer);
+                reading(s, a.event, number);
                 break;
             case Attr::Hdop:
-                ok = optional(s, a.hdop, strictReal);
+                reading(s, a.hdop, number);
                 break;
             case Attr::Odometer:
-                ok = optional(s, a.odometer, integer);
+                reading(s, a.odometer, number);
                 break;
             case Attr::Input:
-                ok = optional(s, a.input, integer);
+                reading(s, a.input, number);
                 break;
             case Attr::Output:
-                ok = optional(s, a.output, integer);
+                reading(s, a.output, number);
                 break;
             case Attr::Adc1:
             case Attr::Adc2:
@@ -657,12 +687,28 @@ private:
                 setAdc(scalarJson(s));
                 break;
             case Attr::Result:
-                ok = optionalText(s, a.result, result_, resultUtf8_);
+                if (s.kind == Scalar::Null) {
+                    a.result.reset();
+                } else if (s.kind == Scalar::Text) {
+                    a.result = text(s.text, result_, resultUtf8_);
+                } else {
+                    keepAsReceived(scalarJson(s));
+                }
                 break;
             case Attr::Unknown:
                 break;
         }
-        return ok ? true : bail();
+        return true;
+    }
+
+    // The checks PositionModel::fromJson makes after the keys (a place on the globe).
+    bool placeAndMotionReadable() const {
+        try {
+            PositionModel::checkPlaceAndMotion(position_);
+        } catch (const AppException&) {
+            return false;
+        }
+        return true;
     }
 
     static Json scalarJson(const Scalar& s) {
@@ -1091,5 +1137,5 @@ std::optional<std::vector<PositionModel>> PositionListReader::readStreaming(std:
 
 std::vector<PositionModel> PositionListReader::read(std::string_view text) {
     if (auto fast = readStreaming(text)) return std::move(*fast);
-    return recordListFromText<PositionModel>(text);
+    return recordListSkipping<PositionModel>(text, "Posiciones");
 }

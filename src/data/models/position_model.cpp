@@ -1,11 +1,27 @@
 #include "data/models/position_model.h"
 
+#include <cmath>
 #include <numbers>
 
 #include "data/utils/json_readers.h"
 #include "data/utils/json_writers.h"
 
 using namespace json_read;
+
+void PositionModel::checkPlaceAndMotion(const PositionModel& p) {
+    const auto outside = [](const char* key, double value, double limit) {
+        return JsonReadError(QString::fromLatin1(key), QStringLiteral("%1 is outside -%2..%2")
+                                                           .arg(QString::number(value))
+                                                           .arg(QString::number(limit)));
+    };
+    // Written so that a NaN fails too.
+    if (!(p.latitude >= -90 && p.latitude <= 90)) throw outside("latitude", p.latitude, 90);
+    if (!(p.longitude >= -180 && p.longitude <= 180)) throw outside("longitude", p.longitude, 180);
+    if (!std::isfinite(p.speed))
+        throw JsonReadError(QStringLiteral("speed"), QStringLiteral("not a finite number"));
+    if (!std::isfinite(p.courseDegrees))
+        throw JsonReadError(QStringLiteral("course"), QStringLiteral("not a finite number"));
+}
 
 PositionModel PositionModel::fromJson(const Json& json) {
     requireObject(json);
@@ -27,6 +43,7 @@ PositionModel PositionModel::fromJson(const Json& json) {
     p.course = p.courseDegrees * std::numbers::pi / 180;
     p.address = optionalText(json, "address");
     p.accuracy = strictReal(json, "accuracy");
+    checkPlaceAndMotion(p);
     if (const Json* network = find(json, "network"); network && !network->is_null()) {
         p.network = nested(json, "network", Network::fromJson);
     }

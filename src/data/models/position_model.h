@@ -37,7 +37,11 @@ struct PositionModel {
     // texts that show it (converting `course` back would not always give the same number).
     double courseDegrees = 0;
 
+    // Fails, besides the rules of each key, for a place off the globe (latitude outside
+    // -90..90, longitude outside -180..180) and for a speed or course that is not finite.
     static PositionModel fromJson(const nlohmann::ordered_json& json);
+    // The checks of a read position's place and motion; JsonReadError for the first that fails.
+    static void checkPlaceAndMotion(const PositionModel& position);
     // All 18 keys in order; the course in radians as held; absent values as null.
     nlohmann::ordered_json toJson() const;
 

@@ -8,11 +8,16 @@
 using namespace json_read;
 
 namespace {
+// A list of the message; `skipping`: an unreadable record is left out (with its console line),
+// otherwise it fails the list.
 template <class Record>
-std::optional<std::vector<Record>> optionalList(const Json& json, std::string_view key) {
+std::optional<std::vector<Record>> optionalList(const Json& json, std::string_view key,
+                                                bool skipping) {
     const Json* value = find(json, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
-    return list(json, key, Record::fromJson);
+    if (!skipping) return list(json, key, Record::fromJson);
+    if (!value->is_array()) failFound(key, "a list", *value);
+    return recordsSkipping(*value, Record::fromJson, key);
 }
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -98,12 +103,13 @@ private:
     int maxDepth_ = 0;
 };
 
-// A member's value read as a document of its own, then as the message's reader takes it.
+// A member's value read as a document of its own, every record of it readable: a list with a
+// record to leave out is read the document way, which says which.
 template <class Record>
 std::optional<std::vector<Record>> listOf(std::string_view key, std::string_view text) {
     Json member = Json::object();
     member[std::string(key)] = parseText(text);
-    return optionalList<Record>(member, key);
+    return optionalList<Record>(member, key, false);
 }
 
 }  // namespace
@@ -111,9 +117,9 @@ std::optional<std::vector<Record>> listOf(std::string_view key, std::string_view
 SocketModel SocketModel::fromJson(const Json& json) {
     requireObject(json);
     SocketModel m;
-    m.devices = optionalList<DeviceModel>(json, "devices");
-    m.positions = optionalList<PositionModel>(json, "positions");
-    m.events = optionalList<EventModel>(json, "events");
+    m.devices = optionalList<DeviceModel>(json, "devices", true);
+    m.positions = optionalList<PositionModel>(json, "positions", true);
+    m.events = optionalList<EventModel>(json, "events", true);
     return m;
 }
 

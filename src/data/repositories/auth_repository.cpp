@@ -6,6 +6,7 @@
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 
 AuthRepository::AuthRepository(std::shared_ptr<ApiService> api,
                                std::shared_ptr<StorageService> storage,
@@ -39,10 +40,9 @@ QCoro::Task<std::optional<UserModel>> AuthRepository::login(QString email, QStri
         UserModel user = UserModel::fromJson(response.body);
         co_await storage_->write(QStringLiteral("Cookie"), *cookie);
         co_return user;
-    } catch (const AppException& e) {
-        throw AppException(QStringLiteral("Error de conexión: ") + e.message());
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Error de conexión: ") + QString::fromUtf8(e.what()));
+        // The cause in Spanish; what a reader or library said goes to the console.
+        throw AppException(QStringLiteral("Error de conexión: ") + errorCause(e));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/services/api_service.h"
 #include "core/services/request_cancel.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/models/position_list_reader.h"
 #include "data/repositories/position_list_aside.h"
 #include "data/repositories/record_list_pieces.h"
@@ -36,7 +37,8 @@ QCoro::Task<DevicesRepository::DeviceList> DevicesRepository::getDevices() {
         co_return list;
     }
     // A fleet's list is read record by record: its document would be several times its text.
-    list.devices = recordListByPieces<DeviceModel>(response.bodyBytes);
+    list.devices =
+        recordListByPieces<DeviceModel>(response.bodyBytes, "Dispositivos", &list.leftOut);
     co_return list;
 }
 
@@ -104,6 +106,6 @@ QCoro::Task<DeviceModel> DevicesRepository::updateDevice(qint64 id, nlohmann::or
         }
         co_return DeviceModel::fromJson(response.body);
     } catch (const AppException& e) {
-        throw AppException(prefix + e.toString());
+        throw AppException(prefix + errorText(e));
     }
 }

@@ -17,15 +17,18 @@ class DevicesRepository {
 public:
     explicit DevicesRepository(std::shared_ptr<ApiService> api) : api_(std::move(api)) {}
 
-    // The device list as the store reads it: the devices, or why there are none. An empty list
-    // the server sent is a fleet without devices; a refusal or no answer is a failure.
+    // The device list as the store reads it: every device that could be read, how many were
+    // left out because they could not (each named on the console), or why there is no list.
+    // An empty list the server sent is a fleet without devices; a refusal or no answer is a
+    // failure.
     struct DeviceList {
         std::vector<DeviceModel> devices;
+        int leftOut = 0;
         bool failed = false;       // refused, unreachable or too slow: the list is not known
         bool sessionLost = false;  // 401: the server no longer knows the session
         QString why;               // the failure as the client saw it (for the console)
     };
-    // A reply that cannot be read raises.
+    // A reply that is not a JSON list raises.
     QCoro::Task<DeviceList> getDevices();
     // The position, or nothing (refused, empty, unreadable: the fault goes to the console).
     QCoro::Task<std::optional<PositionModel>> getPosition(qint64 positionId);

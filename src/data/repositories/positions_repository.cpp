@@ -4,6 +4,7 @@
 
 #include "core/services/api_service.h"
 #include "data/errors/app_exception.h"
+#include "data/utils/json_readers.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ QCoro::Task<std::vector<PositionModel>> PositionsRepository::getPositions(qint64
     const auto api = api_;
     const auto response = co_await api->get(path);
     if (!response.hasStatus(200) || !response.body.is_array()) throw error;
-    std::vector<PositionModel> positions;
-    try {
-        for (const auto& item : response.body) {
-            if (!item.is_object()) throw error;
-            positions.push_back(PositionModel::fromJson(item));
-        }
-    } catch (const AppException&) {
-        throw error;
-    }
-    co_return positions;
+    // A position that cannot be read is left out (named on the console).
+    co_return json_read::recordsSkipping(response.body, PositionModel::fromJson, "/api/positions");
 }

@@ -3,6 +3,7 @@
 #include "core/services/api_service.h"
 #include "data/errors/app_exception.h"
 #include "data/repositories/position_list_aside.h"
+#include "data/utils/json_readers.h"
 
 namespace {
 
@@ -25,17 +26,8 @@ QCoro::Task<std::vector<Record>> ReportsRepository::fetch(QString path, QString 
     const auto api = api_;
     const auto response = co_await api->get(path, query);
     if (!response.hasStatus(200) || !response.body.is_array()) throw AppException(error);
-    std::vector<Record> records;
-    records.reserve(response.body.size());
-    try {
-        for (const auto& item : response.body) {
-            if (!item.is_object()) throw AppException(error);
-            records.push_back(Record::fromJson(item));
-        }
-    } catch (const AppException&) {
-        throw AppException(error);
-    }
-    co_return records;
+    // A record that cannot be read is left out (named on the console); the others are shown.
+    co_return json_read::recordsSkipping(response.body, Record::fromJson, path.toStdString());
 }
 
 QCoro::Task<std::vector<PositionModel>> ReportsRepository::getRoute(qint64 deviceId, QString from,

@@ -2,21 +2,23 @@
 
 #include "data/utils/palette.h"
 
+#include <cmath>
+
 #include "data/utils/number_text.h"
 
 namespace {
-BatteryColor levelColor(qint64 level) {
+BatteryColor levelColor(double level) {
     if (level > 40) return BatteryColor::green;
     if (level > 20) return BatteryColor::orange;
     return BatteryColor::red;
 }
 
-QString percent(qint64 level) {
-    return QString::number(level) + QLatin1Char('%');
+QString percent(double level) {
+    return wholeNumberText(std::round(level)) + QLatin1Char('%');
 }
 }  // namespace
 
-BatteryInfo getBatteryInfo(std::optional<qint64> batteryLevel, std::optional<double> battery,
+BatteryInfo getBatteryInfo(std::optional<double> batteryLevel, std::optional<double> battery,
                            std::optional<bool> charge) {
     if (charge.value_or(false)) {
         BatteryInfo info{BatterySymbol::charging, BatteryColor::green, std::nullopt};
@@ -34,7 +36,7 @@ BatteryInfo getBatteryInfo(std::optional<qint64> batteryLevel, std::optional<dou
                                                  : BatteryColor::green;
         return {BatterySymbol::full, color, formatShortest(volts) + QStringLiteral(" v")};
     }
-    const qint64 level = *batteryLevel;
+    const double level = *batteryLevel;
     const BatterySymbol symbol = level < 10   ? BatterySymbol::empty
                                  : level < 30 ? BatterySymbol::oneBar
                                  : level < 60 ? BatterySymbol::fourBars

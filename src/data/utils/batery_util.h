@@ -21,9 +21,10 @@ struct BatteryInfo {
 //  2. no level and no voltage: unknown symbol only.
 //  3. no level: full symbol; red below 3.5 V, orange below 4.0 V, green from 4.0 V; text the
 //     voltage in shortest form + " v".
-//  4. level: green above 40, orange above 20, red otherwise; symbol empty below 10, one bar
+//  4. level (a percentage, shown as a whole number): green above 40, orange above 20, red
+//  otherwise; symbol empty below 10, one bar
 //     below 30, four bars below 60, six bars below 90, full from 90; text level + "%".
-BatteryInfo getBatteryInfo(std::optional<qint64> batteryLevel, std::optional<double> battery,
+BatteryInfo getBatteryInfo(std::optional<double> batteryLevel, std::optional<double> battery,
                            std::optional<bool> charge);
 
 // Material icon names and colours for the view.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include <QDebug>
+
 #include "data/utils/date_text.h"
 
 namespace json_read {
@@ -269,6 +271,35 @@ Json otherKeys(const Json& o, std::initializer_list<std::string_view> modelled) 
             out[key] = value;
     }
     return out;
+}
+
+void reportLeftOut(std::string_view what, size_t index, const Json& element,
+                   const QString& reason) {
+    QString line =
+        keyText(what) + QStringLiteral(": se omite el elemento ") + QString::number(index);
+    if (element.is_object()) {
+        const auto id = element.find("id");
+        if (id != element.end() && id->is_number_integer())
+            line += QStringLiteral(" (id %1)").arg(QString::fromStdString(id->dump()));
+    }
+    qWarning().noquote() << line + QStringLiteral(": ") + reason;
+}
+
+std::optional<double> attributeNumber(const Json& v) {
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_number_unsigned()) return static_cast<double>(v.get<Json::number_unsigned_t>());
+    if (v.is_number_integer()) return static_cast<double>(v.get<Json::number_integer_t>());
+    return std::nullopt;
+}
+
+std::optional<bool> attributeBoolean(const Json& v) {
+    return v.is_boolean() ? std::optional<bool>(v.get<bool>()) : std::nullopt;
+}
+
+std::optional<QString> attributeText(const Json& v) {
+    if (!v.is_string()) return std::nullopt;
+    const auto& s = v.get_ref<const Json::string_t&>();
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 Json any(const Json& o, std::string_view key) {

@@ -93,8 +93,25 @@ auto list(const Json& object, std::string_view key, Reader&& read)
 template <class Reader>
 auto listOf(const Json& array, Reader&& read) -> std::vector<decltype(read(array))>;
 
+// A list of records from a server reply, where one record that cannot be read is left out
+// instead of failing the list: the console gets one line naming it and why
+// ("<what>: se omite el elemento 3 (id 12): status: ..."), and the others are read. Counts
+// what it left out in `leftOut` when given. The value itself must be a list.
+template <class Reader>
+auto recordsSkipping(const Json& array, Reader&& read, std::string_view what,
+                     int* leftOut = nullptr) -> std::vector<decltype(read(array))>;
+
+// Attribute values are typed by the tracker that sent them, not by their key: the same key
+// comes as 85, 85.0 or "85" from different trackers. These take a value as what a computation
+// needs and give nothing for any other kind (null included); they never fail.
+std::optional<double> attributeNumber(const Json& value);  // a number of either form
+std::optional<bool> attributeBoolean(const Json& value);
+std::optional<QString> attributeText(const Json& value);
+
 // ----- implementation details of the templates -----
 [[noreturn]] void fail(std::string_view key, const char* rule);
+// The console line of a record left out of its list.
+void reportLeftOut(std::string_view what, size_t index, const Json& element, const QString& reason);
 [[noreturn]] void failFound(std::string_view key, const char* expected, const Json& found);
 QString keyText(std::string_view key);
 
@@ -120,6 +137,23 @@ auto listOf(const Json& array, Reader&& read) -> std::vector<decltype(read(array
         for (; index < array.size(); ++index) out.push_back(read(array[index]));
     } catch (const JsonReadError& e) {
         throw e.within(QLatin1Char('[') + QString::number(index) + QLatin1Char(']'));
+    }
+    return out;
+}
+
+template <class Reader>
+auto recordsSkipping(const Json& array, Reader&& read, std::string_view what, int* leftOut)
+    -> std::vector<decltype(read(array))> {
+    if (!array.is_array()) failFound({}, "a list", array);
+    std::vector<decltype(read(array))> out;
+    out.reserve(array.size());
+    for (size_t index = 0; index < array.size(); ++index) {
+        try {
+            out.push_back(read(array[index]));
+        } catch (const JsonReadError& e) {
+            reportLeftOut(what, index, array[index], e.message());
+            if (leftOut) ++*leftOut;
+        }
     }
     return out;
 }
@@ -153,12 +187,29 @@ std::vector<Record> recordListFromText(std::string_view text) {
     return json_read::listOf(root, [](const json_read::Json& e) { return Record::fromJson(e); });
 }
 
+// A server's list of records where one that cannot be read is left out, with its console line
+// (json_read::recordsSkipping); the text must be a JSON list.
+template <class Record>
+std::vector<Record> recordListSkipping(std::string_view text, std::string_view what,
+                                       int* leftOut = nullptr) {
+    const json_read::Json root = json_read::parseText(text);
+    return json_read::recordsSkipping(
+        root, [](const json_read::Json& e) { return Record::fromJson(e); }, what, leftOut);
+}
+
 // The same for a QByteArray body (constrained so that a string literal still picks the
 // std::string_view form).
 template <class Record, class Bytes>
 requires std::same_as<Bytes, QByteArray> Record recordFromText(const Bytes& text) {
     return recordFromText<Record>(
         std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+template <class Record, class Bytes>
+requires std::same_as<Bytes, QByteArray> std::vector<Record> recordListSkipping(
+    const Bytes& text, std::string_view what, int* leftOut = nullptr) {
+    return recordListSkipping<Record>(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())), what, leftOut);
 }
 
 template <class Record, class Bytes>

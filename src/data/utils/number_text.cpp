@@ -162,3 +162,10 @@ QString formatCount(qint64 value) {
     for (qsizetype at = digits.size() - 3; at > first; at -= 3) digits.insert(at, u'.');
     return digits;
 }
+
+QString wholeNumberText(double value) {
+    // Whole numbers up to 2^53 are exact in a double and print as integers.
+    if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) <= 9007199254740992.0)
+        return QString::number(static_cast<qint64>(value));
+    return formatShortest(value);
+}

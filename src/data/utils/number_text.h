@@ -13,6 +13,10 @@
 // are "NaN", "Infinity" and "-Infinity".
 QString formatShortest(double value);
 
+// A reading shown "in decimal", whatever form the server wrote it in: a whole number without a
+// fraction (85.0 -> "85", -3 -> "-3"), any other number in shortest form (12.4 -> "12.4").
+QString wholeNumberText(double value);
+
 // Fixed-point text with exactly `digits` (0..20) digits after the point, rounded from the exact
 // value of the double with halves away from zero, as ECMAScript's toFixed: 0.125 -> "0.13",
 // 1.005 -> "1.00" (the double is just below 1.005), -1.5 with 0 digits -> "-2".

@@ -8,7 +8,7 @@
 #include "data/utils/number_text.h"
 
 QString speedText(double knots) {
-    return formatShortest(roundToDecimals(knots * 1.852, 2)) + QStringLiteral(" km/h");
+    return formatShortest(roundToDecimals(knots * kKmhPerKnot, 2)) + QStringLiteral(" km/h");
 }
 
 QString jsonValueText(const nlohmann::ordered_json& value) {
@@ -39,58 +39,90 @@ QList<PositionInfo> getPositionInfo(const PositionModel& p) {
     const auto add = [&rows](const char16_t* label, QString value, const char* icon) {
         rows.append({QString::fromUtf16(label), std::move(value), QString::fromLatin1(icon)});
     };
-    const auto addInt = [&add](const char16_t* label, const std::optional<qint64>& v,
-                               const char* icon) {
-        if (v) add(label, QString::number(*v), icon);
+    // A row of a reading: its formatted value, or the value as the tracker sent it when it came
+    // in another kind, or no row.
+    const auto addReading = [&add, &a](const char16_t* label, const char* key, bool present,
+                                       const auto& format, const char* icon) {
+        if (present) {
+            add(label, format(), icon);
+        } else if (auto received = a.receivedText(key)) {
+            add(label, *received, icon);
+        }
+    };
+    const auto addNumber = [&addReading](const char16_t* label, const char* key,
+                                         const std::optional<double>& v, const char* icon) {
+        addReading(
+            label, key, v.has_value(), [&v] { return wholeNumberText(*v); }, icon);
+    };
+    const auto addFlag = [&addReading](const char16_t* label, const char* key,
+                                       const std::optional<bool>& v, const char* icon) {
+        addReading(
+            label, key, v.has_value(), [&v] { return yesNo(*v); }, icon);
     };
     const auto addAny = [&add](const char16_t* label,
                                const std::optional<nlohmann::ordered_json>& v, const char* icon) {
         if (v) add(label, jsonValueText(*v), icon);
+    };
+    // The rows shown always: a value kept as received stands for the formatted one.
+    const auto always = [&a](const char* key, QString formatted) {
+        return a.receivedText(key).value_or(std::move(formatted));
     };
 
     add(u"Id", QString::number(p.id), "info_outline");
     add(u"Hora del Servidor", dateText(p.serverTime), "access_time");
     add(u"Hora del dispositivo", dateText(p.deviceTime), "access_time");
     add(u"Hora ajustada", dateText(p.fixTime), "access_time");
-    if (a.result) add(u"Resultado de comando", *a.result, "check_circle_outline");
+    addReading(
+        u"Resultado de comando", "result", a.result.has_value(), [&a] { return *a.result; },
+        "check_circle_outline");
     add(u"Latitud", formatShortest(p.latitude), "location_on");
     add(u"Longitud", formatShortest(p.longitude), "location_on");
     add(u"Velocidad", speedText(p.speed), "speed");
-    add(u"Distancia", a.formattedDistance(), "social_distance");
-    add(u"Distancia Total", a.formattedTotalDistance(), "social_distance");
-    add(u"Angulo", formatShortest(p.courseDegrees) + QStringLiteral("°"), "navigation");
+    add(u"Distancia", always("distance", a.formattedDistance()), "social_distance");
+    add(u"Distancia Total", always("totalDistance", a.formattedTotalDistance()), "social_distance");
+    add(u"Ángulo", formatShortest(p.courseDegrees) + QStringLiteral("°"), "navigation");
     if (p.address) add(u"Dirección", *p.address, "key");
-    add(u"Encendido", yesNo(a.ignition), "key");
+    add(u"Encendido", always("ignition", yesNo(a.ignition)), "key");
     if (a.motion) {
         add(u"Movimiento", yesNo(*a.motion), *a.motion ? "motion_photos_on" : "motion_photos_off");
+    } else if (auto received = a.receivedText("motion")) {
+        add(u"Movimiento", *received, "motion_photos_off");
     }
-    if (a.battery)
-        add(u"Batería", formatFixed(*a.battery, 2) + QStringLiteral(" V"), "battery_full");
-    if (a.batteryLevel) add(u"Nivel de batería", a.formattedBattery(), "battery_charging_full");
-    if (a.charge) add(u"Cargando", yesNo(*a.charge), "battery_charging_full");
-    if (a.power) add(u"Energía", a.formattedPower(), "battery_full");
-    if (a.blocked) add(u"Bloqueado", yesNo(*a.blocked), "close");
-    addInt(u"Satélites", a.sat, "satellite_alt");
+    addReading(
+        u"Batería", "battery", a.battery.has_value(),
+        [&a] { return formatFixed(*a.battery, 2) + QStringLiteral(" V"); }, "battery_full");
+    addReading(
+        u"Nivel de batería", "batteryLevel", a.batteryLevel.has_value(),
+        [&a] { return a.formattedBattery(); }, "battery_charging_full");
+    addFlag(u"Cargando", "charge", a.charge, "battery_charging_full");
+    addReading(
+        u"Energía", "power", a.power.has_value(), [&a] { return a.formattedPower(); },
+        "battery_full");
+    addFlag(u"Bloqueado", "blocked", a.blocked, "close");
+    addNumber(u"Satélites", "sat", a.sat, "satellite_alt");
     if (p.geofenceIds) {
         QStringList ids;
         for (qint64 id : *p.geofenceIds) ids << QString::number(id);
         add(u"Geocercas", QLatin1Char('[') + ids.join(QStringLiteral(", ")) + QLatin1Char(']'),
             "map");
     }
-    addInt(u"Estado del motor", a.engineStatus, "engineering");
-    if (a.hours) add(u"Horas de motor", a.formattedHours(), "timer");
-    addInt(u"Estado", a.status, "accessibility");
-    addInt(u"Tipo", a.type, "type_specimen");
-    addInt(u"RSSI", a.rssi, "wifi");
-    addInt(u"Alarma 1", a.alarm1Status, "alarm");
-    addInt(u"Alarma 2", a.alarm2Status, "alarm");
-    addInt(u"Alarma 3", a.alarm3Status, "alarm");
-    addInt(u"Otro estado", a.otherStatus, "info");
-    addInt(u"Evento", a.event, "event");
-    if (a.hdop) add(u"HDOP", formatFixed(*a.hdop, 2), "blur_on");
-    addInt(u"Odómetro", a.odometer, "speed");
-    addInt(u"Entrada", a.input, "input");
-    addInt(u"Salida", a.output, "output");
+    addNumber(u"Estado del motor", "engineStatus", a.engineStatus, "engineering");
+    addReading(
+        u"Horas de motor", "hours", a.hours.has_value(), [&a] { return a.formattedHours(); },
+        "timer");
+    addNumber(u"Estado", "status", a.status, "accessibility");
+    addNumber(u"Tipo", "type", a.type, "type_specimen");
+    addNumber(u"RSSI", "rssi", a.rssi, "wifi");
+    addNumber(u"Alarma 1", "alarm1Status", a.alarm1Status, "alarm");
+    addNumber(u"Alarma 2", "alarm2Status", a.alarm2Status, "alarm");
+    addNumber(u"Alarma 3", "alarm3Status", a.alarm3Status, "alarm");
+    addNumber(u"Otro estado", "otherStatus", a.otherStatus, "info");
+    addNumber(u"Evento", "event", a.event, "event");
+    addReading(
+        u"HDOP", "hdop", a.hdop.has_value(), [&a] { return formatFixed(*a.hdop, 2); }, "blur_on");
+    addNumber(u"Odómetro", "odometer", a.odometer, "speed");
+    addNumber(u"Entrada", "input", a.input, "input");
+    addNumber(u"Salida", "output", a.output, "output");
     addAny(u"ADC1", a.adc1, "ad_units");
     addAny(u"ADC2", a.adc2, "ad_units");
     addAny(u"ADC3", a.adc3, "ad_units");

@@ -20,6 +20,9 @@ struct PositionInfo {
 // their value is present. Date-times are shown in local time ("dd-MM-yyyy h:mm:ss a").
 QList<PositionInfo> getPositionInfo(const PositionModel& position);
 
+// Kilometres per hour in a knot: tracking servers give every speed in knots.
+inline constexpr double kKmhPerKnot = 1.852;
+
 // A speed in knots as km/h text: knots x 1.852 rounded to two decimals, in shortest form,
 // followed by " km/h" (10 -> "18.52 km/h", 0 -> "0.0 km/h", 27 -> "50.0 km/h").
 QString speedText(double knots);

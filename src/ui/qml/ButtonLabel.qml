@@ -25,12 +25,14 @@ Item {
             name: root.icon
             size: root.font.pixelSize + 4
             color: root.color
+            ContrastCheck.kind: ContrastCheck.Symbol
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             font: root.font
             color: root.color
+            ContrastCheck.kind: ContrastCheck.Text
         }
     }
 }

@@ -12,7 +12,8 @@ Button {
     property color fill: Material.color(Material.Indigo)
 
     highlighted: true
-    Material.accent: control.fill
+    // White text on the fill reads at 4.5:1 at least (a status colour is darkened for it).
+    Material.accent: Theme.fillForWhite(control.fill)
     font.pixelSize: Theme.textBody
     font.bold: true
     font.capitalization: Font.MixedCase

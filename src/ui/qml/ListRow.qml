@@ -44,6 +44,7 @@ Pane {
                 name: card.icon
                 size: 24
                 color: card.Material.accent
+                ContrastCheck.kind: ContrastCheck.Symbol
             }
         }
         ColumnLayout {
@@ -56,6 +57,7 @@ Pane {
                 font.pixelSize: Theme.textBody
                 font.bold: true
                 elide: Text.ElideRight
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Label {
                 objectName: "rowSubtitle"
@@ -63,6 +65,7 @@ Pane {
                 text: card.subtitle
                 opacity: 0.7
                 elide: Text.ElideRight
+                ContrastCheck.kind: ContrastCheck.Text
             }
         }
         Item {

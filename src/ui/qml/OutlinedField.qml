@@ -17,6 +17,10 @@ TextField {
     // What lies under the field, for the gap the floating label cuts into the border.
     property color surfaceColor: Material.backgroundColor
     readonly property bool labelFloats: activeFocus || length > 0 || preeditText.length > 0
+    // The label's and symbols' colour while the field has no focus: the style's hint colour
+    // reads below 4.5:1, this reads above it in either scheme.
+    readonly property color restingColor: Qt.rgba(Material.foreground.r, Material.foreground.g,
+                                                  Material.foreground.b, 0.72)
 
     signal trailingClicked()
 
@@ -42,7 +46,8 @@ TextField {
         size: 22
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+        color: field.activeFocus ? field.Material.accentColor : field.restingColor
+        ContrastCheck.kind: ContrastCheck.Symbol
     }
 
     Label {
@@ -53,7 +58,8 @@ TextField {
         leftPadding: Theme.spacingTiny
         rightPadding: Theme.spacingTiny
         font.pixelSize: field.labelFloats ? 12 : 16
-        color: field.activeFocus ? field.Material.accentColor : field.Material.hintTextColor
+        color: field.activeFocus ? field.Material.accentColor : field.restingColor
+        ContrastCheck.kind: ContrastCheck.Text
         background: Rectangle {
             visible: field.labelFloats
             color: field.surfaceColor
@@ -69,7 +75,12 @@ TextField {
         anchors.rightMargin: Theme.spacingTiny
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
-        contentItem: MaterialIcon { name: field.trailingIcon; size: 22; color: field.Material.hintTextColor }
+        contentItem: MaterialIcon {
+            name: field.trailingIcon
+            size: 22
+            color: field.restingColor
+            ContrastCheck.kind: ContrastCheck.Symbol
+        }
         onClicked: field.trailingClicked()
         ToolTip.visible: hovered && field.trailingToolTip !== ""
         ToolTip.text: field.trailingToolTip

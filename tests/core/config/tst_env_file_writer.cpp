@@ -96,8 +96,9 @@ private slots:
             EnvFileWriter::setValue(blocker + "/velmo/.env", "API_URL", "https://x.ejemplo.com");
             QFAIL("a folder under a file was made");
         } catch (const AppException& e) {
-            QVERIFY2(e.message().startsWith("No se pudo crear la carpeta " + blocker),
-                     qPrintable(e.message()));
+            // The screen's text names no path; the console's detail does.
+            QCOMPARE(e.message(), QString("No se pudo crear la carpeta de configuración"));
+            QVERIFY2(e.detail().startsWith(blocker), qPrintable(e.detail()));
         }
         QCOMPARE(read(blocker), QByteArray("not a folder\n"));
     }
@@ -120,7 +121,8 @@ private slots:
             EnvFileWriter::setValue(path, "API_URL", "https://x.ejemplo.com");
             QFAIL("a folder was taken for the file");
         } catch (const AppException& e) {
-            QVERIFY2(e.message().contains("es una carpeta"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("hay una carpeta"), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(dir_.path()), qPrintable(e.message()));
         }
     }
 };

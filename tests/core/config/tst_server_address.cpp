@@ -41,7 +41,7 @@ private slots:
 
         QTest::newRow("empty") << "   "
                                << ""
-                               << "Escriba la dirección";
+                               << "Escribe la dirección";
         QTest::newRow("no scheme") << "rastreo.ejemplo.com"
                                    << ""
                                    << "http:// o https://";

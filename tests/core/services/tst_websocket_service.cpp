@@ -1,5 +1,6 @@
 // The live channel's client against a WebSocket server in the test, in virtual time: the first
-// message a server sends with the handshake, the ping after silence, and the retry waits.
+// message a server sends with the handshake, the keep-alive's ping and pong, and the retry
+// waits.
 #include <qcoro/qcorotask.h>
 #include <QTcpServer>
 #include <QWebSocket>
@@ -13,6 +14,7 @@
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 #include "session_harness.h"
+#include "tcp_relay.h"
 #include "test_program.h"
 
 using namespace std::chrono_literals;
@@ -41,6 +43,7 @@ public:
         });
     }
     QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()); }
+    quint16 port() const { return server_.serverPort(); }
     QString httpUrl() const {
         return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
     }
@@ -104,29 +107,63 @@ private slots:
         await(h.store->deleteAll());
     }
 
-    // "ping" goes out only after 10 s without a message, and never before the first one.
-    void pingAfterTenSecondsOfSilenceOnly() {
+    // The keep-alive: a WebSocket ping frame (never a text) after 10 s without anything
+    // received; the server's "{}" counts as something received and is not handed on; the pong
+    // answers; a ping left without its pong for 10 s is a lost connection, reconnected.
+    void keepAliveIsAPingFrameThatWantsItsPong() {
         LiveServer server;
+        TcpRelay relay(server.port());
         ManualScheduler scheduler;
+        ConsoleCapture console;
         WebSocketService service(scheduler);
-        await(service.connect(server.url(), QStringLiteral("c")));
+        QSignalSpy messages(&service, &WebSocketService::message);
+        await(service.connect(relay.url(QStringLiteral("ws")), QStringLiteral("c")));
         QVERIFY(service.isConnected());
         QTRY_COMPARE(server.clients.size(), 1);
+        const auto sentSoFar = [&relay] {
+            QTest::qWait(50);  // anything sent would have arrived
+            return relay.clientBytes();
+        };
+        const qint64 opened = sentSoFar();
 
-        scheduler.advance(60s);
-        QTest::qWait(50);  // anything sent would have arrived
-        QVERIFY(server.received.isEmpty());
-
-        QSignalSpy messages(&service, &WebSocketService::message);
-        server.clients.front()->sendTextMessage(QStringLiteral("{}"));
+        scheduler.advance(5s);
+        server.clients.front()->sendTextMessage(QStringLiteral(" { } "));
+        server.clients.front()->sendTextMessage(QStringLiteral("{\"events\":[]}"));
         QTRY_COMPARE(messages.count(), 1);
-        scheduler.advance(9999ms);
-        QTest::qWait(50);
-        QVERIFY(server.received.isEmpty());
+        QCOMPARE(messages.front().front().toString(), QStringLiteral("{\"events\":[]}"));
+        const qint64 heard = relay.serverBytes();
+        scheduler.advance(9999ms);  // 10 s from the messages, not from the opening
+        QCOMPARE(sentSoFar(), opened);
         scheduler.advance(1ms);
-        QTRY_COMPARE(server.received, QStringList{"ping"});
+        QTRY_VERIFY(relay.clientBytes() > opened);
+        QCOMPARE(relay.clientChunkStarts().back(), char(0x89));  // a masked ping frame
+        QVERIFY(server.received.isEmpty());
+        QVERIFY(console.contains(QStringLiteral("[WebSocketService] Ping enviado")));
+
+        // The pong comes back: the connection stays, and the next ping follows the silence.
+        QTRY_VERIFY(relay.serverBytes() > heard);
+        const qint64 afterFirst = sentSoFar();
+        const qint64 received = relay.serverBytes();
         scheduler.advance(10s);
-        QTRY_COMPARE(server.received, (QStringList{"ping", "ping"}));
+        QVERIFY(service.isConnected());
+        QTRY_VERIFY(relay.clientBytes() > afterFirst);
+        QTRY_VERIFY(relay.serverBytes() > received);  // its pong
+
+        // The link goes silent: the ping goes out, no pong comes, and 10 s later the
+        // connection counts as lost.
+        relay.cut();
+        const qint64 beforeCut = sentSoFar();
+        scheduler.advance(10s);
+        QTRY_VERIFY(relay.clientBytes() > beforeCut);
+        scheduler.advance(9999ms);
+        QVERIFY(service.isConnected());
+        scheduler.advance(1ms);
+        QVERIFY(!service.isConnected());
+        QVERIFY(console.contains(QStringLiteral(
+            "[WebSocketService] Sin respuesta al ping en 10 segundos: conexión perdida")));
+        QVERIFY(console.contains(
+            QStringLiteral("[WebSocketService] Intentando reconectar en 5 segundos...")));
+        QVERIFY(server.received.isEmpty());
         service.disconnect();
     }
 

@@ -11,6 +11,7 @@
 #include "data/models/geofence_model.h"
 #include "data/models/notification_model.h"
 #include "data/models/notification_types_model.h"
+#include "data/models/position_list_reader.h"
 #include "data/models/position_model.h"
 #include "data/models/push_notification_model.h"
 #include "data/models/socket_model.h"
@@ -18,7 +19,10 @@
 #include "data/models/summary_model.h"
 #include "data/models/trip_model.h"
 #include "data/models/user_model.h"
+#include "data/utils/batery_util.h"
+#include "data/utils/device_utils.h"
 #include "data/utils/json_readers.h"
+#include "data/utils/position_util.h"
 #include "record_fixtures.h"
 #include "test_program.h"
 
@@ -95,11 +99,13 @@ private slots:
         row("device", "/0/status", "-", "status: required key is missing");
         row("device", "/0/positionId", "null", "");
         row("device", "/0/category", "null", "");
+        // Attributes are read by value: no value of any kind makes a device unreadable.
         row("device", "/0/attributes/speedLimit", "80.5", "");
-        row("device", "/0/attributes/speedLimit", "\"80\"",
-            "attributes.speedLimit: expected a number");
-        row("device", "/0/attributes/deviceInactivityStart", "1.5",
-            "attributes.deviceInactivityStart: expected an integer");
+        row("device", "/0/attributes/speedLimit", "\"80\"", "");
+        row("device", "/0/attributes/deviceInactivityStart", "1.5", "");
+        row("device", "/0/attributes/fuelDropThreshold", "0.5", "");
+        row("device", "/0/attributes/report.ignoreOdometer", "{\"a\": 1}", "");
+        row("device", "/0/positionId", "0", "");
         row("device", "/0/lastUpdate", "\"2024-02-30T00:00:00Z\"",
             "lastUpdate: not a valid ISO-8601");
         row("device", "/0/name", "null", "name: expected a text, found null");
@@ -116,16 +122,24 @@ private slots:
         row("position", "/attributes", "-", "attributes: required key is missing");
         row("position", "/attributes/ignition", "-", "");
         row("position", "/attributes/ignition", "null", "");
-        row("position", "/attributes/ignition", "1", "attributes.ignition: expected true or false");
-        row("position", "/attributes/distance", "5",
-            "attributes.distance: expected a number written with a fraction");
-        row("position", "/attributes/batteryLevel", "85.0",
-            "attributes.batteryLevel: expected an integer");
-        row("position", "/attributes/result", "1", "attributes.result: expected a text");
+        row("position", "/attributes/ignition", "1", "");
+        row("position", "/attributes/distance", "5", "");
+        row("position", "/attributes/batteryLevel", "85.0", "");
+        row("position", "/attributes/result", "1", "");
+        row("position", "/attributes/status", "\"FFFFFBFF\"", "");
+        row("position", "/attributes/power", "[12, 4]", "");
+        row("position", "/latitude", "95", "latitude: 95 is outside -90..90");
+        row("position", "/latitude", "-90.5", "latitude: -90.5 is outside -90..90");
+        row("position", "/longitude", "-999", "longitude: -999 is outside -180..180");
+        row("position", "/longitude", "180.0", "");
         row("position", "/network", "null", "");
         row("position", "/network", "-", "");
         row("position", "/network", "\"gsm\"", "network: expected an object");
-        row("position", "/network/cellTowers", "-", "network.cellTowers: required key is missing");
+        row("position", "/network/cellTowers", "-", "");
+        row("position", "/network/wifiAccessPoints", "[{\"macAddress\": \"a0:b1\"}]", "");
+        row("position", "/network/wifiAccessPoints", "[{\"signalStrength\": -60}]",
+            "network.wifiAccessPoints[0].macAddress: required key is missing");
+        row("position", "/network/radioType", "-", "network.radioType: required key is missing");
         row("position", "/network/cellTowers/0/cellId", "1.0",
             "network.cellTowers[0].cellId: expected an integer");
         row("position", "/geofenceIds", "null", "");
@@ -257,6 +271,21 @@ private slots:
                "\"positionId\":null,\"phone\":null,\"model\":null,\"contact\":null,"
                "\"category\":null,\"disabled\":false,\"expirationTime\":null,"
                "\"motionStreak\":true,\"overspeedTime\":null,\"overspeedGeofenceId\":3}";
+        // What a device's attributes were written as goes back as it came: a number in its
+        // own form, a value of another kind than its key's reading unchanged.
+        QTest::newRow("device attributes keep the form they were read in")
+            << "device"
+            << "{\"id\":9,\"attributes\":{\"speedLimit\":80,\"fuelDropThreshold\":0.5,"
+               "\"deviceInactivityPeriod\":\"3600\",\"report.ignoreOdometer\":1,"
+               "\"fuelIncreaseThreshold\":5.0,\"forward.url\":null},\"groupId\":0,"
+               "\"calendarId\":0,\"name\":\"n\",\"uniqueId\":\"u\",\"status\":\"online\","
+               "\"positionId\":0,\"disabled\":false}"
+            << "{\"id\":9,\"attributes\":{\"report.ignoreOdometer\":1,\"speedLimit\":80,"
+               "\"deviceInactivityPeriod\":\"3600\",\"forward.url\":null,"
+               "\"fuelDropThreshold\":0.5,\"fuelIncreaseThreshold\":5.0},\"groupId\":0,"
+               "\"calendarId\":0,\"name\":\"n\",\"uniqueId\":\"u\",\"status\":\"online\","
+               "\"lastUpdate\":null,\"positionId\":0,\"phone\":null,\"model\":null,"
+               "\"contact\":null,\"category\":null,\"disabled\":false,\"expirationTime\":null}";
         QTest::newRow("geofence keeps unmodelled keys")
             << "geofence"
             << "{\"id\":3,\"attributes\":{\"color\":\"#3f51b5\",\"speedLimit\":43.2},"
@@ -339,16 +368,25 @@ private slots:
         QCOMPARE(dumped(written), dumped(fixture("devices_written.json")));
     }
 
-    void deviceListFailsWhole() {
+    // One device that cannot be read is left out with a console line naming it; the list is
+    // read. Only a text that is no JSON list fails.
+    void deviceListLeavesOutWhatItCannotRead() {
         Json list = fixture("devices.json");
         list[1]["status"] = "Offline";
-        try {
-            deviceModelFromJson(list.dump());
-            QFAIL("read");
-        } catch (const JsonReadError& e) {
-            QVERIFY2(e.message().startsWith(QLatin1String("[1].status: ")),
-                     qPrintable(e.message()));
-        }
+        list.push_back(list[0]);
+        list[2]["id"] = 9;
+        list[2]["name"] = nullptr;
+        int leftOut = 0;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Dispositivos: se omite el elemento 1 (id 8): status: expected "
+                             "\"offline\", \"online\" or \"unknown\"");
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            "Dispositivos: se omite el elemento 2 (id 9): name: expected a text, found null");
+        const auto devices = deviceModelFromJson(list.dump(), &leftOut);
+        QCOMPARE(devices.size(), size_t(1));
+        QCOMPARE(devices[0].id, qint64(7));
+        QCOMPARE(leftOut, 2);
         QVERIFY_THROWS_EXCEPTION(JsonReadError,
                                  deviceModelFromJson(std::string_view("{\"id\":1}")));
         QVERIFY_THROWS_EXCEPTION(JsonReadError,
@@ -358,6 +396,18 @@ private slots:
         QCOMPARE(recordListFromText<DeviceModel>(fixtureText("devices.json")).size(), size_t(2));
         QCOMPARE(recordFromText<GeofenceModel>(fixtureText("geofence.json")).id, qint64(3));
         QVERIFY(recordListFromText<CommandTypeModel>("[]").empty());
+    }
+
+    // A device without a position has positionId 0: it has no position to ask for, and the
+    // 0 goes back as read.
+    void positionIdZeroIsNoPosition() {
+        Json json = fixture("devices.json")[0];
+        json["positionId"] = 0;
+        const DeviceModel d = DeviceModel::fromJson(json);
+        QVERIFY(!d.lastPositionId());
+        QCOMPARE(d.toJson()["positionId"], Json(0));
+        json["positionId"] = 1001;
+        QCOMPARE(DeviceModel::fromJson(json).lastPositionId(), std::optional<qint64>(1001));
     }
 
     void statusTable() {
@@ -375,7 +425,7 @@ private slots:
         QCOMPARE(p.courseDegrees, 90.0);
         QCOMPARE(p.serverTime, utc(2024, 3, 5, 14, 7, 10));
         QCOMPARE(p.serverTime.timeSpec(), Qt::UTC);
-        QCOMPARE(p.network->cellTowers.at(0).mobileCountryCode, qint64(334));
+        QCOMPARE(p.network->cellTowers->at(0).mobileCountryCode, qint64(334));
         QCOMPARE(*p.geofenceIds, (std::vector<qint64>{3, 7}));
         QCOMPARE(dumped(*p.attributes.adc1), QStringLiteral("\"3.30V\""));
         QCOMPARE(dumped(*p.attributes.adc2), QStringLiteral("4.5"));
@@ -397,6 +447,92 @@ private slots:
             QStringLiteral(
                 "{\"radioType\":\"gsm\",\"considerIp\":false,\"cellTowers\":[{\"cellId\":1234,"
                 "\"locationAreaCode\":5,\"mobileCountryCode\":334,\"mobileNetworkCode\":20}]}"));
+    }
+
+    // Each tracker family writes its attributes in its own kinds: every one reads, and the
+    // details show each value as the family sent it.
+    void attributesAreReadByValue_data() {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char* name, const char* attributes, const char* label,
+                            const char* shown) {
+            QTest::newRow(name) << QByteArray(attributes) << QString::fromUtf8(label)
+                                << QString::fromUtf8(shown);
+        };
+        row("phone: battery level 85.0", R"({"batteryLevel":85.0,"charge":false,"motion":true})",
+            "Nivel de batería", "85%");
+        row("personal tracker: battery level 85", R"({"batteryLevel":85,"steps":120})",
+            "Nivel de batería", "85%");
+        row("I/O tracker: odometer 1500", R"({"odometer":1500,"event":239,"hdop":0.9})", "Odómetro",
+            "1500");
+        row("text tracker: odometer 1500.0", R"({"odometer":1500.0})", "Odómetro", "1500");
+        row("I/O tracker: power 12.4", R"({"power":12.4})", "Energía", "12.40 V");
+        row("compact tracker: power 12", R"({"power":12})", "Energía", "12.00 V");
+        row("I/O tracker: hdop 0.9", R"({"hdop":0.9})", "HDOP", "0.90");
+        row("text tracker: hdop 1", R"({"hdop":1})", "HDOP", "1.00");
+        row("I/O tracker: event 239", R"({"event":239})", "Evento", "239");
+        row("compact tracker: event \"239\"", R"({"event":"239"})", "Evento", "239");
+        row("text tracker: event \"ignitionOn\"", R"({"event":"ignitionOn"})", "Evento",
+            "ignitionOn");
+        row("compact tracker: status 70", R"({"status":70})", "Estado", "70");
+        row("text tracker: status \"FFFFFBFF\"", R"({"status":"FFFFFBFF"})", "Estado", "FFFFFBFF");
+        row("engine hours as a real", R"({"hours":9.0E6})", "Horas de motor", "2 h 30 min");
+        row("ignition as a text", R"({"ignition":"1"})", "Encendido", "1");
+        row("power as an object", R"({"power":{"v":12}})", "Energía", R"({"v":12})");
+        row("a result that is no text", R"({"result":17})", "Resultado de comando", "17");
+    }
+    void attributesAreReadByValue() {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        Json json = fixture("position.json");
+        json["attributes"] = json_read::parseText(attributes);
+        const PositionModel p = PositionModel::fromJson(json);
+        const QList<PositionInfo> rows = getPositionInfo(p);
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&](const PositionInfo& r) { return r.label == label; });
+        QVERIFY2(found != rows.end(), qPrintable(label));
+        QCOMPARE(found->value, shown);
+        // What was read is what the streaming reader reads.
+        const QByteArray list = QByteArray::fromStdString(Json::array({json}).dump());
+        const auto streamed = PositionListReader::readStreaming(
+            std::string_view(list.constData(), std::size_t(list.size())));
+        QVERIFY(streamed && streamed->size() == 1);
+        QVERIFY(streamed->front() == p);
+    }
+
+    // A value of another kind than its key's reading counts as absent for what computes with
+    // it: the ignition, the battery and the status colour.
+    void valuesOfAnotherKindCountAsAbsent() {
+        Json json = fixture("position.json");
+        json["attributes"] = parse(R"({"ignition":"true","motion":"yes","batteryLevel":"85"})");
+        json["speed"] = 0.0;
+        const PositionModel p = PositionModel::fromJson(json);
+        QVERIFY(!p.attributes.ignition);
+        QVERIFY(!p.attributes.motion && !p.attributes.batteryLevel);
+        QCOMPARE(dumped(p.attributes.asReceived),
+                 QStringLiteral(R"({"ignition":"true","motion":"yes","batteryLevel":"85"})"));
+        QCOMPARE(
+            getBatteryInfo(p.attributes.batteryLevel, p.attributes.battery, p.attributes.charge)
+                .symbol,
+            BatterySymbol::unknown);
+        DeviceModel device = DeviceModel::fromJson(fixture("devices.json")[0]);
+        QCOMPARE(getDeviceStatusColor(device, &p), StatusColor::red);
+    }
+
+    // A Wi-Fi-only network: access points and no cells.
+    void wifiOnlyNetwork() {
+        Json json = fixture("position.json");
+        json["network"] = parse(
+            R"({"radioType":"gsm","considerIp":false,"wifiAccessPoints":[)"
+            R"({"macAddress":"a0:b1:c2:d3:e4:f5","signalStrength":-61},{"macAddress":"00:11:22:33:44:55"}]})");
+        const PositionModel p = PositionModel::fromJson(json);
+        QVERIFY(p.network && !p.network->cellTowers);
+        QCOMPARE(p.network->wifiAccessPoints->size(), size_t(2));
+        QCOMPARE(p.network->wifiAccessPoints->at(0).signalStrength, std::optional<qint64>(-61));
+        QVERIFY(!p.network->wifiAccessPoints->at(1).signalStrength);
+        QCOMPARE(dumped(p.toJson()["network"]), dumped(json["network"]));
     }
 
     void positionMinimal() {
@@ -515,21 +651,59 @@ private slots:
         }
     }
 
-    void socketMessageFailsWhole_data() {
+    // A record of a message that cannot be read is left out with its console line; the other
+    // records, of its list and of the others, are read.
+    void socketMessageLeavesOutWhatItCannotRead_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<int>("positions");
+        QTest::addColumn<int>("events");
         Json bad = fixture("socket_message.json");
         bad["devices"][0]["status"] = "parked";
         QTest::newRow("unlisted status")
-            << QByteArray::fromStdString(bad.dump()) << "devices[0].status: ";
+            << QByteArray::fromStdString(bad.dump())
+            << "devices: se omite el elemento 0 (id 7): status: expected \"offline\", "
+               "\"online\" or \"unknown\""
+            << 0 << 1 << 1;
         bad = fixture("socket_message.json");
+        bad["positions"].push_back(bad["positions"][0]);
         bad["positions"][0]["altitude"] = 0;
         QTest::newRow("integer altitude")
-            << QByteArray::fromStdString(bad.dump()) << "positions[0].altitude: ";
+            << QByteArray::fromStdString(bad.dump())
+            << "positions: se omite el elemento 0 (id 1001): altitude: expected a number "
+               "written with a fraction or exponent, found an integer"
+            << 1 << 1 << 1;
+        bad = fixture("socket_message.json");
+        bad["positions"][0]["latitude"] = 95.0;
+        QTest::newRow("off the globe")
+            << QByteArray::fromStdString(bad.dump())
+            << "positions: se omite el elemento 0 (id 1001): latitude: 95 is outside -90..90" << 1
+            << 0 << 1;
+        QTest::newRow("element not an object")
+            << QByteArray("{\"events\":[1]}")
+            << "events: se omite el elemento 0: expected an object, found an integer" << -1 << -1
+            << 0;
+    }
+    void socketMessageLeavesOutWhatItCannotRead() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, line);
+        QFETCH(int, devices);
+        QFETCH(int, positions);
+        QFETCH(int, events);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+        const SocketModel m = SocketModel::fromText(text);
+        const auto count = [](const auto& list) { return list ? int(list->size()) : -1; };
+        QCOMPARE(count(m.devices), devices);
+        QCOMPARE(count(m.positions), positions);
+        QCOMPARE(count(m.events), events);
+    }
+
+    void socketMessageFailsWhole_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
         QTest::newRow("list not a list")
             << QByteArray("{\"events\":{}}") << "events: expected a list";
-        QTest::newRow("element not an object")
-            << QByteArray("{\"events\":[1]}") << "events[0]: expected an object";
         QTest::newRow("root is a list") << QByteArray("[]") << "expected an object, found a list";
         QTest::newRow("not JSON") << QByteArray("ping") << "invalid JSON";
         QTest::newRow("truncated")

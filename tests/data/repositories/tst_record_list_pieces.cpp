@@ -1,7 +1,8 @@
 // A list of records read one element at a time gives what reading the whole document gives:
-// the same records, or the same refusal, for a table of texts (strings that hold brackets,
-// commas and escaped quotes, nesting, empty lists, stray commas, garbage, NUL bytes, an
-// unreadable element, a text that is no list).
+// the same records, the same records left out with the same console lines, or the same
+// refusal, for a table of texts (strings that hold brackets, commas and escaped quotes,
+// nesting, empty lists, stray commas, garbage, NUL bytes, unreadable elements, a text that is
+// no list).
 #include <QtTest>
 
 #include "data/models/device_model.h"
@@ -11,15 +12,27 @@
 
 namespace {
 
-// What a reader gave: the records' text as written back, or the refusal's text.
-QString outcome(const std::function<std::vector<DeviceModel>()>& read) {
+QStringList* consoleLines = nullptr;
+
+// What a reader gave: the records' text as written back, how many it left out and its console
+// lines, or the refusal's text.
+QString outcome(const std::function<std::vector<DeviceModel>(int*)>& read) {
+    QStringList lines;
+    consoleLines = &lines;
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { *consoleLines << text; });
+    QString out;
     try {
-        QString out;
-        for (const DeviceModel& d : read()) out += QString::fromUtf8(d.toJson().dump()) + u'\n';
-        return out;
+        int leftOut = 0;
+        for (const DeviceModel& d : read(&leftOut))
+            out += QString::fromUtf8(d.toJson().dump()) + u'\n';
+        out += QStringLiteral("left out: %1\n").arg(leftOut);
     } catch (const AppException& e) {
-        return QStringLiteral("refused: ") + e.toString();
+        out = QStringLiteral("refused: ") + e.toString() + u'\n';
     }
+    qInstallMessageHandler(previous);
+    consoleLines = nullptr;
+    return out + lines.join(u'\n');
 }
 
 }  // namespace
@@ -55,6 +68,9 @@ private slots:
         QTest::newRow("an unreadable element")
             << "[" + one + "," + QByteArray(one).replace("\"online\"", "\"dormido\"") + "]" << true;
         QTest::newRow("an element that is no object") << "[" + one + ",5]" << true;
+        QTest::newRow("an unreadable element without an id")
+            << "[" + QByteArray(one).replace("\"id\":9", "\"id\":\"nueve\"") + "," + one + "]"
+            << true;
         QTest::newRow("a number out of range")
             << "[" + QByteArray(one).replace("\"id\":9", "\"id\":99999999999999999999") + "]"
             << true;
@@ -68,8 +84,10 @@ private slots:
         QFETCH(bool, split);
         const std::string_view view(text.constData(), std::size_t(text.size()));
         QCOMPARE(recordListPieces(view).has_value(), split);
-        const QString whole = outcome([&] { return recordListFromText<DeviceModel>(view); });
-        const QString pieces = outcome([&] { return recordListByPieces<DeviceModel>(text); });
+        const QString whole = outcome(
+            [&](int* leftOut) { return deviceModelFromJson(text, leftOut); });
+        const QString pieces = outcome(
+            [&](int* leftOut) { return recordListByPieces<DeviceModel>(text, "Dispositivos", leftOut); });
         QCOMPARE(pieces, whole);
     }
 };

@@ -73,6 +73,18 @@ private slots:
         QTest::newRow("event empty") << "event"
                                      << ""
                                      << "";
+        QTest::newRow("event deviceOverspeed") << "event"
+                                               << "deviceOverspeed"
+                                               << "Exceso de velocidad";
+        QTest::newRow("event queuedCommandSent") << "event"
+                                                 << "queuedCommandSent"
+                                                 << "Comando en cola enviado";
+        QTest::newRow("event proximityEnter") << "event"
+                                              << "proximityEnter"
+                                              << "Entrada en zona de proximidad";
+        QTest::newRow("type geofenceCrossed") << "type"
+                                              << "geofenceCrossed"
+                                              << "Cruce de geocerca";
         QTest::newRow("type deviceOverspeed") << "type"
                                               << "deviceOverspeed"
                                               << "Dispositivo con exceso de velocidad";
@@ -141,6 +153,53 @@ private slots:
         if (table == QLatin1String("type")) QCOMPARE(getReadableNotificationType(key), text);
         if (table == QLatin1String("alarm")) QCOMPARE(getReadableAlarmType(key), text);
         if (table == QLatin1String("result")) QCOMPARE(getReadableCommandResultType(key), text);
+    }
+
+    // Every event type and alarm kind a tracking server sends has a Spanish text, in the
+    // event texts and in the rule texts.
+    void everyTypeOfTheServerHasASpanishText() {
+        const QStringList types = {"commandResult",
+                                   "deviceOnline",
+                                   "deviceUnknown",
+                                   "deviceOffline",
+                                   "deviceInactive",
+                                   "queuedCommandSent",
+                                   "deviceMoving",
+                                   "deviceStopped",
+                                   "deviceOverspeed",
+                                   "deviceFuelDrop",
+                                   "deviceFuelIncrease",
+                                   "geofenceEnter",
+                                   "geofenceExit",
+                                   "geofenceCrossed",
+                                   "proximityEnter",
+                                   "proximityExit",
+                                   "unaccompaniedMotion",
+                                   "alarm",
+                                   "ignitionOn",
+                                   "ignitionOff",
+                                   "maintenance",
+                                   "driverChanged",
+                                   "media"};
+        for (const QString& type : types) {
+            QVERIFY2(toReadableEvent(type) != type, qPrintable(type));
+            QVERIFY2(getReadableNotificationType(type) != QLatin1String("Tipo desconocido"),
+                     qPrintable(type));
+        }
+        const QStringList kinds = {
+            "general",       "sos",           "vibration",     "movement",
+            "lowspeed",      "overspeed",     "fallDown",      "lowPower",
+            "lowBattery",    "fault",         "powerOff",      "powerOn",
+            "door",          "lock",          "unlock",        "geofence",
+            "geofenceEnter", "geofenceExit",  "gpsAntennaCut", "accident",
+            "tow",           "idle",          "highRpm",       "hardAcceleration",
+            "hardBraking",   "hardCornering", "laneChange",    "fatigueDriving",
+            "powerCut",      "powerRestored", "jamming",       "temperature",
+            "parking",       "bonnet",        "footBrake",     "fuelLeak",
+            "tampering",     "removing"};
+        for (const QString& kind : kinds)
+            QVERIFY2(getReadableAlarmType(kind) != QLatin1String("Tipo desconocido"),
+                     qPrintable(kind));
     }
 
     void alarmKeys() {
@@ -567,7 +626,7 @@ private slots:
         for (const PositionInfo& r : rows) labels << r.label;
         QCOMPARE(labels.join('|'),
                  QStringLiteral("Id|Hora del Servidor|Hora del dispositivo|Hora ajustada|Latitud|"
-                                "Longitud|Velocidad|Distancia|Distancia Total|Angulo|Encendido"));
+                                "Longitud|Velocidad|Distancia|Distancia Total|Ángulo|Encendido"));
         QCOMPARE(rows[6].value, QStringLiteral("18.52 km/h"));
         QCOMPARE(rows[7].value, QStringLiteral("N/A"));
         QCOMPARE(rows[8].value, QStringLiteral("N/A"));
@@ -621,7 +680,7 @@ private slots:
         QCOMPARE(byLabel["Geocercas"].value, QStringLiteral("[]"));
         QCOMPARE(byLabel["Movimiento"].value, QStringLiteral("No"));
         QCOMPARE(byLabel["Movimiento"].icon, QStringLiteral("motion_photos_off"));
-        QCOMPARE(byLabel["Angulo"].value, QStringLiteral("359.5°"));
+        QCOMPARE(byLabel["Ángulo"].value, QStringLiteral("359.5°"));
     }
 
     void formattedAttributes_data() {

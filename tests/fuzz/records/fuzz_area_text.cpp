@@ -1,4 +1,5 @@
 #include <QString>
+#include <algorithm>
 
 #include "data/errors/app_exception.h"
 #include "data/utils/geofence_area.h"
@@ -14,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(points.first() == points.last()) && parsePolygon(written) != points)
             fuzzFailure("area text does not read back to the same points");
     } catch (const AppException&) {
-        if (points.size() >= 3) fuzzFailure("three or more points refused");
+        // The writer takes a ring of three distinct vertices or more (a ring cut to A, C, A is
+        // no polygon), every one on the globe.
+        if (distinctVertexCount(points) >= 3 &&
+            std::all_of(points.begin(), points.end(), isOnGlobe))
+            fuzzFailure("three or more distinct points on the globe refused");
     }
     return 0;
 }

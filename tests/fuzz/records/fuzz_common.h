@@ -4,12 +4,18 @@
 // any other exception escapes and libFuzzer reports it. A record that was read must survive
 // being written and read again, giving the same JSON.
 
+#include <QtGlobal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "data/utils/json_readers.h"
+
+// The console lines of records left out of their lists, one per bad element, would be most of
+// a run's time: they go nowhere.
+inline const QtMessageHandler kQuietConsole =
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
 inline std::string_view fuzzText(const uint8_t* data, size_t size) {
     return std::string_view(reinterpret_cast<const char*>(data), size);

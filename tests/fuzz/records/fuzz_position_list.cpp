@@ -2,12 +2,12 @@
 #include "fuzz_common.h"
 
 // The streaming position reader against the document reader: whatever the text, both give the
-// same positions or both refuse it.
+// same positions (those that cannot be read left out) or both refuse it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = fuzzText(data, size);
     std::optional<std::vector<PositionModel>> document;
     try {
-        document = recordListFromText<PositionModel>(text);
+        document = recordListSkipping<PositionModel>(text, "Posiciones");
     } catch (const JsonReadError&) {
     }
     const auto streamed = PositionListReader::readStreaming(text);

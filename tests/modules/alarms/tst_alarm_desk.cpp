@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,10 +68,15 @@ private slots:
         QTest::addColumn<bool>("critical");
         QTest::newRow("sos") << "alarm"
                              << R"("sos")" << true;
-        QTest::newRow("panic") << "alarm"
-                               << R"("panic")" << true;
+        QTest::newRow("fall") << "alarm"
+                              << R"("fallDown")" << true;
+        QTest::newRow("accident") << "alarm"
+                                  << R"("accident")" << true;
         QTest::newRow("tampering") << "alarm"
                                    << R"("tampering")" << true;
+        // No tracking server raises it: not a default any more.
+        QTest::newRow("panic") << "alarm"
+                               << R"("panic")" << false;
         QTest::newRow("not chosen") << "alarm"
                                     << R"("overspeed")" << false;
         QTest::newRow("several, one chosen") << "alarm"
@@ -156,7 +162,7 @@ private slots:
     void muteSilencesTheSoundNotTheList() {
         DeskFixture f;
         AlarmSettings* settings = f.desk->settings();
-        f.receive({alarmEvent(20, 2, "alarm", "panic")});
+        f.receive({alarmEvent(20, 2, "alarm", "fallDown")});
         QCOMPARE(f.sound->played.size(), 1);
         settings->setMuted(true);
         QCOMPARE(f.sound->stops, 1);
@@ -193,7 +199,8 @@ private slots:
         const QString file = dir.filePath("velmo.conf");
         {
             AlarmSettings settings(file);
-            QCOMPARE(settings.criticalKinds(), (QStringList{"sos", "panic", "tampering"}));
+            QCOMPARE(settings.criticalKinds(),
+                     (QStringList{"sos", "fallDown", "accident", "tampering"}));
             QVERIFY(!settings.muted());
             CriticalKindsModel kinds;
             QAbstractItemModelTester tester(&kinds,
@@ -211,7 +218,7 @@ private slots:
             settings.setCritical("not a kind", true);
         }
         // Kept in the list's order, whatever the order of the clicks.
-        QStringList expected{"panic", "tampering", "overspeed"};
+        QStringList expected{"fallDown", "accident", "tampering", "overspeed"};
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return AlarmSettings::choosableKinds().indexOf(a) <
                    AlarmSettings::choosableKinds().indexOf(b);
@@ -225,6 +232,18 @@ private slots:
         }
         QCOMPARE(AlarmSettings(file).criticalKinds(), QStringList{});
         AlarmSettings(file).restoreDefaults();
+        QCOMPARE(AlarmSettings(file).criticalKinds(),
+                 (QStringList{"sos", "fallDown", "accident", "tampering"}));
+    }
+
+    // A stored choice is the user's: "panic", a default of earlier versions, stays while stored.
+    void aStoredChoiceOfEarlierDefaultsStays() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("velmo.conf");
+        {
+            QSettings stored(file, QSettings::IniFormat);
+            stored.setValue("alarms/critical", QStringList{"sos", "panic", "tampering"});
+        }
         QCOMPARE(AlarmSettings(file).criticalKinds(), (QStringList{"sos", "panic", "tampering"}));
     }
 
@@ -238,7 +257,8 @@ private slots:
         out.close();
         AlarmSettings settings(file);
         QVERIFY(!settings.muted());
-        QCOMPARE(settings.criticalKinds(), (QStringList{"sos", "panic", "tampering"}));
+        QCOMPARE(settings.criticalKinds(),
+                 (QStringList{"sos", "fallDown", "accident", "tampering"}));
     }
 
     // The sound fails at one ring and plays at the next: each ring tries again, and the strip

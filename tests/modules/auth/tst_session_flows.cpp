@@ -211,8 +211,8 @@ private slots:
         QTest::newRow("no set-cookie") << false << QByteArray(R"({"id":1,"name":"a","email":"b"})")
                                        << "Error: Login fallido: Exception: Credenciales inválidas";
         QTest::newRow("not a user") << true << QByteArray(R"({"id":"uno"})")
-                                    << "Error: Login fallido: Exception: Error de conexión: id: "
-                                       "expected an integer";
+                                    << "Error: Login fallido: Exception: Error de conexión: la "
+                                       "respuesta del servidor no se pudo leer";
     }
     void oddSignInRepliesAreReported() {
         QFETCH(bool, setCookie);

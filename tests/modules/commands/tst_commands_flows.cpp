@@ -21,6 +21,7 @@
 #include "store_fixture.h"
 #include "test_http_client.h"
 #include "test_program.h"
+#include "ui/theme.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -217,7 +218,10 @@ private slots:
         select(id);
         openCommands();
         QCOMPARE(shown("engineLine"), line);
-        QCOMPARE(item("engineLine")->property("color").value<QColor>().name(), colour);
+        // The status colour, in its shade that reads as text on the light scheme's surface.
+        QCOMPARE(commands()->engineLineColor().name(), colour);
+        QCOMPARE(item("engineLine")->property("color").value<QColor>().name(),
+                 Theme().readable(QColor(colour), false).name());
         QCOMPARE(shown("unitLabel"), "Unidad: " + store()->getDeviceById(id)->name);
         // Both buttons, always usable.
         QVERIFY(item("engineStopButton")->isEnabled() && item("engineResumeButton")->isEnabled());
@@ -401,7 +405,7 @@ private slots:
         QCOMPARE(shown("resultHeading"), QStringLiteral("Resultado de la última acción:"));
         QCOMPARE(shown("engineLine"), kOff);
         QCOMPARE(item("engineLine")->property("color").value<QColor>().name(),
-                 QStringLiteral("#f44336"));
+                 Theme().readable(QColor(QStringLiteral("#f44336")), false).name());
         QVERIFY(!commands()->isWaitingResponse());
     }
 };

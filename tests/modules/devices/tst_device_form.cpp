@@ -288,15 +288,15 @@ private slots:
             QMetaObject::invokeMethod(box, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
             names << text;
         }
-        QCOMPARE(names, (QStringList{"Animal",      "Bicicleta",   "Bote",    "Aotobus",
+        QCOMPARE(names, (QStringList{"Animal",      "Bicicleta",   "Bote",    "Autobús",
                                      "Camper",      "Carro",       "Grúa",    "Predeterminado",
-                                     "Helicoptero", "Motocicleta", "Persona", "Avion",
+                                     "Helicóptero", "Motocicleta", "Persona", "Avión",
                                      "Scooter",     "Barco",       "Tractor", "Tráiler",
-                                     "Tren",        "Tranvia",     "Camión",  "Furgoneta"}));
-        // Choosing "Aotobus" chooses "bus", and the box shows it.
+                                     "Tren",        "Tranvía",     "Camión",  "Furgoneta"}));
+        // Choosing "Autobús" chooses "bus", and the box shows it.
         form()->setCategory(QStringLiteral("bus"));
         QCOMPARE(box->property("currentIndex").toInt(), 3);
-        QCOMPARE(box->property("displayText").toString(), QStringLiteral("Aotobus"));
+        QCOMPARE(box->property("displayText").toString(), QStringLiteral("Autobús"));
         // A category outside the twenty shows no choice.
         form()->setCategory(QStringLiteral("submarine"));
         QCOMPARE(box->property("currentIndex").toInt(), -1);

@@ -552,6 +552,49 @@ private slots:
         QCOMPARE(shapes.last().name, QStringLiteral("Patio sur"));
     }
 
+    // A new geofence is drawn where the dispatcher was looking on the home map, with a hint on
+    // drawing it until it has its three points; an edited one keeps its own fit.
+    void aNewGeofenceOpensAtTheHomeMapsViewWithAHint() {
+        while (h_->navigator->stack().size() > 1) {
+            h_->navigator->back();
+            frame();
+        }
+        QCOMPARE(h_->navigator->stack(), QStringList{"/home"});
+        auto* home = qobject_cast<MapView*>(item("homeMap"));
+        QVERIFY(home);
+        const QGeoCoordinate looked(19.4326, -99.1332);
+        home->setCenter(looked);
+        home->setZoom(12.5);
+        frame();
+        openList();
+        openEditor();
+        QTRY_VERIFY(qAbs(map()->zoom() - 12.5) < 1e-6);
+        QVERIFY2(map()->center().distanceTo(looked) < 1, qPrintable(map()->center().toString()));
+        QQuickItem* hint = nullptr;
+        QTRY_VERIFY((hint = item("drawHintText")));
+        QVERIFY(hint->property("text").toString().startsWith(QStringLiteral("Toca el mapa")));
+        drawTriangle();
+        frame();
+        QVERIFY(!item("drawHint"));
+        // The circle's hint, until its centre is put down.
+        h_->navigator->back();
+        frame();
+        openEditor();
+        click(item("circleChoice"));
+        QTRY_VERIFY((hint = item("drawHintText")));
+        QVERIFY(hint->property("text").toString().contains(QStringLiteral("centro")));
+        tapMap(QPoint(600, 300));
+        QVERIFY(!item("drawHint"));
+        h_->navigator->back();
+        frame();
+        // An existing geofence opens fitted to its own area, without a hint.
+        openEditor(store()->geofences().front().name);
+        QVERIFY(!item("drawHint"));
+        QVERIFY(qAbs(map()->zoom() - 12.5) > 1e-3 || map()->center().distanceTo(looked) > 1);
+        h_->navigator->back();
+        frame();
+    }
+
     void anEditedGeofenceStartsWithItsPointsFittedAndSavesAClosedRing() {
         openEditor(QStringLiteral("Patio sur"));
         QCOMPARE(item("editorTitle")->property("text").toString(),
@@ -829,14 +872,14 @@ private slots:
         frame();
         QVERIFY(state()->isCircle());
         QCOMPARE(item("radiusText")->property("text").toString(),
-                 QStringLiteral("Toque el mapa para poner el centro del círculo"));
+                 QStringLiteral("Toca el mapa para poner el centro del círculo"));
 
         // Saving before there is a circle sends nothing.
         typeName(QStringLiteral("Patio circular"));
         forgetRequests();
         save();
         QCOMPARE(toasts()->message(),
-                 QStringLiteral("Toque el mapa para poner el centro del círculo"));
+                 QStringLiteral("Toca el mapa para poner el centro del círculo"));
         QVERIFY(requests("/api/geofences").empty());
         clearToasts();
 

@@ -202,22 +202,22 @@ TestCase {
         verify(list)
         tryVerify(() => list.count > 30)
         list.forceActiveFocus()
-        // "sos" and "panic" are on by default; the first kind is off.
+        // "sos" is on by default, "panic" (no server raises it) and the first kind are off.
         let sos = 0
         while (list.itemAtIndex(sos).text !== "Botón de pánico (SOS)")
             ++sos
         verify(list.itemAtIndex(sos).checked)
         compare(list.itemAtIndex(sos + 1).text, "Pánico")
-        verify(list.itemAtIndex(sos + 1).checked)
+        verify(!list.itemAtIndex(sos + 1).checked)
         verify(!list.itemAtIndex(0).checked)
         list.currentIndex = 0
         keyClick(Qt.Key_Space)
-        compare(dialog.settings.criticalKinds.length, 4)
+        compare(dialog.settings.criticalKinds.length, 5)
         verify(list.itemAtIndex(0).checked)
         keyClick(Qt.Key_Space)
-        compare(dialog.settings.criticalKinds.length, 3)
+        compare(dialog.settings.criticalKinds.length, 4)
         mouseClick(findChild(dialog.footer, "criticalDefaultsButton"))
-        compare(dialog.settings.criticalKinds, ["sos", "panic", "tampering"])
+        compare(dialog.settings.criticalKinds, ["sos", "fallDown", "accident", "tampering"])
     }
 
     function test_shortcuts_list_every_key_with_its_action_in_order() {

@@ -43,7 +43,7 @@ class TestPositionLoadE2e : public QObject {
     // Devices with a last position: those the load asks for.
     int placeable() {
         int n = 0;
-        for (const DeviceModel& device : store()->devices()) n += device.positionId ? 1 : 0;
+        for (const DeviceModel& device : store()->devices()) n += device.lastPositionId() ? 1 : 0;
         return n;
     }
 
@@ -136,7 +136,7 @@ private slots:
         QTRY_VERIFY(!findVisibleItem(root(), "positionLoadBar"));
         QCOMPARE(store()->positionsLoaded(), toLoad);
         for (const DeviceModel& device : store()->devices())
-            QVERIFY2(bool(store()->getPosition(device.id)) == device.positionId.has_value(),
+            QVERIFY2(bool(store()->getPosition(device.id)) == device.lastPositionId().has_value(),
                      qPrintable(device.name));
         // All of them in one request: the live channel brought none.
         QCOMPARE(int(store()->positions().size()), toLoad);

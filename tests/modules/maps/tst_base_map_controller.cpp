@@ -232,6 +232,59 @@ private slots:
         QCOMPARE(stored(BaseMapController::kProviderKey), std::optional<QString>("Servidor local"));
     }
 
+    // In the dark scheme a map shows its provider's dark style in place of a street style, or
+    // dimmed tiles when there is none; imagery stays as chosen, and nothing is stored.
+    void theDarkSchemeShowsADarkMap_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("styleIndex");  // -1: the provider's default
+        QTest::addColumn<QString>("darkStyle");
+        QTest::addColumn<bool>("dim");
+        QTest::newRow("CartoDB Voyager") << "CartoDB" << -1 << "dark_all" << false;
+        QTest::newRow("CartoDB Dark Matter") << "CartoDB" << 1 << "dark_all" << false;
+        QTest::newRow("Mapbox streets") << "Mapbox" << 1 << "navigation-night-v1" << false;
+        QTest::newRow("Mapbox satellite") << "Mapbox" << 2 << "satellite-v9" << false;
+        QTest::newRow("ESRI imagery") << "ESRI (ArcGIS)" << -1 << "World_Imagery" << false;
+        QTest::newRow("ESRI streets")
+            << "ESRI (ArcGIS)" << 0 << "Canvas/World_Dark_Gray_Base" << false;
+        QTest::newRow("OpenStreetMap") << "OpenStreetMap" << -1 << "" << true;
+        QTest::newRow("OpenTopoMap") << "OpenTopoMap" << -1 << "" << true;
+        QTest::newRow("local server with styles") << "Servidor local" << -1 << "dark" << false;
+    }
+    void theDarkSchemeShowsADarkMap() {
+        QFETCH(QString, provider);
+        QFETCH(int, styleIndex);
+        QFETCH(QString, darkStyle);
+        QFETCH(bool, dim);
+        auto c = started(configWithTileServer("http://127.0.0.1:9/tiles/{style}/{z}/{x}/{y}.png"));
+        c->selectMapProviderByName(provider);
+        if (styleIndex >= 0) c->selectStyleAt(styleIndex);
+        const TileOptions light = c->tileOptions();
+        const int chosenIndex = c->currentStyleIndex();
+        const auto storedStyle = stored(BaseMapController::kStyleKey);
+        QVERIFY(!c->dimTiles());
+        QSignalSpy changed(c.get(), &BaseMapController::tileLookChanged);
+        c->setDarkScheme(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(c->tileOptions().style, darkStyle);
+        QCOMPARE(c->tileOptions().accessToken, light.accessToken);
+        QCOMPARE(c->dimTiles(), dim);
+        // The choice itself is the user's: the drop-down and the store keep it.
+        QCOMPARE(c->currentStyleIndex(), chosenIndex);
+        QCOMPARE(stored(BaseMapController::kStyleKey), storedStyle);
+        c->setDarkScheme(false);
+        QCOMPARE(c->tileOptions(), light);
+        QVERIFY(!c->dimTiles());
+    }
+
+    // A local tile server whose template has no {style} has no dark style: its tiles dim.
+    void aLocalServerWithoutStylesIsDimmed() {
+        auto c = started(configWithTileServer("http://127.0.0.1:9/tiles/{z}/{x}/{y}.png"));
+        c->selectMapProviderByName("Servidor local");
+        c->setDarkScheme(true);
+        QVERIFY(c->dimTiles());
+        QCOMPARE(c->tileOptions().style, QStringLiteral("default"));
+    }
+
     void afterSignOutTheFirstProviderIsUsed() {
         auto c = started();
         c->selectMapProviderByName("OpenTopoMap");

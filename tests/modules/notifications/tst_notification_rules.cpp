@@ -317,8 +317,8 @@ private slots:
     void aRefusedSaveShowsBothToastsInTurn_data() {
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("first");
-        QTest::newRow("create") << false << "Error: No se pudo crear la notificaicion";
-        QTest::newRow("update") << true << "Error: No se pudo actualizar la notificaicion";
+        QTest::newRow("create") << false << "Error: No se pudo crear la notificación";
+        QTest::newRow("update") << true << "Error: No se pudo actualizar la notificación";
     }
 
     void aRefusedSaveShowsBothToastsInTurn() {
@@ -377,7 +377,7 @@ private slots:
         types_ = Json::object({{"type", "alarm"}});  // not a list
         loadTypes();
         QCOMPARE(shownToasts(),
-                 QStringList{"Error: No se pudieron obtener los tipos de notificacion"});
+                 QStringList{"Error: No se pudieron obtener los tipos de notificación"});
         QCOMPARE(controller_->notificationTypes().size(), std::size_t(3));
     }
 };

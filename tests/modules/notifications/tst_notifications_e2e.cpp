@@ -83,8 +83,8 @@ private slots:
         h_->frame();
         QVERIFY(rules()->isLoading());
         QTRY_VERIFY(!rules()->isLoading());
-        QCOMPARE(rules()->count(), 3);
-        QCOMPARE(rules()->notificationTypes().size(), std::size_t(20));
+        QCOMPARE(rules()->count(), 8);
+        QCOMPARE(rules()->notificationTypes().size(), std::size_t(23));
         h_->frame();
         QQuickItem* card = nullptr;  // the list makes its cards when it lays itself out
         QTRY_VERIFY((card = findItem(root(), "notificationCard0")));
@@ -105,7 +105,7 @@ private slots:
         form->setAlways(true);
         form->save();
         QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/notifications"));
-        QCOMPARE(rules()->count(), 4);
+        QCOMPARE(rules()->count(), 9);
         const NotificationModel& created = rules()->notifications().back();
         QCOMPARE(created.type, QStringLiteral("alarm"));
         QCOMPARE(created.description, std::optional<QString>("Exceso en carretera"));
@@ -187,9 +187,9 @@ private slots:
         QVERIFY(!await(form->submit()));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/notification"));
         QCOMPARE(h_->allToasts().mid(before),
-                 (QStringList{"Error: No se pudo crear la notificaicion",
+                 (QStringList{"Error: No se pudo crear la notificación",
                               "Error: No se pudo guardar la notificación"}));
-        QCOMPARE(rules()->count(), 4);
+        QCOMPARE(rules()->count(), 9);
         h_->navigator->back();
         h_->frame();
     }

@@ -95,8 +95,9 @@ private slots:
         QTest::newRow("trip distance") << text(*trips, 0, "distanceText") << "12.35 km";
         QTest::newRow("trip duration") << text(*trips, 0, "durationText") << "01:02:03";
         QTest::newRow("trip 100 hours") << text(*trips, 1, "durationText") << "100:00:00";
-        QTest::newRow("trip average") << text(*trips, 0, "averageSpeedText") << "45.7 km/h";
-        QTest::newRow("trip max") << text(*trips, 0, "maxSpeedText") << "100.0 km/h";
+        // Report speeds come in knots and show in km/h: 45.66 kn is 84.56 km/h.
+        QTest::newRow("trip average") << text(*trips, 0, "averageSpeedText") << "84.6 km/h";
+        QTest::newRow("trip max") << text(*trips, 0, "maxSpeedText") << "185.1 km/h";
         QTest::newRow("trip odometer") << text(*trips, 0, "startOdometerText") << "1.50 km";
         QTest::newRow("trip end odometer") << text(*trips, 0, "endOdometerText") << "2000.00 km";
         QTest::newRow("trip start") << text(*trips, 0, "startText") << "05-03-2024 2:04 PM";
@@ -110,8 +111,8 @@ private slots:
         QTest::newRow("stop 1 ms engine") << text(*stops, 2, "engineHoursText") << "0.00";
         QTest::newRow("stop odometer") << text(*stops, 0, "startOdometerText") << "1.5 km";
         QTest::newRow("stop end odometer") << text(*stops, 0, "endOdometerText") << "1.5 km";
-        QTest::newRow("stop max") << text(*stops, 0, "maxSpeedText") << "50.0 km/h";
-        QTest::newRow("stop average") << text(*stops, 0, "averageSpeedText") << "12.3 km/h";
+        QTest::newRow("stop max") << text(*stops, 0, "maxSpeedText") << "92.7 km/h";
+        QTest::newRow("stop average") << text(*stops, 0, "averageSpeedText") << "22.9 km/h";
         QTest::newRow("stop fuel") << text(*stops, 0, "spentFuelText") << "3.46 L";
         QTest::newRow("stop start") << text(*stops, 0, "startText") << "05-03-2024 12:00 AM";
         QTest::newRow("stop end") << text(*stops, 0, "endText") << "05-03-2024 12:30 PM";
@@ -125,7 +126,8 @@ private slots:
         QTest::newRow("summary engine") << text(*summarys, 0, "engineHoursText") << "0h 0m";
         QTest::newRow("summary odometer") << text(*summarys, 0, "startOdometerText") << "1.50 km";
         QTest::newRow("summary distance") << text(*summarys, 0, "distanceText") << "12.35 km";
-        QTest::newRow("summary max") << text(*summarys, 0, "maxSpeedText") << "120.0 km/h";
+        QTest::newRow("summary max") << text(*summarys, 0, "maxSpeedText") << "222.2 km/h";
+        QTest::newRow("summary average") << text(*summarys, 0, "averageSpeedText") << "84.6 km/h";
         QTest::newRow("summary fuel") << text(*summarys, 0, "spentFuelText") << "0.00 L";
         QTest::newRow("summary name") << text(*summarys, 0, "deviceName") << "Grúa 7";
 

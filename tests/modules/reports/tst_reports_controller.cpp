@@ -180,7 +180,8 @@ private slots:
     }
 
     // A refused report keeps the earlier list and says so once; an empty array is an empty
-    // list, not an error; an unreadable element fails the whole report.
+    // list, not an error; an unreadable element is left out, named on the console, and the
+    // others are shown.
     void failuresKeepTheEarlierList() {
         Session s;
         auto r = s.reports();
@@ -195,15 +196,18 @@ private slots:
         QCOMPARE(r->stopCount(), 2);
         QCOMPARE(s.h.allToasts(), QStringList{"Error: No se pudieron obtener las paradas"});
 
-        // A duration written with a fraction: the stop record refuses it.
+        // A duration written with a fraction: the stop record refuses it, the other shows.
         s.server.statuses.remove("/api/reports/stops");
         QByteArray bad = kStop;
         bad.replace("\"duration\":1800000", "\"duration\":1800000.0");
         s.server.bodies["/api/reports/stops"] = "[" + kStop + "," + bad + "]";
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^/api/reports/stops: se omite el elemento 1: "
+                                                "duration: expected an integer"));
         r->fetchStops(1, local(2024, 5, 2, 0, 0), local(2024, 5, 2, 23, 59));
         QVERIFY(s.settled());
-        QCOMPARE(r->stopCount(), 2);
-        QCOMPARE(s.h.allToasts().size(), 2);
+        QCOMPARE(r->stopCount(), 1);
+        QCOMPARE(s.h.allToasts().size(), 1);
 
         s.server.bodies["/api/reports/stops"] = "[]";
         s.server.bodies["/api/positions"] = "[]";
@@ -212,7 +216,12 @@ private slots:
         QVERIFY(s.settled());
         QCOMPARE(r->stopCount(), 0);
         QVERIFY(!r->hasPosition());
-        QCOMPARE(s.h.allToasts().size(), 2);
+        QCOMPARE(s.h.allToasts().size(), 1);
+        // An event without a position (id 0) asks for none.
+        const auto asked = s.server.seen.size();
+        r->fetchPosition(0);
+        QVERIFY(!r->isLoading() && !r->hasPosition());
+        QCOMPARE(s.server.seen.size(), asked);
     }
 
     // The flag stays up while any request runs; a request that ends after the controller was

@@ -1,6 +1,7 @@
 // The reports end to end against fleetsim, on the real screens in an offscreen window: from the
 // selected device's options to the form, "Ruta" draws the route and plays it; back on the form,
-// "Viajes" lists the trips and a tap on one replays that trip's route.
+// "Viajes" lists the trips and a tap on one replays that trip's route; a phone app's route
+// draws too.
 #include <QDBusConnection>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -189,6 +190,36 @@ private slots:
         QVERIFY(fresh != replay);
         QCOMPARE(fresh->currentIndex(), 0);
         QTRY_VERIFY(findVisibleItem(root(), "routeLine"));
+    }
+
+    // A phone app's route (battery level as a real, no ignition, no network) draws like a
+    // vehicle tracker's.
+    void aPhoneTrackersRouteDraws() {
+        auto store = h_->container.find<DevicesController>();
+        // One on line: it reported all of yesterday.
+        qint64 phone = 0;
+        for (const PositionModel& p : store->positions()) {
+            const DeviceModel* device = store->getDeviceById(p.deviceId);
+            if (p.protocol == QLatin1String("osmand") && device && device->status == Status::online)
+                phone = p.deviceId;
+        }
+        QVERIFY(phone != 0);
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        const int toasts = int(h_->allToasts().size());
+        reports()->fetchPositions(phone, QDateTime(yesterday, QTime(0, 0)),
+                                  QDateTime(yesterday, QTime(23, 59)));
+        QTRY_VERIFY_WITH_TIMEOUT(!reports()->isLoading(), 15000);
+        QCOMPARE(int(h_->allToasts().size()), toasts);
+        const auto& route = reports()->positions();
+        QVERIFY(route.size() > 10);
+        for (const PositionModel& p : route) {
+            QCOMPARE(p.deviceId, phone);
+            QVERIFY(p.attributes.batteryLevel.has_value());
+        }
+        frame();
+        QQuickItem* line = nullptr;
+        QTRY_VERIFY((line = findVisibleItem(root(), "routeLine")));
+        QTRY_VERIFY(line->property("path").value<QList<QGeoCoordinate>>().size() > 1);
     }
 };
 

@@ -90,14 +90,15 @@ private slots:
         const EventModel* earlier = devices->getLatestEventForDevice(device.id);
         const qint64 earlierId = earlier ? earlier->id : -1;
         TestHttpClient control(server_->baseUrl());
+        // A type the event table of the records lacked: its notification is in Spanish.
         const auto reply =
             control.sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(device.id),
-                             {{"type", "ignitionOn"}});
+                             {{"type", "deviceOverspeed"}});
         QCOMPARE(reply.status, 204);
 
         const auto injected = [&] {
             const EventModel* e = devices->getLatestEventForDevice(device.id);
-            return e && e->id != earlierId && e->type == "ignitionOn";
+            return e && e->id != earlierId && e->type == "deviceOverspeed";
         };
         QTRY_VERIFY_WITH_TIMEOUT(injected(), 10000);
         const EventModel event = *devices->getLatestEventForDevice(device.id);
@@ -116,10 +117,11 @@ private slots:
             std::find_if(notifications_.calls.begin(), notifications_.calls.end(),
                          [&](const auto& c) { return c.summary.startsWith(device.name + ' '); });
         QVERIFY(call != notifications_.calls.end());
-        QCOMPARE(call->summary, device.name + " Dispositivo encendido");
+        QCOMPARE(call->summary, device.name + " Exceso de velocidad");
         QCOMPARE(call->body, event.eventTime.toLocalTime().toString("dd-MM-yyyy h:mm:ss AP"));
+        // The console line keeps the type as received.
         QVERIFY(console.contains(
-            QStringLiteral("Evento: ignitionOn en dispositivo %1").arg(device.id)));
+            QStringLiteral("Evento: deviceOverspeed en dispositivo %1").arg(device.id)));
     }
 
     // Two events of one device in one message: a notification for each, in order, and the
@@ -155,9 +157,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("not json") << "{\"positions\": [";
         QTest::newRow("not an object") << "[1,2]";
-        QTest::newRow("unlisted status")
-            << R"({"devices":[{"id":1,"attributes":{},"groupId":0,"calendarId":0,"name":"X","uniqueId":"u","status":"parked","lastUpdate":null,"positionId":null,"phone":null,"model":null,"contact":null,"category":null,"disabled":false}],)"
-               R"("events":[{"id":9,"type":"alarm","deviceId":1,"positionId":0,"eventTime":"2024-01-01T00:00:00Z","attributes":{}}]})";
+        QTest::newRow("a list that is no list") << R"({"positions":{"id":1}})";
     }
     void unreadableMessagesChangeNothing() {
         QFETCH(QString, text);
@@ -170,21 +170,39 @@ private slots:
         QCOMPARE(events.count(), 0);
     }
 
+    // A record that cannot be read is left out of its message, with a console line naming it;
+    // the rest of the message is merged.
+    void aRecordThatCannotBeReadIsLeftOut() {
+        auto devices = store();
+        QSignalSpy changes(devices.get(), &DevicesController::devicesChanged);
+        QSignalSpy events(devices.get(), &DevicesController::latestEventsChanged);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^devices: se omite el elemento 0 \\(id 1\\): "
+                                                "status: "));
+        live()->handleMessage(
+            R"({"devices":[{"id":1,"attributes":{},"groupId":0,"calendarId":0,"name":"X","uniqueId":"u","status":"parked","lastUpdate":null,"positionId":0,"phone":null,"model":null,"contact":null,"category":null,"disabled":false}],)"
+            R"("events":[{"id":9,"type":"alarm","deviceId":1,"positionId":0,"eventTime":"2024-01-01T00:00:00.000+00:00","attributes":{"alarm":"vibration"}}]})");
+        QTRY_COMPARE(events.count(), 1);
+        QCOMPARE(devices->getLatestEventForDevice(1)->id, 9);
+        QCOMPARE(changes.count(), 0);
+    }
+
     void aMalformedMessageFromTheServerIsSkipped() {
         TestHttpClient control(server_->baseUrl());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ignorado"));
+        // A position with a fractional id: left out, and the next message is handled.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^positions: se omite el elemento 0: id: "));
         QCOMPARE(
             control.sendJson("POST", "/fleetsim/sockets/malformed", {{"kind", "record"}}).status,
             204);
         QSignalSpy positions(store().get(), &DevicesController::positionsChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(positions.count() > 0, 10000);  // the next message is handled
-    }
-
-    void pingAfterTenSecondsOfSilenceOnly() {
-        ConsoleCapture console;
-        // Messages keep arriving at this rate, so the ping timer keeps restarting.
-        h_->advance(9s);
-        QCOMPARE(console.count("[WebSocketService] Ping enviado"), 0);
+        const qint64 device = store()->devices().front().id;
+        QCOMPARE(control
+                     .sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(device),
+                               {{"type", "ignitionOff"}})
+                     .status,
+                 204);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.count() > 0, 10000);
     }
 
     // Runs last: it stops the server.

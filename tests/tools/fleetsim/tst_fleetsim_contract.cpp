@@ -1,3 +1,6 @@
+#include <QRegularExpression>
+#include <QSet>
+#include <QWebSocket>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -119,17 +122,63 @@ private slots:
     void malformedAndUnknown();
 
     void liveChannelRefusesWithoutSession();
-    void liveChannelSendsPositionsThenEvents();
     void engineCommandsAreAnsweredByAPosition();
     void faultsOnDemand();
 
+    // One row per line of the production server's behaviour that the client meets.
+    void productionServer_data();
+    void productionServer();
+
 private:
     TestHttpClient signedIn(int account = 0);
+    TestHttpClient signedInQuiet(int account);
+    static TestHttpClient signedInTo(const FleetsimProcess& server, int account);
     int deviceWith(const std::function<bool(const DeviceModel&, const QStringList&)>& wanted);
+    // The latest position of each of the first account's devices, as the server writes it.
+    Json latestPositions();
+    // Raises an event of a device through the control endpoint.
+    void raise(TestHttpClient& client, qint64 deviceId, const Json& body);
+    // Moves the quiet server's time forward.
+    void advanceQuiet(qint64 ms);
 
+public:
+    // The rows of productionServer (the page's table names them).
+    void refusalsAreTextTraces();
+    void repliesCarryANullPassword();
+    void positionsHaveNoOutdatedKey();
+    void deviceWithoutPositionHasPositionZero();
+    void datesHaveMillisecondsAndAnOffset();
+    void realFieldsHaveAFraction();
+    void attributesAreTypedByTheTracker();
+    void fleetsMixTrackers();
+    void networksLeaveEmptyListsOut();
+    void reportSpeedsAreKnots();
+    void theFirstMessageHoldsTheLatestPositions();
+    void thenEachMessageHoldsOneRecord();
+    void keepAlivesAndIdleConnections();
+    void nonJsonTextIsLogged();
+    void eventsGoThroughWebRules();
+    void statusEventsAreOff();
+    void oldEventsAreNotNotified();
+    void deviceUpdatesCarryTheLastUpdate();
+
+private:
     std::unique_ptr<FleetsimProcess> m_server;
+    // A fleet whose time the tests move: nothing moves on its own (no rate, no tick), and its
+    // last account has no device, so nothing but keep-alives reaches it.
+    std::unique_ptr<FleetsimProcess> m_quiet;
     std::vector<DeviceModel> m_devices;
 };
+
+namespace {
+using Row = void (TestFleetsimContract::*)();
+// The lines of the production server's behaviour (SERVER.md) fleetsim holds, each with its
+// check.
+struct PageLine {
+    const char* line;
+    Row check;
+};
+}  // namespace
 
 void TestFleetsimContract::initTestCase() {
     // Fast timers: the live loop every 20 ms, command answers after 20 ms.
@@ -142,12 +191,41 @@ void TestFleetsimContract::initTestCase() {
     READ_LIST(DeviceModel, devices, client.get("/api/devices"));
     m_devices = devices;
     QCOMPARE(m_devices.size(), std::size_t{10});
+    m_quiet = std::make_unique<FleetsimProcess>(
+        QStringList{"--devices", "8", "--seed", "5", "--history-days", "1", "--rate", "0",
+                    "--tick-ms", "60000", "--command-delay-ms", "20"},
+        9);
+    QVERIFY2(m_quiet->start(), qPrintable(m_quiet->errorString()));
+}
+
+TestHttpClient TestFleetsimContract::signedInQuiet(int account) {
+    return signedInTo(*m_quiet, account);
+}
+
+void TestFleetsimContract::advanceQuiet(qint64 ms) {
+    TestHttpClient control(m_quiet->baseUrl());
+    QCOMPARE(control.sendJson("POST", "/fleetsim/clock", {{"advanceMs", ms}}).status, 204);
+}
+
+Json TestFleetsimContract::latestPositions() {
+    return signedIn().get("/api/positions").json();
+}
+
+void TestFleetsimContract::raise(TestHttpClient& client, qint64 deviceId, const Json& body) {
+    QCOMPARE(
+        client.sendJson("POST", "/fleetsim/devices/" + QString::number(deviceId) + "/events", body)
+            .status,
+        204);
 }
 
 TestHttpClient TestFleetsimContract::signedIn(int account) {
-    TestHttpClient client(m_server->baseUrl());
+    return signedInTo(*m_server, account);
+}
+
+TestHttpClient TestFleetsimContract::signedInTo(const FleetsimProcess& server, int account) {
+    TestHttpClient client(server.baseUrl());
     const auto reply =
-        client.signIn(m_server->account(account).email, m_server->account(account).password);
+        client.signIn(server.account(account).email, server.account(account).password);
     if (reply.status != 200) {
         qWarning() << "sign-in failed" << reply.status << reply.body << reply.error;
     }
@@ -270,7 +348,8 @@ void TestFleetsimContract::devicesAndLastPositionsRead() {
     int withoutPosition = 0;
     for (const auto& device : m_devices) {
         statuses.insert(device.status);
-        if (!device.positionId) {
+        if (!device.lastPositionId()) {
+            QCOMPARE(device.positionId, std::optional<qint64>(0));  // never null
             ++withoutPosition;
             continue;
         }
@@ -311,7 +390,7 @@ void TestFleetsimContract::reportsReadForEveryDevice() {
         READ_LIST(SummaryModel, summaries, client.get("/api/reports/summary", query));
         trips += static_cast<int>(tripList.size());
         events += static_cast<int>(eventList.size());
-        QCOMPARE(summaries.size(), device.positionId ? std::size_t{1} : std::size_t{0});
+        QCOMPARE(summaries.size(), device.lastPositionId() ? std::size_t{1} : std::size_t{0});
         for (const auto& trip : tripList) {
             QVERIFY(trip.endTime > trip.startTime);
             QVERIFY(trip.endOdometer >= trip.startOdometer);
@@ -517,7 +596,7 @@ void TestFleetsimContract::notificationRules() {
     TestHttpClient client = signedIn();
     READ_ONE(UserModel, user, client.get("/api/session"));
     READ_LIST(NotificationTypesModel, types, client.get("/api/notifications/types"));
-    QCOMPARE(types.size(), std::size_t{20});
+    QCOMPARE(types.size(), std::size_t{23});  // every event type of the server
     const QString mine = "/api/notifications?userId=" + QString::number(user.id);
     READ_LIST(NotificationModel, before, client.get(mine));
     QVERIFY(!before.empty());
@@ -555,96 +634,93 @@ void TestFleetsimContract::accountsSeeOnlyTheirOwnData() {
     const DeviceModel& mine = m_devices.front();
     const QString id = QString::number(mine.id);
     const QString period = "&from=2024-01-01T00:00:00Z&to=2030-01-01T00:00:00Z";
-    QCOMPARE(other.sendJson("PUT", "/api/devices/" + id, mine.toJson()).status, 404);
-    // Another account's position by id is refused like an unknown id (400, as a tracking server
-    // does); the positions of every device it may see leave it out.
+    // A denied permission is a refusal like any other: 400, never 403 nor 404.
+    QCOMPARE(other.sendJson("PUT", "/api/devices/" + id, mine.toJson()).status, 400);
     QCOMPARE(other.get("/api/positions?id=" + QString::number(mine.positionId.value_or(1))).status,
              400);
+    // The latest positions of every device it may see leave the others' out.
     const auto latest = other.get("/api/positions").json();
     QVERIFY(latest.is_array() && !latest.empty());
     for (const auto& position : latest)
         QVERIFY(std::none_of(m_devices.begin(), m_devices.end(), [&](const auto& d) {
             return d.id == position.at("deviceId").get<qint64>();
         }));
-    QCOMPARE(other.get("/api/reports/trips?deviceId=" + id + period).status, 404);
-    QCOMPARE(other.get("/api/commands/types?deviceId=" + id).status, 404);
+    QCOMPARE(other.get("/api/reports/trips?deviceId=" + id + period).status, 400);
+    QCOMPARE(other.get("/api/commands/types?deviceId=" + id).status, 400);
     QCOMPARE(
         other.sendJson("POST", "/api/commands/send", {{"deviceId", mine.id}, {"type", "custom"}})
             .status,
-        404);
-    QCOMPARE(other.get("/api/geofences?userId=1").status, 404);
-    QCOMPARE(other.get("/api/notifications?userId=1").status, 404);
-    QCOMPARE(other.sendJson("PUT", "/api/users/1", {{"name", "x"}}).status, 404);
+        400);
+    QCOMPARE(other.get("/api/geofences?userId=1").status, 400);
+    QCOMPARE(other.get("/api/notifications?userId=1").status, 400);
+    QCOMPARE(other.sendJson("PUT", "/api/users/1", {{"name", "x"}}).status, 400);
     READ_LIST(GeofenceModel, myGeofences, signedIn().get("/api/geofences"));
     QCOMPARE(other
                  .sendJson("PUT", "/api/geofences/" + QString::number(myGeofences[0].id),
                            {{"name", "x"}})
                  .status,
-             404);
+             400);
 }
 
+// Any refusal is 400 with a plain-text body: an internal error trace whose first line names the
+// cause. 404 is for an unknown endpoint; 401 for a request without a session.
 void TestFleetsimContract::malformedAndUnknown_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("cause");  // the body's first line
     const QByteArray geofence = R"j({"name":"A","area":"POLYGON ((1 1, 1 2, 2 2, 1 1))"})j";
-    QTest::newRow("device body not JSON")
-        << QByteArray("PUT") << "/api/devices/1" << QByteArray("{name:") << 400;
-    QTest::newRow("device name not text")
-        << QByteArray("PUT") << "/api/devices/1" << QByteArray(R"j({"name":5})j") << 400;
-    QTest::newRow("device body id differs")
-        << QByteArray("PUT") << "/api/devices/1" << QByteArray(R"j({"id":4})j") << 400;
-    QTest::newRow("unknown device")
-        << QByteArray("PUT") << "/api/devices/999" << QByteArray("{}") << 404;
-    QTest::newRow("position id not a number")
-        << QByteArray("GET") << "/api/positions?id=abc" << QByteArray() << 400;
-    QTest::newRow("unknown position")
-        << QByteArray("GET") << "/api/positions?id=99999" << QByteArray() << 400;
-    QTest::newRow("an unknown position among known ones")
-        << QByteArray("GET")
-        << "/api/positions?id=99999&id=" + QString::number(m_devices.front().positionId.value_or(1))
-        << QByteArray() << 400;
-    QTest::newRow("report without period")
-        << QByteArray("GET") << "/api/reports/trips?deviceId=1" << QByteArray() << 400;
-    QTest::newRow("report with a bad date")
-        << QByteArray("GET") << "/api/reports/stops?deviceId=1&from=yesterday&to=today"
-        << QByteArray() << 400;
-    QTest::newRow("unknown report") << QByteArray("GET")
-                                    << "/api/reports/fuel?deviceId=1&from=2024-01-01T00:00:00Z&"
-                                       "to=2024-01-02T00:00:00Z"
-                                    << QByteArray() << 404;
-    QTest::newRow("command without type")
-        << QByteArray("POST") << "/api/commands/send" << QByteArray(R"j({"deviceId":1})j") << 400;
-    QTest::newRow("command device as text")
-        << QByteArray("POST") << "/api/commands/send"
-        << QByteArray(R"j({"deviceId":"1","type":"custom"})j") << 400;
-    QTest::newRow("unsupported command")
-        << QByteArray("POST") << "/api/commands/send"
-        << QByteArray(R"j({"deviceId":1,"type":"engineStop"})j") << 400;
-    QTest::newRow("geofence without area")
-        << QByteArray("POST") << "/api/geofences" << QByteArray(R"j({"name":"A"})j") << 400;
-    QTest::newRow("geofence with a bad area")
-        << QByteArray("POST") << "/api/geofences"
-        << QByteArray(R"j({"name":"A","area":"POLYGON ((1 1, 2 2))"})j") << 400;
-    QTest::newRow("unknown geofence")
-        << QByteArray("PUT") << "/api/geofences/999" << geofence << 404;
-    QTest::newRow("permission without geofence")
-        << QByteArray("POST") << "/api/permissions" << QByteArray(R"j({"deviceId":1})j") << 400;
-    QTest::newRow("permission to an unknown geofence")
-        << QByteArray("POST") << "/api/permissions"
-        << QByteArray(R"j({"deviceId":1,"geofenceId":999})j") << 404;
-    QTest::newRow("notification of an unknown type")
-        << QByteArray("POST") << "/api/notifications"
-        << QByteArray(R"j({"type":"nothing","always":true,"notificators":"web"})j") << 400;
-    QTest::newRow("notification always as text")
-        << QByteArray("POST") << "/api/notifications"
-        << QByteArray(R"j({"type":"alarm","always":"yes"})j") << 400;
-    QTest::newRow("unknown notification")
-        << QByteArray("PUT") << "/api/notifications/999" << QByteArray("{}") << 404;
-    QTest::newRow("user body not an object")
-        << QByteArray("PUT") << "/api/users/1" << QByteArray("[1]") << 400;
-    QTest::newRow("unknown endpoint") << QByteArray("GET") << "/api/drivers" << QByteArray() << 404;
+    const auto row = [](const char* name, const char* method, const QString& path,
+                        const QByteArray& body, int status, const char* cause) {
+        QTest::newRow(name) << QByteArray(method) << path << body << status << QString(cause);
+    };
+    row("device body not JSON", "PUT", "/api/devices/1", "{name:", 400, "Malformed JSON body");
+    row("device name not text", "PUT", "/api/devices/1", R"j({"name":5})j", 400,
+        "name must be non-empty text");
+    row("device body id differs", "PUT", "/api/devices/1", R"j({"id":4})j", 400,
+        "id of the body does not match the path");
+    row("a key the server does not know", "PUT", "/api/devices/1",
+        R"j({"id":1,"name":"A","uniqueId":"1","colour":"red"})j", 400,
+        "Unrecognized field \"colour\"");
+    row("unknown device", "PUT", "/api/devices/999", "{}", 400, "Device access denied");
+    row("position id not a number", "GET", "/api/positions?id=abc", {}, 400, "Invalid id");
+    row("unknown position", "GET", "/api/positions?id=99999", {}, 400, "Position access denied");
+    row("an unknown position among known ones", "GET",
+        "/api/positions?id=99999&id=" + QString::number(m_devices.front().positionId.value_or(1)),
+        {}, 400, "Position access denied");
+    row("report without period", "GET", "/api/reports/trips?deviceId=1", {}, 400,
+        "Invalid or missing from");
+    row("report with a bad date", "GET", "/api/reports/stops?deviceId=1&from=yesterday&to=today",
+        {}, 400, "Invalid or missing from");
+    row("unknown report", "GET",
+        "/api/reports/fuel?deviceId=1&from=2024-01-01T00:00:00Z&to=2024-01-02T00:00:00Z", {}, 404,
+        "Not found");
+    row("command without type", "POST", "/api/commands/send", R"j({"deviceId":1})j", 400,
+        "deviceId and type are required");
+    row("command device as text", "POST", "/api/commands/send",
+        R"j({"deviceId":"1","type":"custom"})j", 400, "deviceId must be an integer");
+    row("unsupported command", "POST", "/api/commands/send",
+        R"j({"deviceId":1,"type":"engineStop"})j", 400, "Command type not supported by the device");
+    row("geofence without area", "POST", "/api/geofences", R"j({"name":"A"})j", 400,
+        "name and area are required");
+    row("geofence with a bad area", "POST", "/api/geofences",
+        R"j({"name":"A","area":"POLYGON ((1 1, 2 2))"})j", 400,
+        "area is not a valid POLYGON, CIRCLE or LINESTRING");
+    row("unknown geofence", "PUT", "/api/geofences/999", geofence, 400, "Geofence access denied");
+    row("permission without geofence", "POST", "/api/permissions", R"j({"deviceId":1})j", 400,
+        "Only device and geofence links are supported");
+    row("permission to an unknown geofence", "POST", "/api/permissions",
+        R"j({"deviceId":1,"geofenceId":999})j", 400, "Geofence access denied");
+    row("notification of an unknown type", "POST", "/api/notifications",
+        R"j({"type":"nothing","always":true,"notificators":"web"})j", 400,
+        "Unknown notification type nothing");
+    row("notification always as text", "POST", "/api/notifications",
+        R"j({"type":"alarm","always":"yes"})j", 400, "always must be true or false");
+    row("unknown notification", "PUT", "/api/notifications/999", "{}", 400,
+        "Notification access denied");
+    row("user body not an object", "PUT", "/api/users/1", "[1]", 400, "Malformed JSON body");
+    row("unknown endpoint", "GET", "/api/drivers", {}, 404, "Not found");
 }
 
 void TestFleetsimContract::malformedAndUnknown() {
@@ -652,12 +728,18 @@ void TestFleetsimContract::malformedAndUnknown() {
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     QFETCH(int, status);
-    // Device 1 is the first account's: an animal collar without engine commands.
+    QFETCH(QString, cause);
+    // Device 1 is the first account's: a personal tracker without engine commands.
     QCOMPARE(m_devices.front().id, 1);
     TestHttpClient client = signedIn();
     const auto reply = client.send(method, path, body);
     QCOMPARE(reply.status, status);
-    QVERIFY2(!reply.body.isEmpty() && reply.body.size() < 120, reply.body.constData());
+    QVERIFY2(reply.header("content-type").startsWith("text/plain"),
+             reply.header("content-type").constData());
+    const QStringList lines = QString::fromUtf8(reply.body).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), cause);
+    // A trace follows the cause of a refusal.
+    QCOMPARE(lines.size() > 1, status == 400);
 }
 
 void TestFleetsimContract::liveChannelRefusesWithoutSession() {
@@ -666,59 +748,6 @@ void TestFleetsimContract::liveChannelRefusesWithoutSession() {
         LiveSocketProbe probe(m_server->socketUrl(), cookie);
         QVERIFY(!probe.open());
         QVERIFY(probe.messages().isEmpty());
-    }
-}
-
-void TestFleetsimContract::liveChannelSendsPositionsThenEvents() {
-    TestHttpClient client = signedIn();
-    LiveSocketProbe probe(m_server->socketUrl(), client.cookie());
-    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
-
-    const QString first = probe.waitFor([](const QString&) { return true; });
-    QString error;
-    const auto snapshot = readMessage(first, &error);
-    QVERIFY2(snapshot, qPrintable(error));
-    QVERIFY(snapshot->positions.has_value());
-    const auto withPosition = std::count_if(m_devices.begin(), m_devices.end(),
-                                            [](const auto& d) { return d.positionId.has_value(); });
-    QCOMPARE(static_cast<long>(snapshot->positions->size()), static_cast<long>(withPosition));
-
-    // Each event type the client reads, raised on an online device through the control
-    // endpoint, arrives with the position it happened at.
-    const qint64 deviceId = m_devices[1].id;
-    const QStringList types = {"ignitionOn",    "deviceMoving", "overspeed",     "alarm",
-                               "deviceStopped", "ignitionOff",  "deviceOffline", "deviceOnline"};
-    for (const QString& type : types) {
-        const Json body = {{"type", type.toStdString()}};
-        QCOMPARE(client
-                     .sendJson("POST", "/fleetsim/devices/" + QString::number(deviceId) + "/events",
-                               body)
-                     .status,
-                 204);
-        const QString message = probe.waitFor(
-            [&](const QString& text) { return text.contains("\"type\":\"" + type + "\""); });
-        QVERIFY2(!message.isEmpty(), qPrintable(type));
-        const auto read = readMessage(message, &error);
-        QVERIFY2(read, qPrintable(error));
-        const auto event = std::find_if(read->events->begin(), read->events->end(),
-                                        [&](const EventModel& e) { return e.type == type; });
-        QCOMPARE(event->deviceId, deviceId);
-        if (type == "alarm") {
-            QCOMPARE(event->attributes["alarm"].get<std::string>(), std::string("sos"));
-        }
-        if (type == "deviceOffline" || type == "deviceOnline") {
-            QVERIFY(read->devices.has_value());
-            QCOMPARE(read->devices->front().status,
-                     type == "deviceOffline" ? Status::offline : Status::online);
-        } else {
-            QVERIFY(std::any_of(read->positions->begin(), read->positions->end(),
-                                [&](const PositionModel& p) { return p.id == event->positionId; }));
-        }
-    }
-    // The client's pings are ignored, and every message so far reads whole.
-    probe.socket().sendTextMessage("ping");
-    for (const QString& message : probe.messages()) {
-        QVERIFY2(readMessage(message, &error), qPrintable(error));
     }
 }
 
@@ -740,8 +769,10 @@ void TestFleetsimContract::engineCommandsAreAnsweredByAPosition() {
         if (sent.status != 200) {
             return std::nullopt;
         }
-        const QString message =
-            probe.waitFor([](const QString& text) { return text.contains("\"result\":"); });
+        // The answer's position (the commandResult event follows in a message of its own).
+        const QString message = probe.waitFor([](const QString& text) {
+            return text.startsWith("{\"positions\":") && text.contains("\"result\":");
+        });
         QString error;
         const auto read = readMessage(message, &error);
         if (!read || !read->positions) {
@@ -825,12 +856,535 @@ void TestFleetsimContract::faultsOnDemand() {
         });
         QVERIFY2(!message.isEmpty(), kind);
         QString error;
-        QVERIFY2(!readMessage(message, &error), kind);
+        if (QByteArray(kind) == "text") {
+            QVERIFY(!readMessage(message, &error));
+        } else {
+            // The client leaves the record out and reads the rest of the message.
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^positions: se omite el elemento 0: id: "));
+            const auto read = readMessage(message, &error);
+            QVERIFY(read && read->positions && read->positions->empty());
+        }
     }
 
     // Dropping the sockets closes the connection.
     QCOMPARE(client.send("POST", "/fleetsim/sockets/drop").status, 204);
     QVERIFY(probe.waitClosed());
+}
+
+namespace {
+const PageLine kPage[] = {
+    {"Writing records: any refusal is 400 with a plain-text trace whose first line names the "
+     "cause",
+     &TestFleetsimContract::refusalsAreTextTraces},
+    {"User record: replies carry \"password\": null",
+     &TestFleetsimContract::repliesCarryANullPassword},
+    {"JSON forms: nulls are written; a position has no outdated key",
+     &TestFleetsimContract::positionsHaveNoOutdatedKey},
+    {"JSON forms: a device without a position has positionId 0",
+     &TestFleetsimContract::deviceWithoutPositionHasPositionZero},
+    {"JSON forms: date-times 2024-01-02T03:04:05.000+00:00",
+     &TestFleetsimContract::datesHaveMillisecondsAndAnOffset},
+    {"JSON forms: real fields with a fraction or an exponent, integer fields never",
+     &TestFleetsimContract::realFieldsHaveAFraction},
+    {"JSON forms: attributes are typed by the device's protocol, not by key",
+     &TestFleetsimContract::attributesAreTypedByTheTracker},
+    {"JSON forms: a fleet of mixed trackers", &TestFleetsimContract::fleetsMixTrackers},
+    {"JSON forms: network lists are left out when empty; Wi-Fi only has no cellTowers",
+     &TestFleetsimContract::networksLeaveEmptyListsOut},
+    {"Reports: report speeds are knots, like position speeds",
+     &TestFleetsimContract::reportSpeedsAreKnots},
+    {"Live channel: right after it opens, exactly one message with the latest positions",
+     &TestFleetsimContract::theFirstMessageHoldsTheLatestPositions},
+    {"Live channel: after that, each message carries one record",
+     &TestFleetsimContract::thenEachMessageHoldsOneRecord},
+    {"Live channel: {} every 55 s; a connection silent for 5 minutes is closed",
+     &TestFleetsimContract::keepAlivesAndIdleConnections},
+    {"Live channel: what the client sends must be JSON; other text is logged",
+     &TestFleetsimContract::nonJsonTextIsLogged},
+    {"Live channel: events only through a matching rule's web channel, with attributes.message",
+     &TestFleetsimContract::eventsGoThroughWebRules},
+    {"Live channel: deviceOnline and deviceOffline only with status events (off by default)",
+     &TestFleetsimContract::statusEventsAreOff},
+    {"Live channel: an event older than 15 minutes when processed is not notified",
+     &TestFleetsimContract::oldEventsAreNotNotified},
+    {"Live channel: a device update carries the device's last known lastUpdate",
+     &TestFleetsimContract::deviceUpdatesCarryTheLastUpdate},
+};
+
+bool isReal(const Json& value) {
+    return value.is_number_float();
+}
+bool isInteger(const Json& value) {
+    return value.is_number_integer();
+}
+
+// The kinds the fleet's latest positions write a key in: "integer", "real", "number text",
+// "text", "boolean".
+QSet<QString> kindsOf(const Json& positions, const char* key) {
+    QSet<QString> kinds;
+    for (const Json& p : positions) {
+        const auto it = p.at("attributes").find(key);
+        if (it == p.at("attributes").end()) continue;
+        if (it->is_number_integer()) kinds << "integer";
+        if (it->is_number_float()) kinds << "real";
+        if (it->is_boolean()) kinds << "boolean";
+        if (it->is_string()) {
+            bool number = false;
+            QString::fromStdString(it->get<std::string>()).toLongLong(&number);
+            kinds << (number ? "number text" : "text");
+        }
+    }
+    return kinds;
+}
+
+// The quiet server's account without devices.
+constexpr int kQuietAccount = 8;
+
+const QRegularExpression kTime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+00:00$)");
+
+bool serverTime(const Json& value) {
+    return value.is_string() &&
+           kTime.match(QString::fromStdString(value.get<std::string>())).hasMatch();
+}
+
+// The messages of a probe from `from` on, read as JSON.
+std::vector<Json> jsonMessages(const LiveSocketProbe& probe, int from = 0) {
+    std::vector<Json> out;
+    for (int i = from; i < probe.messages().size(); ++i)
+        out.push_back(Json::parse(probe.messages()[i].toStdString()));
+    return out;
+}
+
+// How an event of a device and type stands in a message's text.
+QString eventOf(qint64 deviceId, const char* type) {
+    return QStringLiteral("\"deviceId\":%1,\"type\":\"%2\"").arg(deviceId).arg(QLatin1String(type));
+}
+
+// The types of the messages' events of one device (the rest of the fleet goes on meanwhile).
+QStringList eventTypes(const std::vector<Json>& messages, qint64 deviceId) {
+    QStringList types;
+    for (const Json& m : messages)
+        if (m.contains("events"))
+            for (const Json& e : m.at("events"))
+                if (e.at("deviceId") == deviceId) types << QString::fromStdString(e.at("type"));
+    return types;
+}
+}  // namespace
+
+void TestFleetsimContract::productionServer_data() {
+    QTest::addColumn<QString>("line");
+    for (const PageLine& line : kPage) QTest::newRow(line.line) << QString::fromUtf8(line.line);
+}
+
+void TestFleetsimContract::productionServer() {
+    QFETCH(QString, line);
+    for (const PageLine& entry : kPage)
+        if (line == QString::fromUtf8(entry.line)) (this->*entry.check)();
+}
+
+void TestFleetsimContract::refusalsAreTextTraces() {
+    // The cases are the rows of malformedAndUnknown; here, the trace of one of them.
+    TestHttpClient client = signedIn();
+    const auto reply = client.sendJson("PUT", "/api/devices/1",
+                                       {{"id", 1}, {"name", "A"}, {"uniqueId", "1"}, {"x", 1}});
+    QCOMPARE(reply.status, 400);
+    QVERIFY(reply.header("content-type").startsWith("text/plain"));
+    const QStringList lines = QString::fromUtf8(reply.body).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("Unrecognized field \"x\""));
+    QVERIFY(lines.size() >= 3);
+    QVERIFY(lines.value(1).startsWith(QStringLiteral("    at ")));
+}
+
+void TestFleetsimContract::repliesCarryANullPassword() {
+    TestHttpClient client(m_server->baseUrl());
+    const auto signIn = client.signIn(m_server->account().email, m_server->account().password);
+    QVERIFY(signIn.json().contains("password") && signIn.json().at("password").is_null());
+    QVERIFY(client.get("/api/session").json().at("password").is_null());
+}
+
+void TestFleetsimContract::positionsHaveNoOutdatedKey() {
+    const Json positions = latestPositions();
+    QVERIFY(!positions.empty());
+    bool nullAddress = false;
+    for (const Json& p : positions) {
+        QVERIFY(!p.contains("outdated"));
+        // A value the server does not have is written as null, not left out.
+        for (const char* key : {"address", "network", "geofenceIds"}) QVERIFY(p.contains(key));
+        nullAddress |= p.at("address").is_null();
+    }
+    QVERIFY(nullAddress);
+}
+
+void TestFleetsimContract::deviceWithoutPositionHasPositionZero() {
+    const Json devices = signedIn().get("/api/devices").json();
+    int zero = 0;
+    for (const Json& d : devices) {
+        QVERIFY(isInteger(d.at("positionId")));
+        zero += d.at("positionId") == 0 ? 1 : 0;
+        if (d.at("positionId") == 0) QVERIFY(d.at("lastUpdate").is_null());
+    }
+    // The device that never reported, and those silent since before the history began.
+    QVERIFY(zero >= 1);
+}
+
+void TestFleetsimContract::datesHaveMillisecondsAndAnOffset() {
+    TestHttpClient client = signedIn();
+    for (const Json& p : latestPositions())
+        for (const char* key : {"serverTime", "deviceTime", "fixTime"})
+            QVERIFY2(serverTime(p.at(key)), p.at(key).dump().c_str());
+    for (const Json& d : client.get("/api/devices").json())
+        QVERIFY(d.at("lastUpdate").is_null() || serverTime(d.at("lastUpdate")));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QUrlQuery query;
+    query.addQueryItem("deviceId", QString::number(m_devices[3].id));
+    query.addQueryItem("from", now.addDays(-1).toString(Qt::ISODate));
+    query.addQueryItem("to", now.toString(Qt::ISODate));
+    for (const Json& trip : client.get("/api/reports/trips", query).json())
+        QVERIFY(serverTime(trip.at("startTime")) && serverTime(trip.at("endTime")));
+    for (const Json& event : client.get("/api/reports/events", query).json())
+        QVERIFY(serverTime(event.at("eventTime")));
+}
+
+void TestFleetsimContract::realFieldsHaveAFraction() {
+    for (const Json& p : latestPositions()) {
+        for (const char* key : {"latitude", "longitude", "altitude", "speed", "course", "accuracy"})
+            QVERIFY2(isReal(p.at(key)), key);
+        for (const char* key : {"id", "deviceId"}) QVERIFY2(isInteger(p.at(key)), key);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QUrlQuery query;
+    query.addQueryItem("deviceId", QString::number(m_devices[3].id));
+    query.addQueryItem("from", now.addDays(-1).toString(Qt::ISODate));
+    query.addQueryItem("to", now.toString(Qt::ISODate));
+    for (const Json& summary : signedIn().get("/api/reports/summary", query).json()) {
+        for (const char* key : {"distance", "averageSpeed", "maxSpeed", "startOdometer"})
+            QVERIFY2(isReal(summary.at(key)), key);
+        QVERIFY(isInteger(summary.at("engineHours")));
+    }
+}
+
+void TestFleetsimContract::attributesAreTypedByTheTracker() {
+    // The same key in every kind a mixed fleet sends, and every position readable (the
+    // devicesAndLastPositionsRead case reads them with the client's records).
+    const Json positions = latestPositions();
+    const auto has = [&](const char* key, const QStringList& kinds) {
+        const QSet<QString> found = kindsOf(positions, key);
+        for (const QString& kind : kinds)
+            if (!found.contains(kind))
+                return QStringLiteral("%1 has no %2 form").arg(QLatin1String(key), kind);
+        return QString();
+    };
+    for (const QString& missing :
+         {has("batteryLevel", {"integer", "real"}), has("odometer", {"integer", "real"}),
+          has("power", {"integer", "real"}), has("hdop", {"integer", "real"}),
+          has("event", {"integer", "number text", "text"}), has("status", {"integer", "text"})})
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    // Units: engine hours in milliseconds (more than a day's worth in seconds would be).
+    for (const Json& p : positions)
+        if (p.at("attributes").contains("hours"))
+            QVERIFY(p.at("attributes").at("hours").get<double>() > 86400.0 * 1000);
+}
+
+void TestFleetsimContract::fleetsMixTrackers() {
+    QMap<QString, int> protocols;
+    const Json positions = latestPositions();
+    for (const Json& p : positions) ++protocols[QString::fromStdString(p.at("protocol"))];
+    // The account's ten devices: three phones (the share the generator's test holds), three
+    // vehicle families, a personal tracker; those that ever reported have a position.
+    QVERIFY(protocols.value("osmand") >= 2);
+    QVERIFY(protocols.value("teltonika") > 0);
+    QVERIFY(protocols.value("gt06") > 0);
+    QVERIFY(protocols.value("h02") > 0);
+    QVERIFY(protocols.value("watch") > 0);
+    // A phone reports no ignition; a vehicle tracker does.
+    for (const Json& p : positions) {
+        const bool phone = p.at("protocol") == "osmand";
+        const bool vehicle = p.at("protocol") == "teltonika" || p.at("protocol") == "h02" ||
+                             p.at("protocol") == "gt06";
+        if (phone) QVERIFY(!p.at("attributes").contains("ignition"));
+        if (vehicle) QVERIFY(p.at("attributes").contains("ignition"));
+    }
+}
+
+void TestFleetsimContract::networksLeaveEmptyListsOut() {
+    // A personal tracker's day: Wi-Fi only while it stands, cells and Wi-Fi while it moves.
+    TestHttpClient client = signedIn();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QUrlQuery query;
+    query.addQueryItem("deviceId", QString::number(m_devices[0].id));  // the personal tracker
+    query.addQueryItem("from", now.addDays(-1).toString(Qt::ISODate));
+    query.addQueryItem("to", now.toString(Qt::ISODate));
+    int wifiOnly = 0;
+    int both = 0;
+    for (const Json& p : client.get("/api/reports/route", query).json()) {
+        QCOMPARE(p.at("protocol"), Json("watch"));
+        const Json& network = p.at("network");
+        QVERIFY(network.is_object());
+        QVERIFY(network.contains("wifiAccessPoints"));
+        if (network.contains("cellTowers")) {
+            QVERIFY(!network.at("cellTowers").empty());
+            ++both;
+        } else {
+            ++wifiOnly;
+        }
+    }
+    QVERIFY(wifiOnly > 0);
+    QVERIFY(both > 0);
+    // The others: no network, or cells without Wi-Fi.
+    for (const Json& p : latestPositions()) {
+        const Json& network = p.at("network");
+        if (p.at("protocol") == "gt06")
+            QVERIFY(network.contains("cellTowers") && !network.contains("wifiAccessPoints"));
+        if (p.at("protocol") == "osmand") QVERIFY(network.is_null());
+    }
+}
+
+void TestFleetsimContract::reportSpeedsAreKnots() {
+    // A trip's average speed is its distance over its duration, in knots.
+    TestHttpClient client = signedIn();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int checked = 0;
+    for (const DeviceModel& device : m_devices) {
+        QUrlQuery query;
+        query.addQueryItem("deviceId", QString::number(device.id));
+        query.addQueryItem("from", now.addDays(-1).toString(Qt::ISODate));
+        query.addQueryItem("to", now.toString(Qt::ISODate));
+        for (const Json& trip : client.get("/api/reports/trips", query).json()) {
+            const double seconds = trip.at("duration").get<double>() / 1000;
+            if (seconds < 600) continue;
+            const double knots = trip.at("distance").get<double>() / seconds * 3600 / 1852;
+            QVERIFY2(std::abs(trip.at("averageSpeed").get<double>() - knots) < 0.05 * knots + 0.1,
+                     trip.dump().c_str());
+            QVERIFY(trip.at("maxSpeed").get<double>() >= trip.at("averageSpeed").get<double>());
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 0);
+}
+
+void TestFleetsimContract::theFirstMessageHoldsTheLatestPositions() {
+    TestHttpClient client = signedIn();
+    LiveSocketProbe probe(m_server->socketUrl(), client.cookie());
+    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
+    QVERIFY(!probe.waitFor([](const QString&) { return true; }).isEmpty());
+    const Json first = Json::parse(probe.messages().front().toStdString());
+    QCOMPARE(first.size(), std::size_t{1});
+    QVERIFY(first.contains("positions"));  // no devices, no events
+    QString error;
+    const auto read = readMessage(probe.messages().front(), &error);
+    QVERIFY2(read, qPrintable(error));
+    std::set<qint64> devices;
+    for (const PositionModel& p : *read->positions) devices.insert(p.deviceId);
+    std::set<qint64> placed;
+    for (const DeviceModel& d : m_devices)
+        if (d.lastPositionId()) placed.insert(d.id);
+    QCOMPARE(devices, placed);
+    QCOMPARE(read->positions->size(), placed.size());
+}
+
+void TestFleetsimContract::thenEachMessageHoldsOneRecord() {
+    TestHttpClient client = signedIn();
+    LiveSocketProbe probe(m_server->socketUrl(), client.cookie());
+    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
+    // Each event comes with its position: two records, two messages, and the moving devices'
+    // positions between them.
+    QVERIFY(!probe.waitFor([](const QString&) { return true; }).isEmpty());
+    for (int i = 0; i < 10; ++i) raise(client, m_devices[1].id, {{"type", "deviceOverspeed"}});
+    raise(client, m_devices[1].id, {{"type", "deviceOffline"}});
+    raise(client, m_devices[1].id, {{"type", "deviceOnline"}});
+    QTRY_VERIFY_WITH_TIMEOUT(probe.messages().size() > 22, 10000);
+    QVERIFY(!probe.waitFor([](const QString& t) { return t.contains("\"online\""); }).isEmpty());
+    for (const Json& message : jsonMessages(probe, 1)) {
+        QCOMPARE(message.size(), std::size_t{1});
+        const std::string key = message.begin().key();
+        QVERIFY2(key == "devices" || key == "positions" || key == "events", key.c_str());
+        QCOMPARE(message.begin().value().size(), std::size_t{1});
+    }
+}
+
+void TestFleetsimContract::keepAlivesAndIdleConnections() {
+    // The quiet server's last account has no device: nothing but keep-alives reaches it.
+    TestHttpClient client = signedInQuiet(kQuietAccount);
+    LiveSocketProbe silent(m_quiet->socketUrl(), client.cookie());
+    LiveSocketProbe pinging(m_quiet->socketUrl(), client.cookie());
+    QVERIFY(silent.open() && pinging.open());
+    QTRY_COMPARE(silent.messages().size(), 1);
+    QCOMPARE(silent.messages().front(), QStringLiteral("{\"positions\":[]}"));
+    QSignalSpy pongs(&pinging.socket(), &QWebSocket::pong);
+    for (int minute = 1; minute <= 5; ++minute) {
+        advanceQuiet(60000);
+        // The silent one got a keep-alive each 55 s (none after 5 minutes: it is closed).
+        QTRY_COMPARE(silent.messages().size(), 1 + minute);
+        QCOMPARE(silent.messages().back(), QStringLiteral("{}"));
+        pinging.socket().ping();
+        QTRY_COMPARE(pongs.count(), minute);
+    }
+    QVERIFY(silent.waitClosed());
+    QCOMPARE(silent.socket().closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    QVERIFY(pinging.isConnected());
+    QCOMPARE(pinging.messages().size(), 6);  // its keep-alives
+    const Json state = TestHttpClient(m_quiet->baseUrl()).get("/fleetsim/state").json();
+    QCOMPARE(state.at("idleConnectionsClosed").get<int>(), 1);
+}
+
+void TestFleetsimContract::nonJsonTextIsLogged() {
+    TestHttpClient client = signedInQuiet(kQuietAccount);
+    TestHttpClient control(m_quiet->baseUrl());
+    const int before = control.get("/fleetsim/state").json().at("nonJsonMessages").get<int>();
+    LiveSocketProbe probe(m_quiet->socketUrl(), client.cookie());
+    QVERIFY(probe.open());
+    probe.socket().sendTextMessage(QStringLiteral("{\"hello\":[1,2]}"));
+    probe.socket().sendTextMessage(QStringLiteral("ping"));
+    probe.socket().ping();
+    QTRY_COMPARE(control.get("/fleetsim/state").json().at("nonJsonMessages").get<int>(),
+                 before + 1);
+    // Logged once, with a trace.
+    QTRY_VERIFY(m_quiet->errorOutput().contains(QStringLiteral("message is not JSON")));
+    QVERIFY(m_quiet->errorOutput().contains(QStringLiteral("\n    at ")));
+}
+
+void TestFleetsimContract::eventsGoThroughWebRules() {
+    TestHttpClient client = signedIn();
+    LiveSocketProbe probe(m_server->socketUrl(), client.cookie());
+    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
+    QVERIFY(!probe.waitFor([](const QString&) { return true; }).isEmpty());
+    const qint64 first = m_devices[0].id;   // linked to the geofenceEnter rule
+    const qint64 second = m_devices[1].id;  // not linked to it
+    // Each raised in turn; the last one is a rule's, so every one before it was handled.
+    const auto eventsOf = [&](const Json& body) {
+        const int from = int(probe.messages().size());
+        raise(client, second, body);
+        raise(client, second, {{"type", "deviceOverspeed"}});
+        const QString overspeed = probe.waitFor(
+            [&](const QString& text) { return text.contains(eventOf(second, "deviceOverspeed")); });
+        if (overspeed.isEmpty()) return QStringList{"(none)"};
+        QStringList types = eventTypes(jsonMessages(probe, from), second);
+        types.removeAll("deviceOverspeed");
+        return types;
+    };
+    // A rule of the type with the web channel, always: delivered.
+    QCOMPARE(eventsOf({{"type", "ignitionOff"}}), QStringList{"ignitionOff"});
+    // A rule only for the push channel: not on the live channel.
+    QCOMPARE(eventsOf({{"type", "ignitionOn"}}), QStringList{});
+    // A rule without the web channel (mail): not either.
+    QCOMPARE(eventsOf({{"type", "deviceMoving"}}), QStringList{});
+    // No rule of the type at all.
+    QCOMPARE(eventsOf({{"type", "deviceStopped"}}), QStringList{});
+    // An alarm rule names its kinds, exactly.
+    QCOMPARE(eventsOf({{"type", "alarm"}, {"alarm", "sos"}}), QStringList{"alarm"});
+    QCOMPARE(eventsOf({{"type", "alarm"}, {"alarm", "vibration"}}), QStringList{});
+    QCOMPARE(eventsOf({{"type", "alarm"}, {"alarm", "SOS"}}), QStringList{});
+    // A rule that is not "always" serves the devices linked to it.
+    QCOMPARE(eventsOf({{"type", "geofenceEnter"}}), QStringList{});
+    const int from = int(probe.messages().size());
+    raise(client, first, {{"type", "geofenceEnter"}});
+    QVERIFY(
+        !probe
+             .waitFor([&](const QString& t) { return t.contains(eventOf(first, "geofenceEnter")); })
+             .isEmpty());
+    QCOMPARE(eventTypes(jsonMessages(probe, from), first), QStringList{"geofenceEnter"});
+
+    // Every event carries the server's text; an overspeed its speed and limit, in knots.
+    for (const Json& message : jsonMessages(probe, 1)) {
+        if (!message.contains("events")) continue;
+        const Json& event = message.at("events").front();
+        QVERIFY(event.at("attributes").at("message").is_string());
+        QVERIFY(!event.at("attributes").at("message").get<std::string>().empty());
+        if (event.at("type") == "deviceOverspeed")
+            QVERIFY(event.at("attributes").at("speed").get<double>() >
+                    event.at("attributes").at("speedLimit").get<double>());
+    }
+
+    // A rule the client makes with the web channel is obeyed at once.
+    READ_ONE(NotificationModel, rule,
+             client.sendJson("POST", "/api/notifications",
+                             {{"type", "ignitionOn"}, {"always", true}, {"notificators", "web"}}));
+    QVERIFY(rule.id > 0);
+    QCOMPARE(eventsOf({{"type", "ignitionOn"}}), QStringList{"ignitionOn"});
+}
+
+void TestFleetsimContract::statusEventsAreOff() {
+    TestHttpClient client = signedIn();
+    LiveSocketProbe probe(m_server->socketUrl(), client.cookie());
+    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
+    QVERIFY(!probe.waitFor([](const QString&) { return true; }).isEmpty());
+    const qint64 device = m_devices[1].id;
+    const int from = int(probe.messages().size());
+    raise(client, device, {{"type", "deviceOffline"}});
+    raise(client, device, {{"type", "deviceOnline"}});
+    raise(client, device, {{"type", "deviceOverspeed"}});
+    QVERIFY(!probe
+                 .waitFor([&](const QString& t) {
+                     return t.contains(eventOf(device, "deviceOverspeed"));
+                 })
+                 .isEmpty());
+    // The status changes reach the client as device records, not as events.
+    QStringList statuses;
+    for (const Json& m : jsonMessages(probe, from))
+        if (m.contains("devices") && m.at("devices").front().at("id") == device)
+            statuses << QString::fromStdString(m.at("devices").front().at("status"));
+    QCOMPARE(statuses.mid(statuses.size() - 2), (QStringList{"offline", "online"}));
+    QCOMPARE(eventTypes(jsonMessages(probe, from), device), QStringList{"deviceOverspeed"});
+}
+
+void TestFleetsimContract::oldEventsAreNotNotified() {
+    // A day goes by at once: its events are processed when they are hours old, and only those
+    // of the last 15 minutes go out. The account of a vehicle that switches off every day (an
+    // event a rule sends on the web channel):
+    const auto ignitionOffs = [](TestHttpClient& client, const QDateTime& from,
+                                 const QDateTime& to) {
+        QUrlQuery query;
+        query.addQueryItem(
+            "deviceId", QString::number(client.get("/api/devices").json()[0]["id"].get<qint64>()));
+        query.addQueryItem("from", from.toString(Qt::ISODate));
+        query.addQueryItem("to", to.toString(Qt::ISODate));
+        query.addQueryItem("type", "ignitionOff");
+        return client.get("/api/reports/events", query).json().size();
+    };
+    const auto quietNow = [this] {
+        return QDateTime::fromString(
+            QString::fromStdString(
+                TestHttpClient(m_quiet->baseUrl()).get("/fleetsim/state").json().at("now")),
+            Qt::ISODateWithMs);
+    };
+    const QDateTime before = quietNow();
+    int account = 0;
+    TestHttpClient client = signedInQuiet(account);
+    while (ignitionOffs(client, before.addDays(-1), before) == 0 && account < kQuietAccount - 1)
+        client = signedInQuiet(++account);
+    LiveSocketProbe probe(m_quiet->socketUrl(), client.cookie());
+    QVERIFY(probe.open());
+    QTRY_VERIFY(!probe.messages().isEmpty());
+    advanceQuiet(24 * 3600 * 1000LL);
+    const QDateTime now = quietNow();
+    QTRY_VERIFY(probe.messages().size() > 1);  // the day's positions
+    QTest::qWait(200);                         // the rest of them
+    for (const Json& m : jsonMessages(probe, 1)) {
+        if (!m.contains("events")) continue;
+        const QDateTime at = QDateTime::fromString(
+            QString::fromStdString(m.at("events").front().at("eventTime")), Qt::ISODateWithMs);
+        QVERIFY2(at.secsTo(now) <= 15 * 60, m.dump().c_str());
+    }
+    // There were such events that day.
+    QVERIFY(ignitionOffs(client, before, now.addSecs(-15 * 60)) > 0);
+}
+
+void TestFleetsimContract::deviceUpdatesCarryTheLastUpdate() {
+    TestHttpClient client = signedIn();
+    LiveSocketProbe probe(m_server->socketUrl(), client.cookie());
+    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
+    QVERIFY(!probe.waitFor([](const QString&) { return true; }).isEmpty());
+    const qint64 device = m_devices[1].id;
+    raise(client, device, {{"type", "deviceUnknown"}});
+    const QString message = probe.waitFor([&](const QString& t) {
+        return t.startsWith(QStringLiteral("{\"devices\":[{\"id\":%1,").arg(device)) &&
+               t.contains("\"status\":\"unknown\"");
+    });
+    QVERIFY(!message.isEmpty());
+    const Json record = Json::parse(message.toStdString()).at("devices").front();
+    QVERIFY(serverTime(record.at("lastUpdate")));
+    raise(client, device, {{"type", "deviceOnline"}});
 }
 
 VELMO_TEST_GUILESS_MAIN(TestFleetsimContract)

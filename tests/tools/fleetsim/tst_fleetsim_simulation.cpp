@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QtTest>
 #include <set>
 
@@ -36,6 +37,7 @@ class TestFleetsimSimulation : public QObject {
     Q_OBJECT
 
 private slots:
+    void aThirdOfEveryAccountsFleetArePhones();
     void sameSeedGivesTheSameFleetAndPositions();
     void otherSeedGivesAnotherFleet();
     void defaultFleetCoversCategoriesAndStatuses();
@@ -82,6 +84,37 @@ void TestFleetsimSimulation::otherSeedGivesAnotherFleet() {
     QCOMPARE(differentHomes, static_cast<int>(first.size()));
 }
 
+// Each account sees its own devices (device i is account i mod N's): a third of each account's
+// fleet carry the phone app, whatever the number of accounts; vehicles carry the vehicle
+// families, animals and people the personal tracker.
+void TestFleetsimSimulation::aThirdOfEveryAccountsFleetArePhones() {
+    for (int accounts : {1, 2, 3, 4, 5}) {
+        FleetGenerator::Options o = options(3, 90);
+        o.owners.clear();
+        for (int i = 1; i <= accounts; ++i) o.owners.push_back(i);
+        std::map<int, std::pair<int, int>> share;  // owner: phones, devices
+        std::set<TrackerFamily> families;
+        for (const DeviceProfile& device : FleetGenerator::generate(o)) {
+            auto& [phones, all] = share[device.ownerId];
+            phones += device.tracker == TrackerFamily::Phone ? 1 : 0;
+            ++all;
+            families.insert(device.tracker);
+            QCOMPARE(device.vehicleTracker, isVehicleFamily(device.tracker));
+            if (device.category == "animal" || device.category == "person")
+                QVERIFY(device.tracker == TrackerFamily::Phone ||
+                        device.tracker == TrackerFamily::Personal);
+        }
+        for (const auto& [owner, counts] : share)
+            QVERIFY2(std::abs(counts.first * 3 - counts.second) <= 3,
+                     qPrintable(QStringLiteral("%1 accounts, account %2: %3 phones of %4")
+                                    .arg(accounts)
+                                    .arg(owner)
+                                    .arg(counts.first)
+                                    .arg(counts.second)));
+        QCOMPARE(families.size(), std::size_t{5});
+    }
+}
+
 void TestFleetsimSimulation::defaultFleetCoversCategoriesAndStatuses() {
     const auto fleet = FleetGenerator::generate(options(7));
     std::set<std::string> categories;
@@ -103,7 +136,9 @@ void TestFleetsimSimulation::defaultFleetCoversCategoriesAndStatuses() {
     QCOMPARE(categories.size(), CategoryCatalog::all().size());
     QCOMPARE(categories.size(), std::size_t{20});
     QCOMPARE(withoutCategory, 1);
-    QVERIFY(withoutEngineCommands > 0 && withoutEngineCommands < 8);
+    // A third carry the phone app, which takes no engine commands, and so do a few trackers.
+    QVERIFY(withoutEngineCommands >= int(fleet.size()) / 3 &&
+            withoutEngineCommands < int(fleet.size()) * 2 / 3);
     QCOMPARE(availability[DeviceProfile::Availability::Never], 1);
     QVERIFY(availability[DeviceProfile::Availability::OfflineSince] >= 1);
     QVERIFY(availability[DeviceProfile::Availability::UnknownSince] >= 1);
@@ -194,11 +229,9 @@ void TestFleetsimSimulation::positionIdsRebuildTheSamePosition() {
 void TestFleetsimSimulation::realsAreWrittenWithAFraction() {
     Store store(settings(5).accounts);
     Fleet fleet(settings(5), store, kStart);
-    const std::set<std::string> reals = {"latitude", "longitude", "altitude", "speed",
-                                         "course",   "accuracy",  "distance", "totalDistance",
-                                         "power",    "battery",   "hdop"};
-    const std::set<std::string> integers = {"id",       "deviceId", "sat",          "rssi",
-                                            "odometer", "hours",    "batteryLevel", "event"};
+    const std::set<std::string> reals = {"latitude", "longitude", "altitude",
+                                         "speed",    "course",    "accuracy"};
+    const std::set<std::string> integers = {"id", "deviceId"};
     for (int deviceId = 1; deviceId <= fleet.size(); ++deviceId) {
         const auto last = fleet.timeline(deviceId).lastReportAtOrBefore(kStart);
         if (!last) {
@@ -216,9 +249,12 @@ void TestFleetsimSimulation::realsAreWrittenWithAFraction() {
                 }
             }
         };
+        // The record's fields; the attributes are typed by the device's tracker family.
         check(parsed);
-        check(parsed["attributes"]);
-        QVERIFY(parsed["fixTime"].get<std::string>().back() == 'Z');
+        QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+00:00$)")
+                    .match(QString::fromStdString(parsed["fixTime"].get<std::string>()))
+                    .hasMatch());
+        QVERIFY(!parsed.contains("outdated"));
     }
     const std::string text = JsonWriter::user(*store.user(1)).dump();
     QVERIFY(text.find("\"zoom\":5,") != std::string::npos);
@@ -228,10 +264,10 @@ void TestFleetsimSimulation::realsAreWrittenWithAFraction() {
 void TestFleetsimSimulation::timesAreIsoUtc_data() {
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<QString>("text");
-    QTest::newRow("epoch") << qint64(0) << "1970-01-01T00:00:00.000Z";
-    QTest::newRow("leap day") << qint64(1709208000123) << "2024-02-29T12:00:00.123Z";
-    QTest::newRow("end of year") << qint64(1735689599999) << "2024-12-31T23:59:59.999Z";
-    QTest::newRow("before epoch") << qint64(-1) << "1969-12-31T23:59:59.999Z";
+    QTest::newRow("epoch") << qint64(0) << "1970-01-01T00:00:00.000+00:00";
+    QTest::newRow("leap day") << qint64(1709208000123) << "2024-02-29T12:00:00.123+00:00";
+    QTest::newRow("end of year") << qint64(1735689599999) << "2024-12-31T23:59:59.999+00:00";
+    QTest::newRow("before epoch") << qint64(-1) << "1969-12-31T23:59:59.999+00:00";
 }
 
 void TestFleetsimSimulation::timesAreIsoUtc() {

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("city") << "/tiles/14/3679/7290.png";
         QTest::newRow("highest zoom") << "/tiles/19/117760/233313.png";
         QTest::newRow("last column and row") << "/tiles/5/31/31.png";
+        QTest::newRow("light style") << "/tiles/light/14/3679/7290.png";
+        QTest::newRow("dark style") << "/tiles/dark/14/3679/7290.png";
     }
     void aTileIsA256PixelPngThatNeverChanges() {
         QFETCH(QString, path);
@@ -45,6 +47,28 @@ private slots:
         const auto second = TestHttpClient(m_server->baseUrl()).get(path);
         QCOMPARE(second.status, 200);
         QVERIFY(second.body == first.body);
+    }
+
+    // The dark style draws the same place dark: most of it is land, and the land is dark where
+    // the light style's is light; "light" is the plain path's style.
+    void theDarkStyleIsTheSameMapDark() {
+        TestHttpClient client(m_server->baseUrl());
+        const auto average = [&](const QString& path) {
+            const auto reply = client.get(path);
+            QImage image;
+            if (reply.status != 200 || !image.loadFromData(reply.body, "PNG")) return -1.0;
+            double sum = 0;
+            for (int y = 0; y < 256; y += 2)
+                for (int x = 0; x < 256; x += 2) sum += qGray(image.pixel(x, y));
+            return sum / (128 * 128);
+        };
+        const double light = average("/tiles/12/919/1822.png");
+        const double dark = average("/tiles/dark/12/919/1822.png");
+        QVERIFY2(light > 180, qPrintable(QString::number(light)));
+        QVERIFY2(dark >= 0 && dark < 70, qPrintable(QString::number(dark)));
+        QCOMPARE(client.get("/tiles/light/12/919/1822.png").body,
+                 client.get("/tiles/12/919/1822.png").body);
+        QCOMPARE(client.get("/tiles/sepia/12/919/1822.png").status, 404);
     }
 
     void tilesOutsideTheGridAreNotFound_data() {

@@ -15,7 +15,7 @@
 namespace {
 using Json = nlohmann::ordered_json;
 
-// Ends the handling of a request with a short text reply.
+// Ends the handling of a request with a text reply.
 struct Refusal {
     int status;
     std::string message;
@@ -23,6 +23,31 @@ struct Refusal {
 
 [[noreturn]] void refuse(int status, std::string message) {
     throw Refusal{status, std::move(message)};
+}
+
+// A tracking server refuses with 400 and its internal error trace as plain text, whose first
+// line names the cause; it is not meant for users.
+std::string refusalBody(const Refusal& refusal) {
+    if (refusal.status != 400) return refusal.message;
+    return refusal.message +
+           "\n    at fleetsim.ApiServer.check(api_server.cpp)"
+           "\n    at fleetsim.ApiServer.handle(api_server.cpp)"
+           "\n    at fleetsim.FleetsimServer.dispatch(fleetsim_server.cpp)"
+           "\n    at QHttpServer.handleRequest(qhttpserver)\n";
+}
+
+// A permission the user does not hold: refused like any other request (400, never 403).
+[[noreturn]] void denied(const std::string& what) {
+    refuse(400, what + " access denied");
+}
+
+// A body may carry only the keys of the record the server writes: any other is refused.
+void checkKeys(const Json& body, const Json& record) {
+    for (const auto& [key, value] : body.items()) {
+        if (!record.contains(key)) {
+            refuse(400, "Unrecognized field \"" + key + "\"");
+        }
+    }
 }
 
 std::vector<std::string> segments(const std::string& path) {
@@ -57,7 +82,7 @@ std::int64_t parseInteger(const std::string& text, const std::string& what) {
 int pathId(const std::string& text) {
     const std::int64_t id = parseInteger(text, "id");
     if (id <= 0 || id > 2147483647) {
-        refuse(404, "Not found");
+        refuse(400, "Invalid id");
     }
     return static_cast<int>(id);
 }
@@ -188,7 +213,7 @@ void checkBodyId(const Json& body, int id) {
 // The userId query of the listing endpoints may only name the signed-in user.
 void checkUserQuery(const QUrlQuery& query, int userId) {
     if (const auto asked = queryInteger(query, "userId"); asked && *asked != userId) {
-        refuse(404, "User not found");
+        denied("User");
     }
 }
 
@@ -244,7 +269,7 @@ HttpReply ApiServer::handle(const ApiRequest& request) {
         }
         refuse(404, "Not found");
     } catch (const Refusal& refusal) {
-        return HttpReply::text(refusal.status, refusal.message);
+        return HttpReply::text(refusal.status, refusalBody(refusal));
     }
 }
 
@@ -284,19 +309,21 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
         refuse(404, "Not found");
     }
     const int id = pathId(path[0]);
-    if (id != userId) {
-        refuse(404, "User not found");
-    }
     if (request.method != "PUT") {
         methodNotAllowed();
+    }
+    if (id != userId) {
+        denied("User");
     }
     // The body replaces the account: what it leaves out is reset (the password, which is never
     // sent back, only changes when given).
     const Json body = bodyObject(request);
+    checkKeys(body, JsonWriter::user(UserRecord{}));
     checkBodyId(body, id);
     const auto name = optionalText(body, "name", false);
     const auto email = optionalText(body, "email", false);
-    const auto password = optionalText(body, "password", false);
+    // The password changes only when the body has a non-empty text for it.
+    const auto password = optionalTextOrNull(body, "password");
     const auto phone = optionalTextOrNull(body, "phone");
     const auto map = optionalTextOrNull(body, "map");
     const auto coordinateFormat = optionalTextOrNull(body, "coordinateFormat");
@@ -315,7 +342,9 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     UserRecord& user = *m_store.mutableUser(id);
     UserRecord updated;
     updated.id = user.id;
-    updated.password = password.value_or(user.password);
+    updated.password = password && password->is_string() && !password->get<std::string>().empty()
+                           ? password->get<std::string>()
+                           : user.password;
     updated.name = *name;
     updated.email = *email;
     updated.phone = phone.value_or(Json());
@@ -350,13 +379,14 @@ HttpReply ApiServer::devices(const ApiRequest& request, int userId,
         refuse(404, "Not found");
     }
     const int id = pathId(path[0]);
-    if (!m_fleet.ownedBy(id, userId)) {
-        refuse(404, "Device not found");
-    }
     if (request.method != "PUT") {
         methodNotAllowed();
     }
+    if (!m_fleet.ownedBy(id, userId)) {
+        denied("Device");
+    }
     const Json body = bodyObject(request);
+    checkKeys(body, m_fleet.deviceJson(id));
     checkBodyId(body, id);
     const auto name = optionalText(body, "name", false);
     const auto uniqueId = optionalText(body, "uniqueId", false);
@@ -423,8 +453,8 @@ HttpReply ApiServer::positions(const ApiRequest& request, int userId) {
     for (std::int64_t id : ids) {
         auto position = m_fleet.positionById(id, userId, now + 60000);
         if (!position) {
-            // One unknown id refuses the whole request, as a tracking server does.
-            refuse(400, "Position not found");
+            // An unknown id refuses the whole request, not an empty list.
+            denied("Position");
         }
         list.push_back(std::move(*position));
     }
@@ -451,7 +481,7 @@ HttpReply ApiServer::reports(const ApiRequest& request, int userId, const std::s
     for (std::int64_t deviceId : deviceIds) {
         if (deviceId <= 0 || deviceId > m_fleet.size() ||
             !m_fleet.ownedBy(static_cast<int>(deviceId), userId)) {
-            refuse(404, "Device not found");
+            denied("Device");
         }
     }
     std::set<std::string> types;
@@ -483,7 +513,7 @@ HttpReply ApiServer::reports(const ApiRequest& request, int userId, const std::s
                 Json attributes = Json::object();
                 if (event.type == "alarm") {
                     attributes["alarm"] = event.alarm;
-                } else if (event.type == "overspeed") {
+                } else if (event.type == "deviceOverspeed") {
                     attributes["speed"] = JsonWriter::round(event.speedKnots, 2);
                     attributes["speedLimit"] = event.speedLimitKnots;
                 }
@@ -566,7 +596,7 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
         }
         if (*deviceId <= 0 || *deviceId > m_fleet.size() ||
             !m_fleet.ownedBy(static_cast<int>(*deviceId), userId)) {
-            refuse(404, "Device not found");
+            denied("Device");
         }
         Json list = Json::array();
         for (const auto& type : m_fleet.commandTypes(static_cast<int>(*deviceId))) {
@@ -581,6 +611,12 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
         methodNotAllowed();
     }
     const Json body = bodyObject(request);
+    checkKeys(body, Json{{"id", 0},
+                         {"attributes", Json::object()},
+                         {"deviceId", 0},
+                         {"description", nullptr},
+                         {"type", ""},
+                         {"textChannel", false}});
     const auto deviceId = optionalInteger(body, "deviceId");
     const auto type = optionalText(body, "type", false);
     if (!deviceId || !type) {
@@ -588,7 +624,7 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
     }
     if (*deviceId <= 0 || *deviceId > m_fleet.size() ||
         !m_fleet.ownedBy(static_cast<int>(*deviceId), userId)) {
-        refuse(404, "Device not found");
+        denied("Device");
     }
     const auto supported = m_fleet.commandTypes(static_cast<int>(*deviceId));
     if (std::find(supported.begin(), supported.end(), *type) == supported.end()) {
@@ -613,6 +649,7 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
                                const std::vector<std::string>& path) {
     // Reads a whole geofence: a new one, or the replacement of an updated one.
     auto readInto = [&](GeofenceRecord& geofence, const Json& body) {
+        checkKeys(body, JsonWriter::geofence(GeofenceRecord{}));
         const auto name = optionalText(body, "name", false);
         const auto area = optionalText(body, "area", false);
         const auto description = optionalTextOrNull(body, "description");
@@ -644,7 +681,7 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
             const auto deviceId = queryInteger(request.query, "deviceId");
             if (deviceId && (*deviceId <= 0 || *deviceId > m_fleet.size() ||
                              !m_fleet.ownedBy(static_cast<int>(*deviceId), userId))) {
-                refuse(404, "Device not found");
+                denied("Device");
             }
             Json list = Json::array();
             for (const GeofenceRecord* geofence : m_store.geofences(userId)) {
@@ -667,12 +704,12 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
         refuse(404, "Not found");
     }
     const int id = pathId(path[0]);
-    GeofenceRecord* geofence = m_store.geofence(id);
-    if (geofence == nullptr || geofence->ownerId != userId) {
-        refuse(404, "Geofence not found");
-    }
     if (request.method != "PUT") {
         methodNotAllowed();
+    }
+    GeofenceRecord* geofence = m_store.geofence(id);
+    if (geofence == nullptr || geofence->ownerId != userId) {
+        denied("Geofence");
     }
     // The body replaces the geofence: what it leaves out is reset.
     const Json body = bodyObject(request);
@@ -708,13 +745,13 @@ HttpReply ApiServer::permissions(const ApiRequest& request, int userId) {
     const auto geofenceId = body.at("geofenceId").get<std::int64_t>();
     if (deviceId <= 0 || deviceId > m_fleet.size() ||
         !m_fleet.ownedBy(static_cast<int>(deviceId), userId)) {
-        refuse(404, "Device not found");
+        denied("Device");
     }
     const GeofenceRecord* geofence = geofenceId > 0 && geofenceId < 2147483647
                                          ? m_store.geofence(static_cast<int>(geofenceId))
                                          : nullptr;
     if (geofence == nullptr || geofence->ownerId != userId) {
-        refuse(404, "Geofence not found");
+        denied("Geofence");
     }
     if (request.method == "POST") {
         m_store.link(static_cast<int>(deviceId), geofence->id);
@@ -728,6 +765,7 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
                                    const std::vector<std::string>& path) {
     // Reads a whole rule: a new one, or the replacement of an updated one.
     auto readInto = [&](NotificationRecord& rule, const Json& body) {
+        checkKeys(body, JsonWriter::notification(NotificationRecord{}));
         const auto type = optionalText(body, "type", false);
         const auto description = optionalTextOrNull(body, "description");
         const auto always = optionalBoolean(body, "always");
@@ -789,12 +827,12 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
         return HttpReply::json(list);
     }
     const int id = pathId(path[0]);
-    NotificationRecord* rule = m_store.notification(id);
-    if (rule == nullptr || rule->ownerId != userId) {
-        refuse(404, "Notification not found");
-    }
     if (request.method != "PUT") {
         methodNotAllowed();
+    }
+    NotificationRecord* rule = m_store.notification(id);
+    if (rule == nullptr || rule->ownerId != userId) {
+        denied("Notification");
     }
     // The body replaces the rule: what it leaves out is reset.
     const Json body = bodyObject(request);

@@ -6,6 +6,7 @@
 #include "fleet.h"
 #include "live_channel.h"
 #include "request_log.h"
+#include "sim_clock.h"
 #include "simulator.h"
 #include "store.h"
 #include "time_text.h"
@@ -26,13 +27,14 @@ std::optional<Json> object(const QByteArray& body) {
 }  // namespace
 
 ControlApi::ControlApi(FaultInjector& faults, LiveChannel& channel, Simulator& simulator,
-                       Fleet& fleet, Store& store, RequestLog& requests)
+                       Fleet& fleet, Store& store, RequestLog& requests, SimClock& clock)
     : m_faults(faults),
       m_channel(channel),
       m_simulator(simulator),
       m_fleet(fleet),
       m_store(store),
-      m_requests(requests) {}
+      m_requests(requests),
+      m_clock(clock) {}
 
 HttpReply ControlApi::handle(const ApiRequest& request) {
     const auto body = object(request.body);
@@ -55,7 +57,23 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
             state["messagesSent"] = m_channel.messagesSent();
             state["bytesSent"] = m_channel.bytesSent();
             state["requestsReceived"] = m_requests.received();
+            state["now"] = TimeText::iso(m_clock.now());
+            state["clockOffsetMs"] = m_clock.offsetMs();
+            state["keepAlivesSent"] = m_channel.keepAlivesSent();
+            state["idleConnectionsClosed"] = m_channel.idleClosed();
+            state["nonJsonMessages"] = m_channel.nonJsonMessages();
             return HttpReply::json(state);
+        }
+        if (path == "/fleetsim/clock" && method == "POST") {
+            const auto ms = body->at("advanceMs").get<std::int64_t>();
+            if (ms < 0) {
+                return HttpReply::text(400, "advanceMs must not be negative");
+            }
+            // Time moves on at once: the timeline, due answers, keep-alives and idle
+            // connections catch up before the reply.
+            m_clock.advance(ms);
+            m_simulator.advance(m_clock.now());
+            return HttpReply::noContent();
         }
         if (path == "/fleetsim/faults" && method == "POST") {
             FaultInjector::Rule rule;
@@ -124,10 +142,13 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
             if (!m_fleet.exists(deviceId)) {
                 return HttpReply::text(404, "Device not found");
             }
+            // The status types change the device's status (no event: status events are
+            // off); the others are raised as events with a new position.
             static const std::set<std::string> types = {
-                "deviceOnline",  "deviceOffline", "deviceUnknown", "deviceMoving",
-                "deviceStopped", "ignitionOn",    "ignitionOff",   "overspeed",
-                "alarm",         "textMessage",   "maintenance",   "driverChanged"};
+                "deviceOnline",   "deviceOffline", "deviceUnknown", "deviceMoving",
+                "deviceStopped",  "ignitionOn",    "ignitionOff",   "deviceOverspeed",
+                "deviceFuelDrop", "alarm",         "maintenance",   "driverChanged",
+                "geofenceEnter",  "geofenceExit"};
             const std::string type = body->at("type").get<std::string>();
             if (types.count(type) == 0) {
                 return HttpReply::text(400, "Unsupported event type " + type);

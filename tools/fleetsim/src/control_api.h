@@ -7,6 +7,7 @@ class FaultInjector;
 class Fleet;
 class LiveChannel;
 class RequestLog;
+class SimClock;
 class Simulator;
 class Store;
 
@@ -20,12 +21,13 @@ class Store;
 //   POST   /fleetsim/sockets/drop          closes every live connection
 //   POST   /fleetsim/sockets/malformed     {"kind": "text" | "record"}
 //   POST   /fleetsim/devices/{id}/events   {"type", "alarm"?}
+//   POST   /fleetsim/clock                 {"advanceMs"}: moves fleetsim's time forward
 //   GET    /fleetsim/requests              the REST requests received, oldest first
 //   DELETE /fleetsim/requests              forgets them
 class ControlApi {
 public:
     ControlApi(FaultInjector& faults, LiveChannel& channel, Simulator& simulator, Fleet& fleet,
-               Store& store, RequestLog& requests);
+               Store& store, RequestLog& requests, SimClock& clock);
 
     HttpReply handle(const ApiRequest& request);
 
@@ -36,4 +38,5 @@ private:
     Fleet& m_fleet;
     Store& m_store;
     RequestLog& m_requests;
+    SimClock& m_clock;
 };

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tracker_family.h"
+
 // The fixed make-up of one simulated device, drawn once from the seed.
 struct DeviceProfile {
     // How the device reports over the simulated period.
@@ -41,10 +43,11 @@ struct DeviceProfile {
     int minParkMinutes = 0;
     int maxParkMinutes = 0;
     double altitude = 0;
+    TrackerFamily tracker = TrackerFamily::VehicleIo;
+    // Reports ignition and engine hours (the vehicle families).
     bool vehicleTracker = true;
     bool engineCommands = true;
     bool initiallyBlocked = false;
-    bool cellNetwork = false;
     bool hasAddress = true;
     // Start of the device's working day, milliseconds after midnight UTC.
     std::int64_t dayPhaseMs = 0;

@@ -281,7 +281,7 @@ std::vector<TimelineEvent> DeviceTimeline::events(std::int64_t afterMs,
             if (device.speedLimitKnots > 0 && leg.speedKnots > device.speedLimitKnots) {
                 TimelineEvent fast;
                 fast.ms = mark.ms;
-                fast.type = "overspeed";
+                fast.type = "deviceOverspeed";
                 fast.speedKnots = leg.speedKnots;
                 fast.speedLimitKnots = device.speedLimitKnots;
                 result.push_back(fast);
@@ -310,27 +310,13 @@ std::vector<TimelineEvent> DeviceTimeline::events(std::int64_t afterMs,
                 event.alarm = mark.alarm;
                 break;
             case DayPlan::MarkKind::ConnectionUnknown:
-                event.type = "deviceUnknown";
-                break;
             case DayPlan::MarkKind::ConnectionOffline:
-                event.type = "deviceOffline";
-                break;
             case DayPlan::MarkKind::ConnectionOnline:
-                event.type = "deviceOnline";
-                break;
+                // A server raises status events only when set up to (off by default): the
+                // status changes (statusAt) without an event.
+                continue;
         }
         result.push_back(event);
-    }
-    if (device.availability != DeviceProfile::Availability::Normal && device.cutMs > afterMs &&
-        device.cutMs <= untilMs) {
-        TimelineEvent cut;
-        cut.ms = device.cutMs;
-        cut.type = device.availability == DeviceProfile::Availability::OfflineSince
-                       ? "deviceOffline"
-                       : "deviceUnknown";
-        const auto at = std::find_if(result.begin(), result.end(),
-                                     [&](const TimelineEvent& e) { return e.ms > cut.ms; });
-        result.insert(at, cut);
     }
     return result;
 }

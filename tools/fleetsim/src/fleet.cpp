@@ -45,6 +45,11 @@ Fleet::Fleet(const Settings& settings, Store& store, std::int64_t startMs)
         if (profile.vehicleTracker) {
             record.attributes["fuel.tankCapacity"] = 60 + (profile.id % 5) * 20;
         }
+        if (profile.tracker == TrackerFamily::VehicleText) {
+            // Set from the web client's form, which writes what was typed: a fraction here.
+            record.attributes["fuelDropThreshold"] = 0.5;
+            record.attributes["fuelIncreaseThreshold"] = 5;
+        }
         if (profile.id % 4 == 0) {
             record.attributes["web.reportColor"] = "#1e88e5";
         }

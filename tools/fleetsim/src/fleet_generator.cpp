@@ -22,6 +22,34 @@ std::string digits(Random& random, int count) {
     return text;
 }
 
+// A third of the devices carry the phone app, whatever they are: three of every nine, spread
+// so that each account's share of the fleet (device i is account i mod N's) is a third phones
+// too. The others carry a tracker that fits them: a personal one on animals, bicycles and
+// people, a vehicle tracker of the family of the category's protocol on vehicles.
+TrackerFamily trackerFor(int index, const CategoryProfile& category) {
+    if (const int slot = index % 9; slot == 2 || slot == 4 || slot == 6)
+        return TrackerFamily::Phone;
+    if (!category.vehicleTracker) return TrackerFamily::Personal;
+    if (category.protocol == "gt06") return TrackerFamily::VehicleCompact;
+    return index % 4 == 3 ? TrackerFamily::VehicleText : TrackerFamily::VehicleIo;
+}
+
+const char* protocolOf(TrackerFamily family) {
+    switch (family) {
+        case TrackerFamily::Phone:
+            return "osmand";
+        case TrackerFamily::VehicleIo:
+            return "teltonika";
+        case TrackerFamily::VehicleCompact:
+            return "gt06";
+        case TrackerFamily::VehicleText:
+            return "h02";
+        case TrackerFamily::Personal:
+            return "watch";
+    }
+    return "osmand";
+}
+
 std::pair<double, double> placeNear(Random& random, double lat, double lon, double radius) {
     const double angle = random.uniform(0, 2 * std::numbers::pi);
     const double distance = radius * std::sqrt(random.uniform(0.02, 1.0));
@@ -93,8 +121,11 @@ std::vector<DeviceProfile> FleetGenerator::generate(const Options& options) {
         std::snprintf(name, sizeof name, "%s %02d", category.namePrefix.c_str(), number);
         device.name = name;
         device.uniqueId = "86" + digits(random, 13);
-        device.model = random.pick(category.models);
-        device.protocol = category.protocol;
+        device.tracker = trackerFor(index, category);
+        static const std::vector<std::string> phoneModels = {"Android", "iPhone"};
+        device.model =
+            random.pick(device.tracker == TrackerFamily::Phone ? phoneModels : category.models);
+        device.protocol = protocolOf(device.tracker);
         device.phone = random.chance(0.7) ? "+52" + digits(random, 10) : std::string();
         device.cruiseKnots = category.cruiseKnots * random.uniform(0.85, 1.15);
         device.speedLimitKnots = category.speedLimitKnots;
@@ -102,10 +133,9 @@ std::vector<DeviceProfile> FleetGenerator::generate(const Options& options) {
         device.minParkMinutes = category.minParkMinutes;
         device.maxParkMinutes = category.maxParkMinutes;
         device.altitude = city.altitude + category.altitudeOffset + random.uniform(-15, 15);
-        device.vehicleTracker = category.vehicleTracker;
-        device.engineCommands = category.engineCommands;
-        device.initiallyBlocked = category.engineCommands && random.chance(0.08);
-        device.cellNetwork = !category.vehicleTracker;
+        device.vehicleTracker = isVehicleFamily(device.tracker);
+        device.engineCommands = device.vehicleTracker && category.engineCommands;
+        device.initiallyBlocked = device.engineCommands && random.chance(0.08);
         device.hasAddress = random.chance(0.85);
 
         const auto home = placeNear(random, city.latitude, city.longitude, city.radius * 0.8);

@@ -1,6 +1,5 @@
 #include "fleetsim_server.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -43,12 +42,15 @@ std::string methodName(QHttpServerRequest::Method method) {
 
 FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings) {
-    const std::int64_t startMs = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t startMs = m_clock.now();
     m_store = std::make_unique<Store>(settings.accounts);
     m_fleet = std::make_unique<Fleet>(settings, *m_store, startMs);
     StoreSeeder::seed(*m_store, *m_fleet);
     m_simulator = std::make_unique<Simulator>(*m_fleet, *m_store);
-    m_channel = std::make_unique<LiveChannel>(*m_store, *m_simulator, m_settings.socketSnapshot);
+    m_simulator->setClock([this] { return m_clock.now(); });
+    m_channel =
+        std::make_unique<LiveChannel>(*m_store, *m_simulator, m_clock, m_settings.socketSnapshot);
+    connect(m_simulator.get(), &Simulator::advanced, m_channel.get(), &LiveChannel::check);
     m_faults = std::make_unique<FaultInjector>();
     m_faults->setDelay(settings.replyDelayMs);
     for (const auto& rule : settings.failRules) {
@@ -60,7 +62,7 @@ FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
     m_api = std::make_unique<ApiServer>(*m_store, *m_fleet, *m_simulator);
     m_requests = std::make_unique<RequestLog>();
     m_control = std::make_unique<ControlApi>(*m_faults, *m_channel, *m_simulator, *m_fleet,
-                                             *m_store, *m_requests);
+                                             *m_store, *m_requests, m_clock);
     m_tiles = std::make_unique<TileService>();
 
     m_simulator->setSink(

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "settings.h"
+#include "sim_clock.h"
 
 class ApiServer;
 class ControlApi;
@@ -39,6 +40,7 @@ private:
     static void write(QHttpServerResponder& responder, const HttpReply& reply);
 
     Settings m_settings;
+    SimClock m_clock;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Fleet> m_fleet;
     std::unique_ptr<Simulator> m_simulator;

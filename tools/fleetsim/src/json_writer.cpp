@@ -6,6 +6,7 @@
 #include "random.h"
 #include "street_address.h"
 #include "time_text.h"
+#include "tracker_attributes.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -30,11 +31,6 @@ Json addressOf(const DeviceProfile& profile, const DeviceSample& sample) {
     return addressOf(profile, sample.latitude, sample.longitude);
 }
 
-bool heavyVehicle(const DeviceProfile& profile) {
-    return profile.movement == "truck" || profile.movement == "bus" ||
-           profile.movement == "trailer" || profile.movement == "crane" ||
-           profile.movement == "tractor";
-}
 }  // namespace
 
 double JsonWriter::round(double value, int decimals) {
@@ -49,6 +45,7 @@ Json JsonWriter::user(const UserRecord& user) {
     json["name"] = user.name;
     json["login"] = nullptr;
     json["email"] = user.email;
+    json["password"] = nullptr;
     json["phone"] = user.phone;
     json["readonly"] = false;
     json["administrator"] = false;
@@ -83,7 +80,8 @@ Json JsonWriter::device(const DeviceProfile& profile, const DeviceRecord& record
     json["uniqueId"] = record.uniqueId;
     json["status"] = live.status;
     json["lastUpdate"] = timeOrNull(live.lastUpdateMs);
-    json["positionId"] = live.positionId ? Json(*live.positionId) : Json(nullptr);
+    // A device that never reported has position 0.
+    json["positionId"] = live.positionId.value_or(0);
     json["phone"] = record.phone;
     json["model"] = record.model;
     json["contact"] = record.contact;
@@ -104,39 +102,9 @@ Json JsonWriter::position(const DeviceProfile& profile, const DeviceSample& samp
                           const PositionExtras& extras) {
     Random noise({static_cast<std::uint64_t>(profile.id), 0xA77ULL,
                   static_cast<std::uint64_t>(sample.ms / 1000)});
-    const bool driving = sample.phase == DeviceSample::Phase::Driving;
-    Json attributes;
-    if (profile.vehicleTracker) {
-        attributes["priority"] = 0;
-        attributes["sat"] = static_cast<int>(noise.range(7, 15));
-        attributes["event"] = driving ? 0 : 239;
-        attributes["ignition"] = sample.ignition;
-        attributes["motion"] = sample.motion;
-        attributes["rssi"] = static_cast<int>(noise.range(2, 6));
-        attributes["io200"] = 0;
-        attributes["io69"] = 1;
-        attributes["hdop"] = round(noise.uniform(0.6, 1.8), 1);
-        const double nominal = heavyVehicle(profile) ? 24.4 : 12.5;
-        attributes["power"] =
-            round(nominal * (sample.ignition ? 1.13 : 1.0) + noise.uniform(-0.2, 0.2), 2);
-        attributes["battery"] = round(noise.uniform(4.0, 4.2), 2);
-        attributes["odometer"] = static_cast<std::int64_t>(std::llround(sample.odometer));
-    } else {
-        const auto minute = sample.ms / 60000;
-        const int level = 100 - static_cast<int>(minute % 600) / 10;
-        attributes["batteryLevel"] = level;
-        attributes["charge"] = level < 50 && !sample.motion;
-        attributes["motion"] = sample.motion;
-        attributes["steps"] = static_cast<int>(minute % 9000);
-    }
+    Json attributes = TrackerAttributes::of(profile, sample, noise);
     if (extras.alarm) {
         attributes["alarm"] = *extras.alarm;
-    }
-    attributes["distance"] =
-        driving ? round(sample.speedKnots * Geo::kMetresPerKnotSecond * 30.0, 2) : 0.0;
-    attributes["totalDistance"] = round(sample.odometer, 2);
-    if (profile.vehicleTracker) {
-        attributes["hours"] = sample.engineMs;
     }
     if (extras.blocked) {
         attributes["blocked"] = *extras.blocked;
@@ -153,7 +121,6 @@ Json JsonWriter::position(const DeviceProfile& profile, const DeviceSample& samp
     json["serverTime"] = TimeText::iso(extras.serverMs);
     json["deviceTime"] = TimeText::iso(sample.ms);
     json["fixTime"] = TimeText::iso(sample.ms);
-    json["outdated"] = false;
     json["valid"] = true;
     json["latitude"] = round(sample.latitude, 6);
     json["longitude"] = round(sample.longitude, 6);
@@ -162,22 +129,7 @@ Json JsonWriter::position(const DeviceProfile& profile, const DeviceSample& samp
     json["course"] = round(sample.course, 1);
     json["address"] = addressOf(profile, sample);
     json["accuracy"] = profile.vehicleTracker ? 0.0 : round(noise.uniform(4, 25), 1);
-    if (profile.cellNetwork) {
-        const auto cell =
-            Random::hash({static_cast<std::uint64_t>(std::floor(sample.latitude * 200)),
-                          static_cast<std::uint64_t>(std::floor(sample.longitude * 200))});
-        json["network"] = {
-            {"radioType", "lte"},
-            {"considerIp", false},
-            {"cellTowers",
-             Json::array({{{"cellId", static_cast<int>(cell % 268435456)},
-                           {"locationAreaCode", static_cast<int>(cell % 65535)},
-                           {"mobileCountryCode", 334},
-                           {"mobileNetworkCode", 20},
-                           {"signalStrength", -static_cast<int>(noise.range(60, 100))}}})}};
-    } else {
-        json["network"] = nullptr;
-    }
+    json["network"] = TrackerAttributes::network(profile, sample, noise);
     json["geofenceIds"] = extras.geofenceIds.empty() ? Json(nullptr) : Json(extras.geofenceIds);
     return json;
 }
@@ -231,8 +183,9 @@ Json JsonWriter::trip(const ReportCalculator::Trip& trip, const DeviceProfile& p
     json["deviceId"] = profile.id;
     json["deviceName"] = deviceName;
     json["distance"] = round(trip.distance, 2);
-    json["averageSpeed"] = round(trip.averageKmh, 2);
-    json["maxSpeed"] = round(trip.maxKmh, 2);
+    // Report speeds are knots, like position speeds.
+    json["averageSpeed"] = round(trip.averageKmh / Geo::kKmhPerKnot, 2);
+    json["maxSpeed"] = round(trip.maxKmh / Geo::kKmhPerKnot, 2);
     json["spentFuel"] = 0.0;
     json["startOdometer"] = round(trip.start.odometer, 2);
     json["endOdometer"] = round(trip.end.odometer, 2);
@@ -280,8 +233,8 @@ Json JsonWriter::summary(const ReportCalculator::Summary& summary, int deviceId,
     json["deviceId"] = deviceId;
     json["deviceName"] = deviceName;
     json["distance"] = round(summary.distance, 2);
-    json["averageSpeed"] = round(summary.averageKmh, 2);
-    json["maxSpeed"] = round(summary.maxKmh, 2);
+    json["averageSpeed"] = round(summary.averageKmh / Geo::kKmhPerKnot, 2);
+    json["maxSpeed"] = round(summary.maxKmh / Geo::kKmhPerKnot, 2);
     json["spentFuel"] = 0.0;
     json["startOdometer"] = round(summary.first.odometer, 2);
     json["endOdometer"] = round(summary.last.odometer, 2);

@@ -14,9 +14,11 @@
 #include "report_calculator.h"
 #include "user_record.h"
 
-// The server's JSON, written the way a tracking server writes it: reals always carry a
-// fraction (nlohmann writes 12.0 for a double), integers never do, times are ISO-8601
-// UTC with "Z", and records carry the extra keys real servers add.
+// The server's JSON, written the way a tracking server writes it: record fields of a real type
+// always carry a fraction (nlohmann writes 12.0 for a double), integer fields never do, times
+// are ISO-8601 UTC with milliseconds and "+00:00", nulls are written, a position's attributes
+// are typed by the device's tracker (TrackerAttributes), and records carry the extra keys real
+// servers add.
 class JsonWriter {
 public:
     using Json = nlohmann::ordered_json;

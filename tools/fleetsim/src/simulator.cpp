@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "fleet.h"
 #include "json_writer.h"
@@ -46,9 +47,38 @@ void Simulator::tick() {
     advance(now());
 }
 
-Simulator::Outbox& Simulator::outbox(int deviceId) {
-    return m_outboxes[m_fleet.profile(deviceId).ownerId];
+void Simulator::queue(int deviceId, const char* kind, const Json& record) {
+    Json message = Json::object();
+    message[kind] = Json::array({record});
+    m_outboxes[m_fleet.profile(deviceId).ownerId].messages.push_back(message.dump());
 }
+
+namespace {
+// The server's text of an event, as its web channel carries it.
+std::string eventMessage(const std::string& name, const std::string& type,
+                         const nlohmann::ordered_json& attributes) {
+    const auto text = [&](const char* key) {
+        const auto it = attributes.find(key);
+        return it != attributes.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (type == "ignitionOn") return name + ": ignition on";
+    if (type == "ignitionOff") return name + ": ignition off";
+    if (type == "deviceMoving") return name + " is moving";
+    if (type == "deviceStopped") return name + " has stopped";
+    if (type == "geofenceEnter") return name + " has entered a geofence";
+    if (type == "geofenceExit") return name + " has exited a geofence";
+    if (type == "alarm") return name + ": alarm " + text("alarm");
+    if (type == "commandResult") return name + ": command result " + text("result");
+    if (type == "deviceOverspeed") {
+        const auto speed = attributes.find("speed");
+        char kmh[32] = "";
+        if (speed != attributes.end() && speed->is_number())
+            std::snprintf(kmh, sizeof kmh, " (%.1f km/h)", speed->get<double>() * 1.852);
+        return name + " exceeds the speed limit" + kmh;
+    }
+    return name + ": " + type;
+}
+}  // namespace
 
 void Simulator::setMoving(int deviceId, bool moving) {
     const auto index = static_cast<std::size_t>(deviceId);
@@ -68,6 +98,8 @@ void Simulator::setMoving(int deviceId, bool moving) {
 
 void Simulator::advance(std::int64_t nowMs) {
     if (nowMs <= m_lastTickMs) {
+        flush();
+        emit advanced(nowMs);
         return;
     }
     while (!m_marks.empty() && m_marks.top().first <= nowMs) {
@@ -92,7 +124,19 @@ void Simulator::advance(std::int64_t nowMs) {
             emitPosition(deviceId, nowMs);
         }
     }
+    // Engine commands whose answer is due, in the order they were sent.
+    std::vector<PendingCommand> due;
+    for (auto it = m_commands.begin(); it != m_commands.end();) {
+        if (it->dueMs <= nowMs) {
+            due.push_back(*it);
+            it = m_commands.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& command : due) answerCommand(command.deviceId, command.type, nowMs);
     flush();
+    emit advanced(nowMs);
 }
 
 void Simulator::processMarks(int deviceId, std::int64_t afterMs, std::int64_t untilMs) {
@@ -110,7 +154,7 @@ void Simulator::processMarks(int deviceId, std::int64_t afterMs, std::int64_t un
         Json attributes = Json::object();
         if (event.type == "alarm") {
             attributes["alarm"] = event.alarm;
-        } else if (event.type == "overspeed") {
+        } else if (event.type == "deviceOverspeed") {
             attributes["speed"] = JsonWriter::round(event.speedKnots, 2);
             attributes["speedLimit"] = event.speedLimitKnots;
         }
@@ -122,7 +166,7 @@ void Simulator::processMarks(int deviceId, std::int64_t afterMs, std::int64_t un
     const std::string status = timeline.statusAt(untilMs);
     if (status != live.status) {
         live.status = status;
-        outbox(deviceId).devices.push_back(m_fleet.deviceJson(deviceId));
+        queue(deviceId, "devices", m_fleet.deviceJson(deviceId));
     }
     const bool moving = timeline.reportingAt(untilMs) &&
                         timeline.sampleAt(untilMs).phase == DeviceSample::Phase::Driving;
@@ -138,6 +182,9 @@ std::int64_t Simulator::emitPosition(int deviceId, std::int64_t ms,
     live.lastEmittedMs = ms;
     live.lastReportMs = ms;
     live.positionId = id;
+
+    queue(deviceId, "positions", position);
+    ++m_positionsEmitted;
 
     std::set<int> inside;
     if (position["geofenceIds"].is_array()) {
@@ -156,38 +203,29 @@ std::int64_t Simulator::emitPosition(int deviceId, std::int64_t ms,
         }
     }
     live.insideGeofences = std::move(inside);
-    outbox(deviceId).positions.push_back(std::move(position));
-    ++m_positionsEmitted;
     return id;
 }
 
 void Simulator::emitEvent(int deviceId, const std::string& type, std::int64_t ms,
                           std::int64_t positionId, Json attributes, int geofenceId) {
-    outbox(deviceId).events.push_back(
-        JsonWriter::event(Fleet::eventId(positionId, type, geofenceId), deviceId, type, ms,
-                          positionId, std::move(attributes), geofenceId));
+    const int ownerId = m_fleet.profile(deviceId).ownerId;
+    if (now() - ms > kNotifiedAgeMs ||
+        !m_store.notifiesOnWeb(ownerId, deviceId, type, attributes)) {
+        return;
+    }
+    attributes["message"] = eventMessage(m_fleet.record(deviceId).name, type, attributes);
+    queue(deviceId, "events",
+          JsonWriter::event(Fleet::eventId(positionId, type, geofenceId), deviceId, type, ms,
+                            positionId, std::move(attributes), geofenceId));
     ++m_eventsEmitted;
 }
 
 void Simulator::flush() {
     for (auto& [userId, box] : m_outboxes) {
-        if (box.devices.empty() && box.positions.empty() && box.events.empty()) {
-            continue;
-        }
-        Json message = Json::object();
-        if (!box.devices.empty()) {
-            message["devices"] = std::move(box.devices);
-        }
-        if (!box.positions.empty()) {
-            message["positions"] = std::move(box.positions);
-        }
-        if (!box.events.empty()) {
-            message["events"] = std::move(box.events);
-        }
-        box = Outbox{};
-        if (m_sink) {
-            m_sink(userId, message.dump());
-        }
+        std::vector<std::string> messages = std::move(box.messages);
+        box.messages.clear();
+        if (!m_sink) continue;
+        for (const std::string& message : messages) m_sink(userId, message);
     }
 }
 
@@ -207,13 +245,14 @@ std::string Simulator::snapshot(int userId) {
 }
 
 void Simulator::sendCommand(int deviceId, const std::string& type) {
-    QTimer::singleShot(m_fleet.settings().commandDelayMs, this,
-                       [this, deviceId, type] { answerCommand(deviceId, type); });
+    const int delay = m_fleet.settings().commandDelayMs;
+    m_commands.push_back({now() + delay, deviceId, type});
+    // The tick that follows the delay answers it; this one comes a little sooner when the
+    // ticks are far apart.
+    QTimer::singleShot(delay + 1, this, [this] { advance(now()); });
 }
 
-void Simulator::answerCommand(int deviceId, const std::string& type) {
-    const std::int64_t nowMs = now();
-    advance(nowMs);
+void Simulator::answerCommand(int deviceId, const std::string& type, std::int64_t nowMs) {
     Fleet::Live& live = m_fleet.live(deviceId);
     const DeviceTimeline& timeline = m_fleet.timeline(deviceId);
     const bool blocked = m_fleet.blockedAt(deviceId, nowMs);
@@ -249,10 +288,9 @@ void Simulator::answerCommand(int deviceId, const std::string& type) {
     m_fleet.keepPosition(id, position);
     live.lastEmittedMs = ms;
     live.positionId = id;
-    outbox(deviceId).positions.push_back(position);
+    queue(deviceId, "positions", position);
     ++m_positionsEmitted;
     emitEvent(deviceId, "commandResult", ms, id, Json{{"result", result}});
-    flush();
 }
 
 void Simulator::raiseEvent(int deviceId, const std::string& type,
@@ -264,12 +302,17 @@ void Simulator::raiseEvent(int deviceId, const std::string& type,
     if (alarm) {
         attributes["alarm"] = *alarm;
     }
+    if (type == "deviceOverspeed") {
+        const double limit = m_fleet.profile(deviceId).speedLimitKnots;
+        attributes["speed"] = JsonWriter::round(limit > 0 ? limit * 1.25 : 50.0, 2);
+        attributes["speedLimit"] = limit;
+    }
     if (type == "deviceOnline" || type == "deviceOffline" || type == "deviceUnknown") {
+        // The status changes; the server raises no status event (they are off by default).
         live.status = type == "deviceOnline"    ? "online"
                       : type == "deviceOffline" ? "offline"
                                                 : "unknown";
-        outbox(deviceId).devices.push_back(m_fleet.deviceJson(deviceId));
-        emitEvent(deviceId, type, nowMs, live.positionId.value_or(0), std::move(attributes));
+        queue(deviceId, "devices", m_fleet.deviceJson(deviceId));
     } else {
         const std::int64_t positionId = emitPosition(deviceId, nowMs, alarm);
         emitEvent(deviceId, type, nowMs, positionId, std::move(attributes));
@@ -278,6 +321,6 @@ void Simulator::raiseEvent(int deviceId, const std::string& type,
 }
 
 void Simulator::announceDevice(int deviceId) {
-    outbox(deviceId).devices.push_back(m_fleet.deviceJson(deviceId));
+    queue(deviceId, "devices", m_fleet.deviceJson(deviceId));
     flush();
 }

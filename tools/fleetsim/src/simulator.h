@@ -17,7 +17,11 @@ class Store;
 
 // The live side of the fleet: on every tick it plays the devices' timelines forward to
 // now, reports positions of moving devices at the configured rate, raises their events
-// and geofence crossings, and hands one message per account to the sink.
+// and geofence crossings, and hands the sink one message per record, as a tracking server
+// sends them: {"devices":[d]}, {"positions":[p]} or {"events":[e]}. An event goes out only
+// when a rule of the owner with the web channel matches it (Store::notifiesOnWeb), with the
+// server's text for it in attributes.message, and only while it is at most 15 minutes old.
+// All its time is the clock given (fleetsim's own, which tests move forward).
 class Simulator : public QObject {
     Q_OBJECT
 
@@ -37,8 +41,10 @@ public:
 
     // The first message of a new connection: the current position of every device.
     std::string snapshot(int userId);
-    // A device's answer to an engine command arrives after the configured delay.
+    // A device's answer to an engine command arrives after the configured delay, on the clock.
     void sendCommand(int deviceId, const std::string& type);
+    // Events older than this when processed are not notified.
+    static constexpr std::int64_t kNotifiedAgeMs = 15 * 60 * 1000;
     // Raises an event for a device now (control endpoint).
     void raiseEvent(int deviceId, const std::string& type, const std::optional<std::string>& alarm);
     // Announces a device whose fields changed.
@@ -48,11 +54,19 @@ public:
     std::uint64_t positionsEmitted() const { return m_positionsEmitted; }
     std::uint64_t eventsEmitted() const { return m_eventsEmitted; }
 
+signals:
+    // The simulation was played forward to nowMs (every tick, and every change on demand).
+    void advanced(std::int64_t nowMs);
+
 private:
+    // The messages for one account, in the order their records came.
     struct Outbox {
-        Json devices = Json::array();
-        Json positions = Json::array();
-        Json events = Json::array();
+        std::vector<std::string> messages;
+    };
+    struct PendingCommand {
+        std::int64_t dueMs;
+        int deviceId;
+        std::string type;
     };
 
     void tick();
@@ -62,9 +76,10 @@ private:
     void emitEvent(int deviceId, const std::string& type, std::int64_t ms, std::int64_t positionId,
                    Json attributes, int geofenceId = 0);
     void setMoving(int deviceId, bool moving);
-    void answerCommand(int deviceId, const std::string& type);
+    void answerCommand(int deviceId, const std::string& type, std::int64_t nowMs);
     void flush();
-    Outbox& outbox(int deviceId);
+    // Queues one record for the device's owner as a message of its own.
+    void queue(int deviceId, const char* kind, const Json& record);
 
     Fleet& m_fleet;
     Store& m_store;
@@ -81,6 +96,7 @@ private:
     std::vector<int> m_movingIndex;
     std::size_t m_cursor = 0;
     std::map<int, Outbox> m_outboxes;
+    std::vector<PendingCommand> m_commands;
     std::uint64_t m_positionsEmitted = 0;
     std::uint64_t m_eventsEmitted = 0;
 };

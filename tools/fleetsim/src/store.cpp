@@ -185,10 +185,77 @@ NotificationRecord& Store::addNotification(NotificationRecord record) {
 
 const std::vector<std::string>& Store::notificationTypes() {
     static const std::vector<std::string> types = {
-        "commandResult",      "deviceOnline",  "deviceUnknown", "deviceOffline",   "deviceInactive",
-        "queuedCommandSent",  "deviceMoving",  "deviceStopped", "deviceOverspeed", "deviceFuelDrop",
-        "deviceFuelIncrease", "geofenceEnter", "geofenceExit",  "alarm",           "ignitionOn",
-        "ignitionOff",        "maintenance",   "textMessage",   "driverChanged",   "media",
+        "commandResult",
+        "deviceOnline",
+        "deviceUnknown",
+        "deviceOffline",
+        "deviceInactive",
+        "queuedCommandSent",
+        "deviceMoving",
+        "deviceStopped",
+        "deviceOverspeed",
+        "deviceFuelDrop",
+        "deviceFuelIncrease",
+        "geofenceEnter",
+        "geofenceExit",
+        "geofenceCrossed",
+        "proximityEnter",
+        "proximityExit",
+        "unaccompaniedMotion",
+        "alarm",
+        "ignitionOn",
+        "ignitionOff",
+        "maintenance",
+        "driverChanged",
+        "media",
     };
     return types;
+}
+
+void Store::linkNotification(int deviceId, int notificationId) {
+    m_notificationLinks.insert({deviceId, notificationId});
+}
+
+bool Store::notificationLinked(int deviceId, int notificationId) const {
+    return m_notificationLinks.count({deviceId, notificationId}) != 0;
+}
+
+namespace {
+// The items of a comma-separated text ("web,firebase", "sos,overspeed").
+std::set<std::string> items(const std::string& text) {
+    std::set<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::size_t end = comma == std::string::npos ? text.size() : comma;
+        if (end > start) out.insert(text.substr(start, end - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string textOf(const nlohmann::ordered_json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+bool Store::notifiesOnWeb(int ownerId, int deviceId, const std::string& type,
+                          const nlohmann::ordered_json& attributes) const {
+    for (const NotificationRecord* rule : notifications(ownerId)) {
+        if (rule->type != type || items(rule->notificators).count("web") == 0) continue;
+        if (!rule->always && !notificationLinked(deviceId, rule->id)) continue;
+        if (type == "alarm") {
+            // A rule without kinds never fires; the kinds must match exactly.
+            const auto wanted = items(textOf(rule->attributes, "alarms"));
+            const auto raised = items(textOf(attributes, "alarm"));
+            if (std::none_of(raised.begin(), raised.end(),
+                             [&](const std::string& kind) { return wanted.count(kind) != 0; }))
+                continue;
+        }
+        return true;
+    }
+    return false;
 }

@@ -45,6 +45,14 @@ public:
     NotificationRecord* notification(int id);
     NotificationRecord& addNotification(NotificationRecord record);
     static const std::vector<std::string>& notificationTypes();
+    // A rule that is not "always" notifies only for the devices linked to it.
+    void linkNotification(int deviceId, int notificationId);
+    bool notificationLinked(int deviceId, int notificationId) const;
+    // Whether an event of the device reaches the live channel of its owner: a rule of the
+    // owner of the event's type that has the web channel, is "always" or linked to the device,
+    // and, for an alarm, names one of the event's kinds exactly.
+    bool notifiesOnWeb(int ownerId, int deviceId, const std::string& type,
+                       const nlohmann::ordered_json& attributes) const;
 
 private:
     static std::optional<std::string> sessionToken(const std::string& cookieHeader);
@@ -54,6 +62,7 @@ private:
     std::map<int, GeofenceRecord> m_geofences;
     std::map<int, std::vector<int>> m_geofencesByOwner;
     std::set<std::pair<int, int>> m_links;
+    std::set<std::pair<int, int>> m_notificationLinks;
     std::map<int, NotificationRecord> m_notifications;
     int m_nextGeofenceId = 1;
     int m_nextNotificationId = 1;

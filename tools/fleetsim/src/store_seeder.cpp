@@ -102,6 +102,8 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
             store.addGeofence(corridor);
         }
 
+        // The rules decide which events reach the live channel: those of a rule with the web
+        // channel. The first three are what the rule screens' tests edit.
         NotificationRecord sos;
         sos.ownerId = userId;
         sos.type = "alarm";
@@ -109,7 +111,8 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         sos.notificators = "web,firebase";
         sos.description = "Botón de pánico";
         sos.calendarId = 7;
-        sos.attributes = {{"alarms", "sos"}, {"priority", "high"}};
+        sos.attributes = {{"alarms", "sos,fallDown,accident,tampering,powerCut,lowBattery,tow"},
+                          {"priority", "high"}};
         store.addNotification(sos);
 
         NotificationRecord enter;
@@ -118,8 +121,12 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         enter.always = false;
         enter.notificators = "web";
         enter.description = "Entradas a clientes";
-        store.addNotification(enter);
+        const int enterId = store.addNotification(enter).id;
+        if (!devices.empty()) {
+            store.linkNotification(devices.front(), enterId);
+        }
 
+        // Pushed only: these events never reach the live channel.
         NotificationRecord ignition;
         ignition.ownerId = userId;
         ignition.type = "ignitionOn";
@@ -128,5 +135,21 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         ignition.commandId = 4;
         ignition.attributes = {{"sound", "chime"}};
         store.addNotification(ignition);
+
+        const auto web = [&](const char* type, nlohmann::ordered_json description,
+                             const char* notificators = "web") {
+            NotificationRecord rule;
+            rule.ownerId = userId;
+            rule.type = type;
+            rule.always = true;
+            rule.notificators = notificators;
+            rule.description = std::move(description);
+            store.addNotification(std::move(rule));
+        };
+        web("ignitionOff", "Apagados");
+        web("deviceOverspeed", "Exceso de velocidad");
+        web("geofenceExit", nullptr);
+        web("commandResult", "Respuestas de comandos");
+        web("deviceMoving", "Salidas", "mail");
     }
 }

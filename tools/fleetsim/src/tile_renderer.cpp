@@ -21,35 +21,63 @@ struct RoadStyle {
     Widths width;  // fill width in pixels per zoom, 3 to 19
 };
 
-// Zoom:                            3    4    5    6    7    8    9   10   11   12   13   14   15 16
-// 17   18   19
-const std::array<RoadStyle, kRoadClasses> kRoads = {{
-    {QColor(255, 255, 255),
-     QColor(218, 212, 203),
-     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.8, 1.6, 3.0, 5.0, 8.0, 12, 17}},
-    {QColor(255, 255, 255),
-     QColor(210, 203, 192),
-     {0, 0, 0, 0, 0, 0, 0, 0, 0.7, 1.1, 1.8, 3.0, 4.6, 7.0, 10, 14, 19}},
-    {QColor(255, 255, 255),
-     QColor(206, 198, 186),
-     {0, 0, 0, 0, 0, 0, 0.8, 1.0, 1.3, 1.7, 2.4, 3.4, 5.0, 7.5, 11, 15, 20}},
-    {QColor(255, 244, 214),
-     QColor(214, 193, 150),
-     {0, 0, 0.6, 0.8, 1.0, 1.2, 1.5, 1.8, 2.2, 2.8, 3.6, 4.8, 6.5, 9.0, 13, 18, 24}},
-    {QColor(252, 214, 150),
-     QColor(222, 170, 98),
-     {0.6, 0.8, 1.0, 1.2, 1.4, 1.7, 2.0, 2.4, 2.9, 3.6, 4.6, 6.0, 8.0, 11, 16, 22, 30}},
-}};
+// Fill widths per zoom:               3    4    5    6    7    8    9   10   11   12   13   14
+//                                    15   16   17   18   19
+constexpr Widths kStreetWidths = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.8, 1.6, 3.0, 5.0, 8.0, 12, 17};
+constexpr Widths kAvenueWidths = {0, 0, 0, 0, 0, 0, 0, 0, 0.7, 1.1, 1.8, 3.0, 4.6, 7.0, 10, 14, 19};
+constexpr Widths kLocalWidths = {0,   0,   0,   0,   0,   0,  0.8, 1.0, 1.3,
+                                 1.7, 2.4, 3.4, 5.0, 7.5, 11, 15,  20};
+constexpr Widths kTrunkWidths = {0,   0,   0.6, 0.8, 1.0, 1.2, 1.5, 1.8, 2.2,
+                                 2.8, 3.6, 4.8, 6.5, 9.0, 13,  18,  24};
+constexpr Widths kMotorwayWidths = {0.6, 0.8, 1.0, 1.2, 1.4, 1.7, 2.0, 2.4, 2.9,
+                                    3.6, 4.6, 6.0, 8.0, 11,  16,  22,  30};
 
-const QRgb kLand = qRgb(242, 239, 233);
-const QRgb kTown = qRgb(229, 225, 217);
-const QRgb kTownFar = qRgb(221, 216, 207);  // below zoom 11, where towns are small
-const QRgb kWoods = qRgb(223, 235, 210);
-const QRgb kShallow = qRgb(184, 214, 238);
-const QRgb kDeep = qRgb(164, 200, 231);
-const QColor kPark(205, 229, 188);
-const QColor kBuilding(226, 220, 211);
-const QColor kBuildingEdge(216, 209, 199);
+// The colours of one style.
+struct Palette {
+    std::array<RoadStyle, kRoadClasses> roads;
+    QRgb land, town, townFar, woods, shallow, deep;
+    QColor park, building, buildingEdge;
+};
+
+// Warm grey land, white roads on grey casings.
+const Palette kLight = {
+    {{
+        {QColor(255, 255, 255), QColor(218, 212, 203), kStreetWidths},
+        {QColor(255, 255, 255), QColor(210, 203, 192), kAvenueWidths},
+        {QColor(255, 255, 255), QColor(206, 198, 186), kLocalWidths},
+        {QColor(255, 244, 214), QColor(214, 193, 150), kTrunkWidths},
+        {QColor(252, 214, 150), QColor(222, 170, 98), kMotorwayWidths},
+    }},
+    qRgb(242, 239, 233),  // land
+    qRgb(229, 225, 217),  // town
+    qRgb(221, 216, 207),  // town below zoom 11, where towns are small
+    qRgb(223, 235, 210),  // woods
+    qRgb(184, 214, 238),  // shallow water
+    qRgb(164, 200, 231),  // deep water
+    QColor(205, 229, 188),
+    QColor(226, 220, 211),
+    QColor(216, 209, 199),
+};
+
+// The night version: dark grey land, roads lighter than the land, muted water and green.
+const Palette kDark = {
+    {{
+        {QColor(62, 67, 75), QColor(40, 44, 49), kStreetWidths},
+        {QColor(72, 78, 87), QColor(40, 44, 49), kAvenueWidths},
+        {QColor(76, 82, 92), QColor(41, 45, 50), kLocalWidths},
+        {QColor(110, 96, 70), QColor(52, 47, 39), kTrunkWidths},
+        {QColor(138, 108, 64), QColor(62, 51, 36), kMotorwayWidths},
+    }},
+    qRgb(33, 36, 40),  // land
+    qRgb(42, 45, 50),  // town
+    qRgb(39, 42, 47),  // town below zoom 11
+    qRgb(30, 40, 34),  // woods
+    qRgb(27, 44, 62),  // shallow water
+    qRgb(22, 37, 54),  // deep water
+    QColor(33, 48, 38),
+    QColor(49, 52, 58),
+    QColor(58, 62, 69),
+};
 
 double widthAt(const Widths& widths, int z) {
     return widths[static_cast<std::size_t>(z - TileRenderer::kMinZoom)];
@@ -112,8 +140,11 @@ struct Layers {
 
 class Painter {
 public:
-    Painter(const MapWorld& world, const Frame& frame)
-        : m_world(world), m_frame(frame), m_places(world.places(frame.world(kMargin))) {}
+    Painter(const MapWorld& world, const Frame& frame, const Palette& palette)
+        : m_world(world),
+          m_frame(frame),
+          m_palette(palette),
+          m_places(world.places(frame.world(kMargin))) {}
 
     void ground(QImage& image) const;
     void gather(Layers& layers) const;
@@ -133,6 +164,7 @@ private:
 
     const MapWorld& m_world;
     const Frame& m_frame;
+    const Palette& m_palette;
     std::vector<MapWorld::Place> m_places;
 };
 
@@ -180,8 +212,8 @@ void Painter::ground(QImage& image) const {
             double dx = 0, dy = 0;
             const double town = smooth(0.25, 0.6, sample(urban, dx, dy));
             const double forest = smooth(0.6, 0.66, sample(woods, dx, dy)) * (1 - town) * 0.85;
-            QRgb colour = blend(kLand, kWoods, forest);
-            colour = blend(colour, z < 11 ? kTownFar : kTown, town);
+            QRgb colour = blend(m_palette.land, m_palette.woods, forest);
+            colour = blend(colour, z < 11 ? m_palette.townFar : m_palette.town, town);
 
             const double l = sample(lake, dx, dy) - MapWorld::kLakeLevel;
             const double lakeSlope = std::max(std::hypot(dx, dy), 1e-9);
@@ -198,7 +230,8 @@ void Painter::ground(QImage& image) const {
                     depth = 0;
                 }
             }
-            if (water > 0) colour = blend(colour, blend(kShallow, kDeep, depth), water);
+            if (water > 0)
+                colour = blend(colour, blend(m_palette.shallow, m_palette.deep, depth), water);
             line[px] = colour;
         }
     }
@@ -457,7 +490,8 @@ void Painter::gather(Layers& layers) const {
 
 TileRenderer::TileRenderer(std::uint64_t seed) : m_world(seed) {}
 
-QImage TileRenderer::render(int z, int x, int y) const {
+QImage TileRenderer::render(int z, int x, int y, Style style) const {
+    const Palette& palette = style == Style::Dark ? kDark : kLight;
     Frame frame;
     frame.z = z;
     frame.metres = MapWorld::kCircumference / (static_cast<double>(kTileSize) * std::ldexp(1.0, z));
@@ -465,7 +499,7 @@ QImage TileRenderer::render(int z, int x, int y) const {
     frame.top = MapWorld::kCircumference / 2 - y * kTileSize * frame.metres;
 
     QImage image(kTileSize, kTileSize, QImage::Format_RGB32);
-    const Painter painter(m_world, frame);
+    const Painter painter(m_world, frame, palette);
     painter.ground(image);
     Layers layers;
     painter.gather(layers);
@@ -473,20 +507,20 @@ QImage TileRenderer::render(int z, int x, int y) const {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kPark);
+    p.setBrush(palette.park);
     for (const auto& park : layers.parks) p.drawPolygon(park);
-    p.setBrush(kBuilding);
-    p.setPen(z >= 16 ? QPen(kBuildingEdge, 1.0) : Qt::NoPen);
+    p.setBrush(palette.building);
+    p.setPen(z >= 16 ? QPen(palette.buildingEdge, 1.0) : Qt::NoPen);
     for (const auto& building : layers.buildings) p.drawPolygon(building);
     p.setBrush(Qt::NoBrush);
     const double edge = z < 10 ? 0.5 : z < 14 ? 0.8 : z < 17 ? 1.0 : 1.4;
     for (int c = 0; c < kRoadClasses; ++c) {
-        const double width = widthAt(kRoads[c].width, z);
+        const double width = widthAt(palette.roads[c].width, z);
         if (width <= 0 || layers.roads[c].empty()) continue;
-        p.setPen(
-            QPen(kRoads[c].casing, width + 2 * edge, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(palette.roads[c].casing, width + 2 * edge, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
         for (const auto& line : layers.roads[c]) p.drawPolyline(line);
-        p.setPen(QPen(kRoads[c].fill, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(palette.roads[c].fill, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const auto& line : layers.roads[c]) p.drawPolyline(line);
     }
     p.end();

@@ -5,10 +5,11 @@
 
 #include "map_world.h"
 
-// Draws 256-pixel Web-Mercator tiles of MapWorld in a light street-map style: warm grey land,
-// towns, woods, parks, water with soft shores, and the road hierarchy with white roads on
-// grey casings (motorways from zoom 4, local roads from 8, avenues from 11, streets from 13,
-// buildings from 15). The same tile always comes out the same, pixel for pixel.
+// Draws 256-pixel Web-Mercator tiles of MapWorld in a street-map style: land, towns, woods,
+// parks, water with soft shores, and the road hierarchy (motorways from zoom 4, local roads
+// from 8, avenues from 11, streets from 13, buildings from 15). Light: warm grey land, white
+// roads on grey casings; dark: dark grey land with roads lighter than it, for a dark screen.
+// The same tile always comes out the same, pixel for pixel.
 class TileRenderer {
 public:
     static constexpr int kTileSize = 256;
@@ -17,7 +18,9 @@ public:
 
     explicit TileRenderer(std::uint64_t seed = 0x7E11E5);
 
-    QImage render(int z, int x, int y) const;
+    enum class Style { Light, Dark };
+
+    QImage render(int z, int x, int y, Style style = Style::Light) const;
 
 private:
     MapWorld m_world;

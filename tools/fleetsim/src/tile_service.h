@@ -11,7 +11,9 @@
 #include "tile_renderer.h"
 
 // GET /tiles/{z}/{x}/{y}.png: map tiles drawn on demand, for installations without access
-// to public tile servers. No session is needed. Rendered tiles are kept in memory (least
+// to public tile servers; /tiles/light/{z}/{x}/{y}.png is the same, /tiles/dark/{z}/{x}/{y}.png
+// the dark style (a template "/tiles/{style}/{z}/{x}/{y}.png" gives a client both). No session
+// is needed. Rendered tiles are kept in memory (least
 // recently used go first); answers may be cached by clients for a day.
 class TileService {
 public:
@@ -23,7 +25,7 @@ public:
     HttpReply handle(const std::string& method, const std::string& path);
 
     // The PNG bytes of one tile; the coordinates must be in range.
-    QByteArray tile(int z, int x, int y);
+    QByteArray tile(int z, int x, int y, TileRenderer::Style style = TileRenderer::Style::Light);
 
 private:
     using Key = std::uint64_t;

@@ -16,8 +16,9 @@ std::unique_ptr<QSettings> open(const QString& fileName) {
 }  // namespace
 
 const QStringList& AlarmSettings::defaultCriticalKinds() {
-    static const QStringList kinds{QStringLiteral("sos"), QStringLiteral("panic"),
-                                   QStringLiteral("tampering")};
+    // Alarm kinds a tracking server sends, in the order of choosableKinds.
+    static const QStringList kinds{QStringLiteral("sos"), QStringLiteral("fallDown"),
+                                   QStringLiteral("accident"), QStringLiteral("tampering")};
     return kinds;
 }
 

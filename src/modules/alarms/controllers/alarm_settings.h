@@ -7,7 +7,8 @@
 // The user's choices about alarms, kept across starts in the application's settings file
 // (not a secret, so not in the keyring): whether the alarm sound is muted ("Silenciar"), and
 // which alarm kinds are critical ("Alertas críticas": they ring until answered). A missing or
-// unreadable value reads as the default: not muted; "sos", "panic" and "tampering". The
+// unreadable value reads as the default: not muted; "sos", "fallDown", "accident" and
+// "tampering". A stored choice is the user's and stays as it is ("panic" included). The
 // application has one (a service of the container); a view test may make its own.
 class AlarmSettings : public QObject {
     Q_OBJECT

@@ -37,23 +37,26 @@ ShadowCard {
             Layout.fillWidth: true
             spacing: Theme.spacingSmall
             MaterialIcon {
+                ContrastCheck.kind: ContrastCheck.Symbol
                 name: strip.alarmDesk.settings.muted ? "notifications_off" : "notification_important"
                 size: 20
-                color: Theme.red
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
             Label {
                 objectName: "alarmStripTitle"
                 Layout.fillWidth: true
                 text: "Alarmas sin atender (" + strip.alarmDesk.count + ")"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.Bold
-                color: Theme.red
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
             Label {
                 visible: strip.alarmDesk.settings.muted
                 text: "Silenciadas"
                 font.pixelSize: Theme.textCaption
-                color: strip.Material.hintTextColor
+                ContrastCheck.kind: ContrastCheck.Text
+                color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
             }
             // The ring could not be played: the dispatcher must watch the strip.
             Row {
@@ -110,7 +113,8 @@ ShadowCard {
                 Label {
                     text: alarmRow.timeText
                     font.pixelSize: Theme.textCaption
-                    color: strip.Material.hintTextColor
+                    ContrastCheck.kind: ContrastCheck.Text
+                    color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
                 }
                 FilledButton {
                     objectName: "answerButton"
@@ -132,7 +136,8 @@ ShadowCard {
             visible: strip.alarmDesk.count > strip.shownRows
             text: "y " + (strip.alarmDesk.count - strip.shownRows) + " más"
             font.pixelSize: Theme.textCaption
-            color: strip.Material.hintTextColor
+            ContrastCheck.kind: ContrastCheck.Text
+            color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
         }
     }
 }

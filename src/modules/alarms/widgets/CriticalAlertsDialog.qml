@@ -10,6 +10,8 @@ import Velmo.Ui
 // "Alertas críticas": which alarm kinds ring until answered. Each change is kept at once.
 Dialog {
     id: dialog
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     required property AlarmSettings settings
 
@@ -48,7 +50,7 @@ Dialog {
             Layout.fillWidth: true
             text: "Estas alarmas suenan y quedan en pantalla hasta que alguien las atiende."
             wrapMode: Text.WordWrap
-            color: dialog.Material.hintTextColor
+            color: Qt.rgba(dialog.Material.foreground.r, dialog.Material.foreground.g, dialog.Material.foreground.b, 0.72)
         }
 
         ListView {

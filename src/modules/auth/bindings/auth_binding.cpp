@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/api_service.h"
+#include "core/services/color_scheme_service.h"
 #include "core/services/session_user.h"
 #include "core/services/storage_service.h"
 #include "data/repositories/auth_repository.h"
@@ -27,8 +28,12 @@ void AuthBinding::registerSessionControllers(ServiceContainer& c) {
     if (!c.isRegistered<BaseMapController>()) {
         c.putInstance<BaseMapController>(
             [&c] {
-                return std::make_shared<BaseMapController>(c.find<StorageService>(),
-                                                           *c.find<AppConfig>());
+                auto maps = std::make_shared<BaseMapController>(c.find<StorageService>(),
+                                                                *c.find<AppConfig>());
+                // Dark maps in the dark scheme.
+                if (c.isRegistered<ColorSchemeService>())
+                    maps->followColorScheme(c.find<ColorSchemeService>());
+                return maps;
             },
             true);
     }

@@ -9,6 +9,7 @@
 #include "core/services/heap_release.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/repositories/auth_repository.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/bindings/auth_binding.h"
@@ -167,7 +168,7 @@ void AuthController::stopSignInLoad() {
 void AuthController::loginFailed(const AppException& e) {
     stopSignInLoad();
     qWarning().noquote() << e.toString();
-    toastError(QStringLiteral("Login fallido: ") + e.toString());
+    toastError(QStringLiteral("Login fallido: ") + errorText(e));
     setLoading(false);
 }
 
@@ -254,7 +255,7 @@ void AuthController::loggedOut(const Attempt<void>& done) {
             releaseFreedHeap();
         });
     } catch (const AppException& e) {
-        toastError(QStringLiteral("Logout failed: ") + e.toString());
+        toastError(QStringLiteral("Logout failed: ") + errorText(e));
     }
     setLoading(false);
 }
@@ -289,7 +290,7 @@ void AuthController::passwordUpdated(Attempt<std::optional<UserModel>> reply) {
             setConfirmPassword(QString());
         }
     } catch (const AppException& e) {
-        toastError(QStringLiteral("Fallo al actualizar la contraseña: ") + e.toString());
+        toastError(QStringLiteral("Fallo al actualizar la contraseña: ") + errorText(e));
     }
     setLoading(false);
 }

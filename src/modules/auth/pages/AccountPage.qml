@@ -24,8 +24,8 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Cuenta"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            Label { text: "Cuenta"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }
 
@@ -45,17 +45,18 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 width: 100; height: 100; radius: 50
                 color: Material.color(Material.Indigo)
-                MaterialIcon { anchors.centerIn: parent; name: "person"; size: 50; color: Theme.onPrimary }
+                MaterialIcon { anchors.centerIn: parent; name: "person"; size: 50; color: Theme.onPrimary; ContrastCheck.kind: ContrastCheck.Symbol }
             }
             Item { Layout.preferredHeight: 20 }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: page.userName
                 font.pixelSize: Theme.textHeadline
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Item { Layout.preferredHeight: 8 }
-            Label { Layout.alignment: Qt.AlignHCenter; text: page.userEmail; font.pixelSize: Theme.textBody }
+            Label { Layout.alignment: Qt.AlignHCenter; text: page.userEmail; font.pixelSize: Theme.textBody; ContrastCheck.kind: ContrastCheck.Text }
             Item { Layout.preferredHeight: 40 }
             FilledButton {
                 id: logoutButton
@@ -74,7 +75,7 @@ Page {
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
-                    Label { text: "Cambiar contraseña"; font.pixelSize: Theme.textTitle; font.bold: true }
+                    Label { text: "Cambiar contraseña"; font.pixelSize: Theme.textTitle; font.bold: true; ContrastCheck.kind: ContrastCheck.Text }
                     Item { Layout.preferredHeight: 20 }
                     OutlinedField {
                         objectName: "newPasswordField"

@@ -27,6 +27,7 @@ Page {
             anchors.centerIn: parent
             text: "Iniciar Sesión"
             font.pixelSize: Theme.textTitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.weight: Font.Medium
         }
     }
@@ -66,6 +67,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: page.appName
                 font.pixelSize: Theme.textDisplay
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
                 color: Material.accent
             }
@@ -75,6 +77,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Bienvenido"
                 font.pixelSize: Theme.textHeadline
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Item { Layout.preferredHeight: 8 }
@@ -82,7 +85,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: "Inicia sesión con tu cuenta"
-                color: Material.color(Material.Grey, Material.Shade600)
+                color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
             }
             Item { Layout.preferredHeight: 32 }
 
@@ -101,8 +104,9 @@ Page {
                 objectName: "emailError"
                 visible: form.emailError !== ""
                 text: form.emailError
-                color: Material.color(Material.Red)
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
                 font.pixelSize: Theme.textCaption
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Item { Layout.preferredHeight: 16 }
 
@@ -125,8 +129,9 @@ Page {
                 objectName: "passwordError"
                 visible: form.passwordError !== ""
                 text: form.passwordError
-                color: Material.color(Material.Red)
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
                 font.pixelSize: Theme.textCaption
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Item { Layout.preferredHeight: 24 }
 
@@ -155,16 +160,17 @@ Page {
                 Layout.fillWidth: true
                 spacing: Theme.spacingSmall
                 MaterialIcon {
+                    ContrastCheck.kind: ContrastCheck.Symbol
                     name: "dns"
                     size: 20
-                    color: Material.hintTextColor
+                    color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
                 }
                 Label {
                     objectName: "serverAddress"
                     Layout.fillWidth: true
                     elide: Text.ElideMiddle
                     text: page.serverAddress
-                    color: Material.color(Material.Grey, Material.Shade600)
+                    color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
                 }
                 Button {
                     objectName: "changeServerButton"

@@ -28,6 +28,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Apagado de motor"
                 font.pixelSize: Theme.textTitle
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -41,10 +42,11 @@ Page {
         visible: !page.commandsController.hasDevice
         spacing: Theme.spacingMedium
         MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
             Layout.alignment: Qt.AlignHCenter
             name: "touch_app"
             size: 48
-            color: Material.hintTextColor
+            color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
         }
         Label {
             Layout.fillWidth: true
@@ -52,6 +54,7 @@ Page {
             wrapMode: Text.WordWrap
             text: "No hay ningún dispositivo seleccionado."
             font.pixelSize: Theme.textSubtitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         Label {
@@ -60,6 +63,7 @@ Page {
             wrapMode: Text.WordWrap
             text: "Vuelve al mapa, elige un dispositivo y abre este control desde sus opciones."
             font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
         }
     }
 

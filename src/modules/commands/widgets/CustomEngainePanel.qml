@@ -36,6 +36,7 @@ ShadowCard {
             Layout.fillWidth: true
             text: "Control de Motor"
             font.pixelSize: Theme.textTitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         Label {
@@ -44,6 +45,7 @@ ShadowCard {
             wrapMode: Text.WordWrap
             text: "Unidad: " + card.commandsController.deviceName
             font.pixelSize: Theme.textTitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         Label {
@@ -52,8 +54,9 @@ ShadowCard {
             Layout.topMargin: Theme.spacingSmall
             wrapMode: Text.WordWrap
             text: card.commandsController.engineLine
-            color: card.commandsController.engineLineColor
+            color: Theme.readable(card.commandsController.engineLineColor, Material.theme === Material.Dark)
             font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         Label {
@@ -63,6 +66,7 @@ ShadowCard {
             wrapMode: Text.WordWrap
             text: card.commandsController.statusMessage
             font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
         }
         Label {
             objectName: "resultHeading"
@@ -70,6 +74,7 @@ ShadowCard {
             visible: card.commandsController.hasResult
             text: "Resultado de la última acción:"
             font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         Label {
@@ -78,8 +83,9 @@ ShadowCard {
             visible: card.commandsController.hasResult
             wrapMode: Text.WordWrap
             text: card.commandsController.resultText
-            color: Theme.blue
+            color: Theme.readable(Theme.blue, Material.theme === Material.Dark)
             font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
         }
 
         RowLayout {

@@ -7,6 +7,8 @@ import Velmo.Ui
 // a tap outside close without sending.
 Dialog {
     id: dialog
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     required property CommandsController commandsController
 
@@ -25,6 +27,7 @@ Dialog {
         wrapMode: Text.WordWrap
         text: dialog.commandsController.confirmQuestion
         font.pixelSize: Theme.textBody
+        ContrastCheck.kind: ContrastCheck.Text
     }
 
     footer: DialogButtonBox {

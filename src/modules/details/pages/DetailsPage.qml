@@ -33,6 +33,7 @@ Page {
                 Layout.fillWidth: true
                 text: snapshot.title
                 font.pixelSize: Theme.textTitle
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -61,6 +62,7 @@ Page {
                 Layout.leftMargin: Theme.spacing
                 text: "Información del dispositivo"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Repeater {
@@ -78,6 +80,7 @@ Page {
                 Layout.leftMargin: Theme.spacing
                 text: "Última posición"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Label {

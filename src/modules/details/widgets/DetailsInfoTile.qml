@@ -22,9 +22,11 @@ Pane {
         spacing: Theme.spacing
 
         MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
             name: tile.icon
             size: 24
-            color: tile.iconColor !== "" ? tile.iconColor : Material.color(Material.Indigo)
+            color: Theme.readable(tile.iconColor !== "" ? tile.iconColor : Theme.indigo,
+                                  tile.Material.theme === Material.Dark)
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -34,6 +36,7 @@ Pane {
                 Layout.fillWidth: true
                 text: tile.label
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 elide: Text.ElideRight
             }
             Label {
@@ -41,7 +44,9 @@ Pane {
                 Layout.fillWidth: true
                 text: tile.value
                 font.pixelSize: Theme.textBodySmall
-                color: tile.Material.secondaryTextColor
+                ContrastCheck.kind: ContrastCheck.Text
+                color: Qt.rgba(tile.Material.foreground.r, tile.Material.foreground.g,
+                               tile.Material.foreground.b, 0.72)
                 wrapMode: Text.Wrap
             }
         }

@@ -13,6 +13,8 @@ Rectangle {
     required property string value
 
     readonly property color accent: Material.accent
+    // The accent as text and symbol on the tint: lightened on dark as far as it must be.
+    readonly property color ink: Theme.readable(accent, Material.theme === Material.Dark)
 
     radius: Theme.radius
     color: Qt.rgba(accent.r, accent.g, accent.b, 40 / 255)
@@ -29,9 +31,10 @@ Rectangle {
         spacing: Theme.spacingSmall
 
         MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
             name: tile.icon
             size: 20
-            color: tile.accent
+            color: tile.ink
         }
 
         ColumnLayout {
@@ -44,6 +47,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.label
                 font.pixelSize: Theme.textCaption
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.DemiBold
                 color: Material.foreground
                 elide: Text.ElideRight
@@ -53,8 +57,9 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.value
                 font.pixelSize: Theme.textCaption
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
-                color: tile.accent
+                color: tile.ink
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

@@ -101,13 +101,14 @@ Item {
                 width: 12
                 height: 12
                 radius: 6
-                color: root.panel.statusColor
+                color: Theme.readable(root.panel.statusColor, Material.theme === Material.Dark)
             }
             Label {
                 objectName: "nameLabel"
                 Layout.fillWidth: true
                 text: root.panel.name
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
                 elide: Text.ElideRight
             }
@@ -115,6 +116,7 @@ Item {
                 objectName: "fixTimeLabel"
                 text: root.panel.fixTimeText
                 font.pixelSize: Theme.textBodySmall
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
         }

@@ -6,6 +6,7 @@
 #include "core/routing/navigator.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/repositories/devices_repository.h"
 #include "modules/devices/controllers/devices_controller.h"
 
@@ -22,7 +23,7 @@ QCoro::Task<bool> saveDevice(std::shared_ptr<DevicesRepository> repository,
     try {
         updated = co_await repository->updateDevice(id, std::move(body));
     } catch (const AppException& e) {
-        toasts->showError(failure + e.toString());
+        toasts->showError(failure + errorText(e));
         co_return false;
     }
     // The server holds the change now: the store takes it even if the form was left meanwhile,
@@ -45,21 +46,21 @@ const QList<DeviceCategory>& DeviceFormController::categoryChoices() {
         {QStringLiteral("Animal"), QStringLiteral("animal")},
         {QStringLiteral("Bicicleta"), QStringLiteral("bicycle")},
         {QStringLiteral("Bote"), QStringLiteral("boat")},
-        {QStringLiteral("Aotobus"), QStringLiteral("bus")},
+        {QStringLiteral("Autobús"), QStringLiteral("bus")},
         {QStringLiteral("Camper"), QStringLiteral("camper")},
         {QStringLiteral("Carro"), QStringLiteral("car")},
         {QStringLiteral("Grúa"), QStringLiteral("crane")},
         {QStringLiteral("Predeterminado"), QStringLiteral("default")},
-        {QStringLiteral("Helicoptero"), QStringLiteral("helicopter")},
+        {QStringLiteral("Helicóptero"), QStringLiteral("helicopter")},
         {QStringLiteral("Motocicleta"), QStringLiteral("motorcycle")},
         {QStringLiteral("Persona"), QStringLiteral("person")},
-        {QStringLiteral("Avion"), QStringLiteral("plane")},
+        {QStringLiteral("Avión"), QStringLiteral("plane")},
         {QStringLiteral("Scooter"), QStringLiteral("scooter")},
         {QStringLiteral("Barco"), QStringLiteral("ship")},
         {QStringLiteral("Tractor"), QStringLiteral("tractor")},
         {QStringLiteral("Tráiler"), QStringLiteral("trailer")},
         {QStringLiteral("Tren"), QStringLiteral("train")},
-        {QStringLiteral("Tranvia"), QStringLiteral("tram")},
+        {QStringLiteral("Tranvía"), QStringLiteral("tram")},
         {QStringLiteral("Camión"), QStringLiteral("truck")},
         {QStringLiteral("Furgoneta"), QStringLiteral("van")},
     };

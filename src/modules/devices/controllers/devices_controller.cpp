@@ -132,6 +132,10 @@ void DevicesController::receiveDevices(Attempt<DevicesRepository::DeviceList> re
         return;
     }
     setDeviceListState(false, false);
+    if (list.leftOut != devicesLeftOut_) {
+        devicesLeftOut_ = list.leftOut;
+        emit devicesLeftOutChanged();
+    }
     // The list replaces the fleet, positions included: the load that follows brings them, so a
     // device whose position cannot be had has none, not one kept from an earlier list.
     if (!list.devices.empty() && !positions_.isEmpty()) {
@@ -150,7 +154,7 @@ void DevicesController::startPositionLoad(const std::vector<DeviceModel>& list) 
     std::vector<PositionLoader::Wanted> wanted;
     wanted.reserve(list.size());
     for (const auto& device : list) {
-        if (device.positionId) wanted.push_back({device.id, *device.positionId});
+        if (const auto id = device.lastPositionId()) wanted.push_back({device.id, *id});
     }
     liveOnly_ = false;
     liveOnlyNoticeClosed_ = false;
@@ -182,6 +186,12 @@ int DevicesController::positionsLoaded() const {
 
 int DevicesController::positionsToLoad() const {
     return loader_->total();
+}
+
+QString DevicesController::devicesLeftOutText() const {
+    if (devicesLeftOut_ <= 0) return {};
+    if (devicesLeftOut_ == 1) return QStringLiteral("1 dispositivo no se pudo leer");
+    return QStringLiteral("%1 dispositivos no se pudieron leer").arg(formatCount(devicesLeftOut_));
 }
 
 QString DevicesController::positionLoadText() const {

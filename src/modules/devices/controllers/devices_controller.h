@@ -57,6 +57,10 @@ class DevicesController : public Controller {
     // of an empty fleet; while it is asked for again, deviceListLoading.
     Q_PROPERTY(bool deviceListFailed READ deviceListFailed NOTIFY deviceListStateChanged)
     Q_PROPERTY(bool deviceListLoading READ deviceListLoading NOTIFY deviceListStateChanged)
+    // Devices of the last list that could not be read and were left out, and the home
+    // screen's line for them ("2 dispositivos no se pudieron leer"; empty when none).
+    Q_PROPERTY(int devicesLeftOut READ devicesLeftOut NOTIFY devicesLeftOutChanged)
+    Q_PROPERTY(QString devicesLeftOutText READ devicesLeftOutText NOTIFY devicesLeftOutChanged)
 public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
@@ -80,7 +84,10 @@ public:
     bool positionsLiveOnly() const { return liveOnly_; }
     bool liveOnlyNoticeShown() const { return liveOnly_ && !liveOnlyNoticeClosed_; }
     Q_INVOKABLE void closeLiveOnlyNotice();
-    // Calls off the load of positions (requests on the wire); closing the store does it too.
+    int devicesLeftOut() const { return devicesLeftOut_; }
+    QString devicesLeftOutText() const;
+    // Calls off the load of positions (requests queued and on the wire); closing the store
+    // does it too.
     void stopPositionLoad();
 
     const PositionModel* getPosition(qint64 deviceId) const;
@@ -142,6 +149,7 @@ signals:
     void searchQueryChanged();
     void positionLoadChanged();
     void deviceListStateChanged();
+    void devicesLeftOutChanged();
     // The load of positions ran to its end (not after a stop).
     void positionLoadFinished();
     // The server answered the load that it no longer knows the session: the load stopped.
@@ -182,4 +190,5 @@ private:
     bool liveOnlyNoticeClosed_ = false;
     bool deviceListFailed_ = false;
     bool deviceListLoading_ = false;
+    int devicesLeftOut_ = 0;
 };

@@ -28,6 +28,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Editar Dispositivo"
                 font.pixelSize: Theme.textTitle
+                ContrastCheck.kind: ContrastCheck.Text
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -41,10 +42,11 @@ Page {
         visible: !page.deviceFormController.hasDevice
         spacing: Theme.spacingMedium
         MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
             Layout.alignment: Qt.AlignHCenter
             name: "touch_app"
             size: 48
-            color: Material.hintTextColor
+            color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
         }
         Label {
             Layout.fillWidth: true
@@ -52,6 +54,7 @@ Page {
             wrapMode: Text.WordWrap
             text: "No hay ningún dispositivo seleccionado."
             font.pixelSize: Theme.textSubtitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         Label {
@@ -60,6 +63,7 @@ Page {
             wrapMode: Text.WordWrap
             text: "Vuelve al mapa, elige un dispositivo y abre este formulario desde sus opciones."
             font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
         }
     }
 
@@ -87,6 +91,7 @@ Page {
                 Label {
                     text: "Editar Dispositivo"
                     font.pixelSize: Theme.textHeadline
+                    ContrastCheck.kind: ContrastCheck.Text
                     Layout.fillWidth: true
                     Layout.bottomMargin: Theme.spacingSmall
                 }
@@ -124,7 +129,8 @@ Page {
                     Label {
                         text: "Categoría"
                         font.pixelSize: Theme.textCaption
-                        color: Material.hintTextColor
+                        ContrastCheck.kind: ContrastCheck.Text
+                        color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
                         leftPadding: Theme.spacingTiny
                     }
                     ComboBox {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 #include "data/utils/geofence_area.h"
 #include "data/utils/number_text.h"
 #include "data/utils/palette.h"
@@ -83,7 +84,7 @@ void GeofencePageState::setCircle(bool circle) {
 QString GeofencePageState::radiusText() const {
     if (!circle_) return {};
     if (!circleEditor_->hasCircle())
-        return QStringLiteral("Toque el mapa para poner el centro del círculo");
+        return QStringLiteral("Toca el mapa para poner el centro del círculo");
     const double metres = circleEditor_->radius();
     if (metres < 1000) return QStringLiteral("Radio: %1 m").arg(std::llround(metres));
     return QStringLiteral("Radio: ") + formatFixed(metres / 1000, 2) + QStringLiteral(" km");
@@ -98,6 +99,21 @@ double GeofencePageState::newCircleRadius(const QGeoCoordinate& centre) const {
     const QGeoCoordinate edge = view->screenToCoordinate(at + QPointF(kNewCirclePixels, 0));
     const double metres = std::round(Geodesy::distance(centre, edge));
     return edge.isValid() && metres >= 1 ? metres : kNewCircleMetres;
+}
+
+QString GeofencePageState::drawHint() const {
+    if (selected_ || !editable_) return {};
+    if (circle_) {
+        return circleEditor_->hasCircle()
+                   ? QString()
+                   : QStringLiteral(
+                         "Toca el mapa para poner el centro del círculo; luego arrastra "
+                         "su borde para cambiar el radio.");
+    }
+    if (editor_->points().size() >= 3) return {};
+    return QStringLiteral(
+        "Toca el mapa para añadir los puntos de la geocerca (al menos 3). "
+        "Arrastra un punto para moverlo o mantenlo pulsado para quitarlo.");
 }
 
 QString GeofencePageState::title() const {
@@ -118,8 +134,12 @@ void GeofencePageState::onMapReady() {
         mapController_->centerAllDevices(circleEditor_->ring());
     else if (!linePath_.isEmpty())
         mapController_->centerAllDevices(linePath_);
-    else
+    else if (!editor_->points().isEmpty())
         mapController_->centerAllDevices(editor_->points());
+    else if (!selected_ && baseMap_ && baseMap_->sharedView() && mapController_->mapController())
+        // A new geofence is drawn where the dispatcher was looking.
+        mapController_->mapController()->move(baseMap_->sharedView()->center,
+                                              baseMap_->sharedView()->zoom);
 }
 
 void GeofencePageState::onTap(const QGeoCoordinate& point) {
@@ -181,7 +201,7 @@ std::optional<QString> GeofencePageState::areaToSave() {
     try {
         if (circle_) {
             if (!circleEditor_->hasCircle())
-                return refuse(QStringLiteral("Toque el mapa para poner el centro del círculo"),
+                return refuse(QStringLiteral("Toca el mapa para poner el centro del círculo"),
                               palette::orange());
             const QGeoCoordinate centre = circleEditor_->centre();
             return convertCircleToStringArea(
@@ -194,7 +214,7 @@ std::optional<QString> GeofencePageState::areaToSave() {
                           palette::orange());
         return convertPointsToStringArea(latLngs(editor_->points()));
     } catch (const AppException& e) {
-        return refuse(QStringLiteral("No se pudo guardar la geocerca: ") + e.toString(),
+        return refuse(QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e),
                       palette::red());
     }
 }
@@ -234,7 +254,7 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
         }
     } catch (const AppException& e) {
         toast(QStringLiteral("Error"),
-              QStringLiteral("No se pudo guardar la geocerca: ") + e.toString(), palette::red());
+              QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e), palette::red());
         if (self) setSaving(false);
         co_return;
     }

@@ -15,6 +15,7 @@
 #include "map/polygon_editor.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/geofences/controller/geofences_map_controller.h"
+#include "modules/maps/controller/base_map_controller.h"
 
 // The geofence editor's state, one per opening of the screen: the area being drawn (a polygon's
 // points, owned by the polygon editor, or a circle, owned by the circle editor), the name and
@@ -33,6 +34,8 @@ class GeofencePageState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(GeofencesControllers* store MEMBER store_)
     Q_PROPERTY(GeofencesMapController* mapController MEMBER mapController_)
+    // Where a new geofence's map opens: the dispatcher's working view it keeps.
+    Q_PROPERTY(BaseMapController* baseMap MEMBER baseMap_)
     Q_PROPERTY(Navigator* navigator MEMBER navigator_)
     Q_PROPERTY(ToastService* toasts MEMBER toasts_)
     Q_PROPERTY(PolygonEditor* polyEditor READ polyEditor CONSTANT)
@@ -46,6 +49,9 @@ class GeofencePageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QList<QGeoCoordinate> linePath READ linePath NOTIFY started)
     Q_PROPERTY(QString radiusText READ radiusText NOTIFY shapeChanged)
     Q_PROPERTY(QString title READ title NOTIFY started)
+    // How to draw a new geofence, while it is not drawn yet (fewer than three points, or no
+    // centre); empty otherwise.
+    Q_PROPERTY(QString drawHint READ drawHint NOTIFY shapeChanged)
     // Whether the area's shape can be changed (a polygon or a circle).
     Q_PROPERTY(bool editable READ editable NOTIFY started)
     // Whether the geofence can be saved: an editable area, or a corridor whose area is kept.
@@ -93,6 +99,7 @@ public:
     // other shapes.
     QString radiusText() const;
     QString title() const;
+    QString drawHint() const;
     bool editable() const { return editable_; }
     bool canSave() const { return editable_ || !linePath_.isEmpty(); }
     QString name() const { return name_; }
@@ -122,6 +129,7 @@ private:
 
     QPointer<GeofencesControllers> store_;
     QPointer<GeofencesMapController> mapController_;
+    QPointer<BaseMapController> baseMap_;
     QPointer<Navigator> navigator_;
     QPointer<ToastService> toasts_;
     PolygonEditor* editor_;       // a child

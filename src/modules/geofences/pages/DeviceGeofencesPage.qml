@@ -24,8 +24,8 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Geocercas ligadas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            Label { text: "Geocercas ligadas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }
 
@@ -42,6 +42,7 @@ Page {
         visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
         text: "No hay Geocercas"
         font.pixelSize: Theme.textBody
+        ContrastCheck.kind: ContrastCheck.Text
     }
 
     ListView {

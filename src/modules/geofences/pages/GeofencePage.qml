@@ -27,6 +27,7 @@ Page {
         objectName: "geofencePageState"
         store: page.geofencesController
         mapController: page.geofencesMapController
+        baseMap: page.baseMapController
         navigator: page.navigator
         toasts: page.toastService
     }
@@ -34,11 +35,12 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
             Label {
                 objectName: "editorTitle"
                 text: state.title
                 font.pixelSize: Theme.textTitle
+                ContrastCheck.kind: ContrastCheck.Text
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -98,6 +100,39 @@ Page {
         }
     }
 
+    // How to draw a new geofence, over the top of the map until it is drawn.
+    GlassSurface {
+        objectName: "drawHint"
+        visible: state.drawHint !== ""
+        anchors.top: parent.top
+        anchors.topMargin: Theme.spacing
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(page.width - 2 * Theme.spacing, hintRow.implicitWidth + 2 * Theme.spacing)
+        height: hintRow.implicitHeight + 2 * Theme.spacingMedium
+        RowLayout {
+            id: hintRow
+            anchors.fill: parent
+            anchors.leftMargin: Theme.spacing
+            anchors.rightMargin: Theme.spacing
+            spacing: Theme.spacingMedium
+            MaterialIcon {
+                ContrastCheck.kind: ContrastCheck.Symbol
+                name: "touch_app"
+                size: 22
+                color: Material.accentColor
+            }
+            Label {
+                objectName: "drawHintText"
+                Layout.fillWidth: true
+                Layout.maximumWidth: 560
+                text: state.drawHint
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.textBodySmall
+                ContrastCheck.kind: ContrastCheck.Text
+            }
+        }
+    }
+
     // An area of another shape is shown as such, not as an empty drawing that would replace it.
     Pane {
         objectName: "notEditable"
@@ -109,12 +144,13 @@ Page {
         RowLayout {
             width: parent.width
             spacing: Theme.spacingMedium
-            MaterialIcon { name: "info"; size: 28; color: Theme.orange }
+            MaterialIcon { name: "info"; size: 28; color: Theme.readable(Theme.orange, Material.theme === Material.Dark); ContrastCheck.kind: ContrastCheck.Symbol }
             Label {
                 Layout.fillWidth: true
                 text: state.notEditableText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
             }
         }
     }
@@ -156,7 +192,9 @@ Page {
                 id: form
                 // Room above the first field for its label, which floats onto the border.
                 y: 8
-                width: parent.width
+                // At most a form's width, centred, however wide the window.
+                width: Math.min(parent.width, Theme.formWidth)
+                x: (parent.width - width) / 2
                 spacing: Theme.spacingMedium
                 // The shape of a new geofence, outlined as the fields are.
                 Rectangle {
@@ -209,6 +247,7 @@ Page {
                     Layout.fillWidth: true
                     text: state.radiusText
                     font.pixelSize: Theme.textBody
+                    ContrastCheck.kind: ContrastCheck.Text
                     wrapMode: Text.Wrap
                 }
                 Label {
@@ -217,6 +256,7 @@ Page {
                     Layout.fillWidth: true
                     text: state.notEditableText
                     font.pixelSize: Theme.textBody
+                    ContrastCheck.kind: ContrastCheck.Text
                     wrapMode: Text.Wrap
                 }
                 OutlinedField {

@@ -21,8 +21,8 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
             ToolButton {
                 objectName: "addGeofence"
                 contentItem: MaterialIcon { name: "add"; size: 26; color: Theme.onPrimary }
@@ -47,6 +47,7 @@ Page {
         visible: !page.geofencesController.isLoading && page.geofencesController.list.count === 0
         text: "No hay Geocercas"
         font.pixelSize: Theme.textBody
+        ContrastCheck.kind: ContrastCheck.Text
     }
 
     ListView {
@@ -72,7 +73,7 @@ Page {
                 page.geofencesController.selectGeofence(model.geofenceId)
                 page.navigator.toNamed("/geofence")
             }
-            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
+            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground; ContrastCheck.kind: ContrastCheck.Symbol }
         }
     }
 }

@@ -141,11 +141,23 @@ Page {
         devicesController: page.devicesController
     }
 
-    // 4d. The critical alarms nobody answered yet, under the count bar (and the load's bar).
-    AlarmStrip {
-        objectName: "alarmStrip"
+    // 4d. Devices of the last list that could not be read, under the count bar (and the
+    // load's bar).
+    UnreadDevicesNotice {
+        id: unreadNotice
+        objectName: "unreadDevicesNotice"
         anchors.top: parent.top
         anchors.topMargin: loadBar.visible ? 84 + loadBar.height + Theme.spacingSmall : 84
+        anchors.horizontalCenter: parent.horizontalCenter
+        devicesController: page.devicesController
+    }
+
+    // 4e. The critical alarms nobody answered yet, under the count bar (and the bars above).
+    AlarmStrip {
+        objectName: "alarmStrip"
+        anchors.top: unreadNotice.visible ? unreadNotice.bottom : parent.top
+        anchors.topMargin: unreadNotice.visible ? Theme.spacingSmall
+                                                : loadBar.visible ? 84 + loadBar.height + Theme.spacingSmall : 84
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, parent.width - 200)
         alarmDesk: page.alarmDesk

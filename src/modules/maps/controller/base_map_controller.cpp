@@ -3,8 +3,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <cmath>
 
 #include "core/config/app_config.h"
+#include "core/services/color_scheme_service.h"
 #include "core/services/storage_service.h"
 #include "modules/maps/models/map_provider_table.h"
 
@@ -40,6 +42,32 @@ BaseMapController::BaseMapController(std::shared_ptr<StorageService> storage,
 }
 
 BaseMapController::~BaseMapController() = default;
+
+void BaseMapController::rememberView(const QGeoCoordinate& center, double zoom) {
+    if (!center.isValid() || !std::isfinite(zoom)) return;
+    sharedView_ = SharedView{center, zoom};
+}
+
+void BaseMapController::setDarkScheme(bool dark) {
+    if (darkScheme_ == dark) return;
+    darkScheme_ = dark;
+    emit tileLookChanged();
+}
+
+void BaseMapController::followColorScheme(const std::shared_ptr<ColorSchemeService>& scheme) {
+    if (!scheme) return;
+    setDarkScheme(scheme->isDark());
+    connect(scheme.get(), &ColorSchemeService::darkChanged, this,
+            [this, weak = std::weak_ptr<ColorSchemeService>(scheme)] {
+                if (const auto s = weak.lock()) setDarkScheme(s->isDark());
+            });
+}
+
+bool BaseMapController::dimTiles() const {
+    if (!darkScheme_ || !selectedMap_) return false;
+    const QString style = selectedMap_->option(QStringLiteral("style")).value_or(QString());
+    return MapProviderTable::darkLook(*selectedMap_, style).dim;
+}
 
 void BaseMapController::onInit() {
     // The stored choice is taken only while this controller is open.
@@ -114,6 +142,7 @@ void BaseMapController::setSelected(MapProvider provider) {
     if (selectedMap_ && *selectedMap_ == provider) return;
     selectedMap_ = std::move(provider);
     emit selectedMapChanged();
+    emit tileLookChanged();
     emit currentProviderIndexChanged();
 }
 
@@ -193,6 +222,7 @@ TileOptions BaseMapController::tileOptions() const {
     TileOptions out;
     if (!selectedMap_) return out;
     out.style = selectedMap_->option(QStringLiteral("style")).value_or(QString());
+    if (darkScheme_) out.style = MapProviderTable::darkLook(*selectedMap_, out.style).style;
     out.accessToken = selectedMap_->option(QStringLiteral("access_token")).value_or(QString());
     return out;
 }

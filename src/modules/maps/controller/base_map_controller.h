@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
+#include <QGeoCoordinate>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "modules/maps/models/map_provider.h"
 
 class AppConfig;
+class ColorSchemeService;
 class StorageService;
 
 // The map provider table, the user's choice of provider and style (kept in the secure store
@@ -28,8 +30,13 @@ class BaseMapController : public Controller {
     Q_PROPERTY(
         int currentProviderIndex READ currentProviderIndex NOTIFY currentProviderIndexChanged)
     Q_PROPERTY(QString urlTemplate READ urlTemplate NOTIFY selectedMapChanged)
-    // The selected provider's style and access token, for its URL template.
-    Q_PROPERTY(TileOptions tileOptions READ tileOptions NOTIFY selectedMapChanged)
+    // The selected provider's style and access token, for its URL template. In the dark
+    // scheme the style is the provider's dark one where it has one (MapProviderTable::darkLook).
+    Q_PROPERTY(TileOptions tileOptions READ tileOptions NOTIFY tileLookChanged)
+    // The window is in the dark colour scheme: maps show a dark style or dimmed tiles.
+    Q_PROPERTY(bool darkScheme READ darkScheme WRITE setDarkScheme NOTIFY tileLookChanged)
+    // The tiles are drawn dimmed: dark scheme, and the provider has no dark style.
+    Q_PROPERTY(bool dimTiles READ dimTiles NOTIFY tileLookChanged)
     Q_PROPERTY(QStringList currentStyleNames READ currentStyleNames NOTIFY selectedMapChanged)
     Q_PROPERTY(int currentStyleIndex READ currentStyleIndex NOTIFY selectedMapChanged)
     Q_PROPERTY(QString cachePath READ cachePath NOTIFY cachePathChanged)
@@ -90,7 +97,25 @@ public:
     QStringList currentStyleNames() const;
     int currentStyleIndex() const;
 
+    // The view of the map the dispatcher works in (the home map's camera, which its
+    // BaseMapWidget reports with `remembersView`), so that a new geofence is drawn where the
+    // dispatcher was looking. Kept without a change signal: a pan reports every frame.
+    Q_INVOKABLE void rememberView(const QGeoCoordinate& center, double zoom);
+    struct SharedView {
+        QGeoCoordinate center;
+        double zoom = 0;
+    };
+    // None until a map reported its view.
+    std::optional<SharedView> sharedView() const { return sharedView_; }
+
+    bool darkScheme() const { return darkScheme_; }
+    void setDarkScheme(bool dark);
+    bool dimTiles() const;
+    // Follows the desktop's colour scheme from now on.
+    void followColorScheme(const std::shared_ptr<ColorSchemeService>& scheme);
+
 signals:
+    void tileLookChanged();
     void providersChanged();
     void currentProviderIndexChanged();
     void selectedMapChanged();
@@ -109,4 +134,6 @@ private:
     QList<MapProvider> providers_;
     std::optional<MapProvider> selectedMap_;
     QString cachePath_;
+    bool darkScheme_ = false;
+    std::optional<SharedView> sharedView_;
 };

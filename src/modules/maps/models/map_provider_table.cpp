@@ -62,14 +62,40 @@ std::optional<MapProvider> MapProviderTable::local(const QString& urlTemplate) {
     QString sample = text;
     sample.replace(QStringLiteral("{z}"), QStringLiteral("0"))
         .replace(QStringLiteral("{x}"), QStringLiteral("0"))
-        .replace(QStringLiteral("{y}"), QStringLiteral("0"));
+        .replace(QStringLiteral("{y}"), QStringLiteral("0"))
+        .replace(QStringLiteral("{style}"), QStringLiteral("light"));
     const QUrl url(sample, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
         return std::nullopt;
+    if (text.contains(QLatin1String("{style}"))) {
+        return MapProvider{kLocalName,
+                           text,
+                           {{QStringLiteral("Claro"), QStringLiteral("light")},
+                            {QStringLiteral("Oscuro"), QStringLiteral("dark")}},
+                           {{QStringLiteral("style"), QStringLiteral("light")}}};
+    }
     // One style; its value fills no placeholder of the template.
     return MapProvider{kLocalName,
                        text,
                        {{QStringLiteral("Predeterminado"), QStringLiteral("default")}},
                        {{QStringLiteral("style"), QStringLiteral("default")}}};
+}
+
+MapProviderTable::DarkLook MapProviderTable::darkLook(const MapProvider& provider,
+                                                      const QString& chosenStyle) {
+    // Each provider's dark style, and the styles that are dark or imagery already.
+    static const QMap<QString, QString> darkStyles = {
+        {QStringLiteral("CartoDB"), QStringLiteral("dark_all")},
+        {kMapboxName, QStringLiteral("navigation-night-v1")},
+        {QStringLiteral("ESRI (ArcGIS)"), QStringLiteral("Canvas/World_Dark_Gray_Base")},
+        {kLocalName, QStringLiteral("dark")},
+    };
+    static const QStringList keptAsChosen = {QStringLiteral("satellite-v9"),
+                                             QStringLiteral("World_Imagery"), QStringLiteral("s"),
+                                             QStringLiteral("y")};
+    if (keptAsChosen.contains(chosenStyle)) return {chosenStyle, false};
+    const auto dark = darkStyles.constFind(provider.name);
+    if (dark != darkStyles.cend() && provider.hasStyleValue(*dark)) return {*dark, false};
+    return {chosenStyle, true};
 }

@@ -21,5 +21,16 @@ public:
     static MapProvider google();
     // The self-hosted tile server of TILE_SERVER_URL, when `urlTemplate` is an http(s) URL
     // holding {z}, {x} and {y}; none otherwise.
+    // A template with {style} gets the styles "Claro" ("light") and "Oscuro" ("dark").
     static std::optional<MapProvider> local(const QString& urlTemplate);
+
+    // What a map shows in the dark colour scheme. `style` is the provider's dark style in place
+    // of a street style (CartoDB "Dark Matter", Mapbox "Navegacion Noche", ESRI "Dark Gray
+    // Canvas", the local server's "Oscuro"); imagery and a dark style stay as chosen. A
+    // provider without a dark style keeps its style and has its tiles drawn dimmed (`dim`).
+    struct DarkLook {
+        QString style;
+        bool dim = false;
+    };
+    static DarkLook darkLook(const MapProvider& provider, const QString& chosenStyle);
 };

@@ -27,6 +27,10 @@ MapView {
     // this and answers chooseMapRequested.
     property bool canChooseMap: false
     signal chooseMapRequested()
+    // This map's camera is the dispatcher's working view (the home map): BaseMapController
+    // keeps it, and a new geofence opens there.
+    property bool remembersView: false
+    onCameraChanged: if (root.remembersView) root.baseMapController.rememberView(root.center, root.zoom)
 
     readonly property var defaultCenter: QtPositioning.coordinate(24.262996, -101.483663)
     readonly property real defaultZoom: 5
@@ -54,6 +58,16 @@ MapView {
         fadeDuration: 100
     }
 
+    // In the dark scheme, a provider without a dark style has its tiles drawn dimmed, under
+    // every layer of the map.
+    Rectangle {
+        objectName: "tileDim"
+        anchors.fill: parent
+        visible: root.baseMapController.dimTiles
+        color: "black"
+        opacity: 0.5
+    }
+
     // The tiles of the view keep failing: say so, over every layer, until a tile loads.
     Rectangle {
         objectName: "tileFailureNotice"
@@ -76,7 +90,7 @@ MapView {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "cloud_off"
                 size: 22
-                color: Material.color(Material.Red)
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
             Label {
                 objectName: "tileFailureText"

@@ -52,7 +52,7 @@ QCoro::Task<void> NotificationsControllers::fetchNotificationsTypes() {
                          emit notificationTypesChanged();
                      } catch (const AppException&) {
                          toasts()->showError(
-                             QStringLiteral("No se pudieron obtener los tipos de notificacion"));
+                             QStringLiteral("No se pudieron obtener los tipos de notificación"));
                      }
                  });
     co_await std::move(waiting);
@@ -72,7 +72,7 @@ QCoro::Task<bool> NotificationsControllers::fetchCreateNotification(std::optiona
                          emit notificationsChanged();
                          return true;
                      } catch (const AppException&) {
-                         toasts()->showError(QStringLiteral("No se pudo crear la notificaicion"));
+                         toasts()->showError(QStringLiteral("No se pudo crear la notificación"));
                          return false;
                      }
                  });
@@ -102,7 +102,7 @@ QCoro::Task<bool> NotificationsControllers::fetchUpdateNotification(std::optiona
                 }
                 return true;
             } catch (const AppException&) {
-                toasts()->showError(QStringLiteral("No se pudo actualizar la notificaicion"));
+                toasts()->showError(QStringLiteral("No se pudo actualizar la notificación"));
                 return false;
             }
         });

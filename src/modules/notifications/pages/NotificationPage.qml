@@ -23,8 +23,8 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }
 

@@ -21,8 +21,8 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { text: "\u2190"; onClicked: page.navigator.back() }
-            Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true }
+            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
             ToolButton {
                 objectName: "addNotification"
                 contentItem: MaterialIcon { name: "add"; size: 26; color: Material.foreground }
@@ -48,10 +48,11 @@ Page {
         visible: !page.notificationsController.isLoading && page.notificationsController.count === 0
         spacing: Theme.spacingMedium
         MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
             Layout.alignment: Qt.AlignHCenter
             name: "notifications_none"
             size: 56
-            color: Theme.grey
+            color: Theme.readable(Theme.grey, Material.theme === Material.Dark)
         }
         Label {
             Layout.fillWidth: true
@@ -59,13 +60,14 @@ Page {
             wrapMode: Text.WordWrap
             text: "Todavía no tienes reglas de notificación."
             font.pixelSize: Theme.textSubtitle
+            ContrastCheck.kind: ContrastCheck.Text
         }
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Usa el botón + para elegir qué eventos quieres recibir."
-            color: Theme.grey
+            color: Theme.readable(Theme.grey, Material.theme === Material.Dark)
         }
     }
 
@@ -93,7 +95,7 @@ Page {
                 page.notificationsController.selectNotification(index)
                 page.navigator.toNamed("/notification")
             }
-            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground }
+            MaterialIcon { name: "chevron_right"; size: 26; color: Material.foreground; ContrastCheck.kind: ContrastCheck.Symbol }
         }
     }
 }

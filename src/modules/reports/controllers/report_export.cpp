@@ -3,6 +3,8 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include "data/errors/error_cause.h"
+
 namespace {
 
 QString csvField(const QString& value) {
@@ -72,12 +74,12 @@ QByteArray csvText(const QStringList& header, const QList<QStringList>& rows) {
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) return errorCause(file.error(), file.errorString());
     if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
+        const QString error = errorCause(file.error(), file.errorString());
         file.cancelWriting();
         return error;
     }
-    if (!file.commit()) return file.errorString();
+    if (!file.commit()) return errorCause(file.error(), file.errorString());
     return std::nullopt;
 }

@@ -20,5 +20,5 @@ QByteArray routeGpx(const std::vector<PositionModel>& positions, const QString& 
 QByteArray csvText(const QStringList& header, const QList<QStringList>& rows);
 
 // Writes the file whole or not at all (a temporary file renamed over the target). Returns the
-// reason on failure.
+// reason on failure, in Spanish (the file system's own text goes to the console).
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data);

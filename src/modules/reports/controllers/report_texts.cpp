@@ -2,13 +2,14 @@
 
 #include "data/utils/event_util.h"
 #include "data/utils/number_text.h"
+#include "data/utils/position_util.h"
 
 QString kilometresText(double metres, int decimals) {
     return formatFixed(metres / 1000.0, decimals) + QStringLiteral(" km");
 }
 
-QString reportSpeedText(double kmh) {
-    return formatFixed(kmh, 1) + QStringLiteral(" km/h");
+QString reportSpeedText(double knots) {
+    return formatFixed(knots * kKmhPerKnot, 1) + QStringLiteral(" km/h");
 }
 
 QString litresText(double litres) {

@@ -8,8 +8,9 @@
 
 // Metres shown in kilometres with `decimals` decimals: 12345.6 -> "12.35 km".
 QString kilometresText(double metres, int decimals);
-// A report speed as received, one decimal: 45.66 -> "45.7 km/h".
-QString reportSpeedText(double kmh);
+// A report speed, which the server gives in knots, in km/h with one decimal:
+// 24.655 knots -> "45.7 km/h".
+QString reportSpeedText(double knots);
 // Litres with two decimals: "3.50 L".
 QString litresText(double litres);
 // The stop card's "Horas motor": the millisecond count in hours, two decimals (5,400,000 ->

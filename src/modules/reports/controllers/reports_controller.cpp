@@ -86,12 +86,12 @@ void ReportsController::fetchPositions(qint64 deviceId, const QDateTime& from,
 void ReportsController::setPositions(std::vector<PositionModel> list) {
     positions_ = std::move(list);
     routeDistance_ = 0;
-    routeMaxKmh_ = 0;
+    routeMaxKnots_ = 0;
     QList<QGeoCoordinate> line;
     line.reserve(qsizetype(positions_.size()));
     for (std::size_t i = 0; i < positions_.size(); ++i) {
         if (i > 0) routeDistance_ += metresBetween(positions_[i - 1], positions_[i]);
-        routeMaxKmh_ = std::max(routeMaxKmh_, positions_[i].speed * 1.852);
+        routeMaxKnots_ = std::max(routeMaxKnots_, positions_[i].speed);
         line.append(QGeoCoordinate(positions_[i].latitude, positions_[i].longitude));
     }
     routeLine_.setRoute(line);
@@ -128,7 +128,7 @@ void ReportsController::fetchStops(qint64 deviceId, const QDateTime& from, const
 void ReportsController::fetchSummarys(qint64 deviceId, const QDateTime& from, const QDateTime& to) {
     run(reportsRepository_->getSummarys(deviceId, formatDateForIso8601(from),
                                         formatDateForIso8601(to)),
-        QStringLiteral("No se pudieron obtener los Resumenes"),
+        QStringLiteral("No se pudieron obtener los resúmenes"),
         [this](std::vector<SummaryModel> list) {
             summarys_.replace(std::move(list));
             emit summarysChanged();
@@ -139,9 +139,14 @@ void ReportsController::fetchPosition(qint64 positionId) {
     // Reset before the wait, shown only once the answer is in (isLoading is true meanwhile).
     position_.reset();
     positionPanel_.show(nullptr, nullptr);
+    // An event raised without a position (the server writes positionId 0) has none to fetch:
+    // the screen says "Sin datos del evento" without asking.
+    if (positionId <= 0) {
+        emit positionChanged();
+        return;
+    }
     run(positionsRepository_->getPositions(positionId),
-        QStringLiteral("No se pudieron obtener la pocicion"),
-        [this](std::vector<PositionModel> list) {
+        QStringLiteral("No se pudo obtener la posición"), [this](std::vector<PositionModel> list) {
             if (!list.empty()) position_ = std::move(list.front());
             positionPanel_.show(nullptr, position_ ? &*position_ : nullptr);
             emit positionChanged();
@@ -217,7 +222,7 @@ QString ReportsController::routeDurationText() const {
 
 QString ReportsController::routeMaxSpeedText() const {
     if (positions_.empty()) return {};
-    return reportSpeedText(routeMaxKmh_);
+    return reportSpeedText(routeMaxKnots_);
 }
 
 namespace {

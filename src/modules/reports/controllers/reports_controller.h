@@ -139,5 +139,5 @@ private:
     RouteLine routeLine_;
     int running_ = 0;
     double routeDistance_ = 0;  // metres along the route
-    double routeMaxKmh_ = 0;
+    double routeMaxKnots_ = 0;
 };

@@ -12,8 +12,8 @@ QList<QByteArray> TripListModel::roleKeys() const {
 QStringList TripListModel::labels() const {
     return {QStringLiteral("Inicio"),           QStringLiteral("Final"),
             QStringLiteral("Distancia"),        QStringLiteral("Duración"),
-            QStringLiteral("Vel. Promedio"),    QStringLiteral("Vel. Maxima"),
-            QStringLiteral("Odometro Inicial"), QStringLiteral("Odometro Final")};
+            QStringLiteral("Vel. Promedio"),    QStringLiteral("Vel. Máxima"),
+            QStringLiteral("Odómetro Inicial"), QStringLiteral("Odómetro Final")};
 }
 
 QStringList TripListModel::texts(int row) const {

@@ -40,7 +40,9 @@ Page {
 
         ColumnLayout {
             id: column
-            width: scroll.availableWidth
+            // At most a form's width, centred, however wide the window.
+            width: Math.min(scroll.availableWidth, Theme.formWidth)
+            x: (scroll.availableWidth - width) / 2
             spacing: Theme.spacing
 
             Item { Layout.preferredHeight: 0 }
@@ -48,6 +50,7 @@ Page {
                 Layout.leftMargin: Theme.spacing
                 text: "Selecciona fecha y hora"
                 font.pixelSize: Theme.textBody
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             QuickDateSelector {
@@ -88,7 +91,7 @@ Page {
                 Layout.leftMargin: Theme.spacing
                 Layout.rightMargin: Theme.spacing
                 // As many to a row as fit with each tile at most 140 wide.
-                columns: Math.max(1, Math.ceil((scroll.availableWidth - 32 + 12) / (140 + 12)))
+                columns: Math.max(1, Math.ceil((column.width - 32 + 12) / (140 + 12)))
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {

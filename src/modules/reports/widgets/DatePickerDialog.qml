@@ -11,6 +11,8 @@ import Velmo.Reports
 // a week, Page Up and Page Down a month, Return accepts, Escape cancels.
 Dialog {
     id: root
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     signal datePicked(string isoDay)
 
@@ -40,6 +42,7 @@ Dialog {
             objectName: "selectedTitle"
             text: cursor.selectedTitle
             font.pixelSize: Theme.textHeadline
+            ContrastCheck.kind: ContrastCheck.Text
             font.bold: true
         }
         RowLayout {

@@ -26,6 +26,10 @@ ToolButton {
         // The page is built before it joins the window, so the window is named here.
         parentWindow: root.Window.window
         fileMode: FileDialog.SaveFile
+        // Qt 6.4 labels a save dialog's button "Abrir"; the screen behind dims.
+        acceptLabel: "Guardar"
+        rejectLabel: "Cancelar"
+        modality: Qt.ApplicationModal
         currentFolder: root.folder
         selectedFile: root.folder + "/" + root.fileName
         nameFilters: root.fileName.endsWith(".gpx") ? ["GPX (*.gpx)"] : ["CSV (*.csv)"]

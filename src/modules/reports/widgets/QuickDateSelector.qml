@@ -29,7 +29,15 @@ Row {
             highlighted: selected
             font.capitalization: Font.MixedCase
             flat: !selected
+            // The filled buttons' indigo in both schemes: white text on it reads (the dark
+            // scheme's light accent under white text did not).
+            Material.accent: Material.color(Material.Indigo)
             text: (selected ? "✓ " : "") + chip.modelData.label
+            contentItem: ButtonLabel {
+                text: chip.text
+                font: chip.font
+                color: chip.selected ? Theme.onPrimary : chip.Material.foreground
+            }
             onClicked: root.controller.applyQuickChoice(chip.modelData.choice)
         }
     }

@@ -43,6 +43,7 @@ ShadowCard {
             ToolButton {
                 objectName: "playButton"
                 contentItem: MaterialIcon {
+                    ContrastCheck.kind: ContrastCheck.Symbol
                     name: root.replayController.isPlaying ? "pause" : "play_arrow"
                     color: Material.foreground
                 }

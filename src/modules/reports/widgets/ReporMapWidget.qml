@@ -56,7 +56,7 @@ BaseMapWidget {
         height: 40
         coordinate: root.routeMode ? root.replayController.currentLatLng : QtPositioning.coordinate()
         rotation: root.routeMode ? root.replayController.currentCourseDegrees : 0
-        MaterialIcon { anchors.centerIn: parent; name: "navigation"; size: 40; color: "red" }
+        MaterialIcon { anchors.centerIn: parent; name: "navigation"; size: 40; color: "red"; ContrastCheck.kind: ContrastCheck.Symbol }
     }
 
     MapPointItem {
@@ -65,6 +65,6 @@ BaseMapWidget {
         width: 40
         height: 40
         coordinate: root.position !== null ? root.position : QtPositioning.coordinate()
-        MaterialIcon { anchors.centerIn: parent; name: "location_on"; size: 40; color: "red" }
+        MaterialIcon { anchors.centerIn: parent; name: "location_on"; size: 40; color: "red"; ContrastCheck.kind: ContrastCheck.Symbol }
     }
 }

@@ -29,6 +29,7 @@ ToolBar {
             Layout.fillWidth: true
             text: root.title
             font.pixelSize: Theme.textTitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.weight: Font.Medium
             elide: Text.ElideRight
         }

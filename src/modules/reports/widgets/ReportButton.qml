@@ -26,6 +26,7 @@ ShadowCard {
         anchors.centerIn: parent
         spacing: 6
         MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
             anchors.horizontalCenter: parent.horizontalCenter
             name: root.icon
             size: 28

@@ -8,6 +8,8 @@ import Velmo.Ui
 // Return accepts, Escape cancels.
 Dialog {
     id: root
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     signal timePicked(int hour, int minute)
 
@@ -38,7 +40,7 @@ Dialog {
             textFromValue: (value) => String(value).padStart(2, "0")
             Keys.onReturnPressed: root.accept()
         }
-        Label { text: ":"; font.pixelSize: Theme.textHeadline; font.bold: true }
+        Label { text: ":"; font.pixelSize: Theme.textHeadline; font.bold: true; ContrastCheck.kind: ContrastCheck.Text }
         SpinBox {
             id: minutes
             objectName: "minuteBox"

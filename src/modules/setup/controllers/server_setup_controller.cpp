@@ -12,6 +12,7 @@
 #include "core/routing/navigator.h"
 #include "core/services/secure_store.h"
 #include "data/errors/app_exception.h"
+#include "data/errors/error_cause.h"
 
 namespace {
 const QString kApiUrl = QStringLiteral("API_URL");
@@ -39,10 +40,6 @@ ServerSetupController::~ServerSetupController() = default;
 
 void ServerSetupController::onClose() {
     probe_.reset();
-}
-
-QString ServerSetupController::configPath() const {
-    return QDir::toNativeSeparators(AppConfig::userFilePath());
 }
 
 void ServerSetupController::setAddress(const QString& text) {
@@ -122,7 +119,7 @@ QCoro::Task<bool> ServerSetupController::save(QString url) {
             try {
                 emptied.take();
             } catch (const AppException& e) {
-                error = QStringLiteral("No se pudo cerrar la sesión guardada: ") + e.message();
+                error = QStringLiteral("No se pudo cerrar la sesión guardada: ") + errorCause(e);
             }
             return finishSave(url, path, error, *config, *navigator);
         });
@@ -136,7 +133,7 @@ bool ServerSetupController::finishSave(const QString& url, const QString& path, 
         try {
             EnvFileWriter::setValue(path, kApiUrl, url, config.sourcePath());
         } catch (const AppException& e) {
-            error = e.message();
+            error = errorCause(e);
         }
     }
     if (!error.isEmpty()) {

@@ -31,7 +31,6 @@ class ServerSetupController : public Controller {
     Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     // A usable server is configured already: "Volver" goes back to it unchanged.
     Q_PROPERTY(bool canGoBack READ canGoBack CONSTANT)
-    Q_PROPERTY(QString configPath READ configPath CONSTANT)
 public:
     explicit ServerSetupController(ServiceContainer& container);
     ~ServerSetupController() override;
@@ -46,7 +45,6 @@ public:
     bool testing() const { return probe_ && probe_->isRunning(); }
     bool saving() const { return saving_; }
     bool canGoBack() const { return canGoBack_; }
-    QString configPath() const;
 
     // Checks the address; when it is accepted, asks the server (at most 10 s).
     Q_INVOKABLE void testConnection();

@@ -30,6 +30,7 @@ Page {
             anchors.centerIn: parent
             text: "Conectar con el servidor"
             font.pixelSize: Theme.textTitle
+            ContrastCheck.kind: ContrastCheck.Text
             font.weight: Font.Medium
         }
     }
@@ -61,6 +62,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Servidor de rastreo"
                 font.pixelSize: Theme.textHeadline
+                ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
             }
             Item { Layout.preferredHeight: 8 }
@@ -68,8 +70,8 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: "Escriba la dirección del servidor que le dio su proveedor de rastreo."
-                color: Material.color(Material.Grey, Material.Shade600)
+                text: "Escribe la dirección del servidor que te dio tu proveedor de rastreo."
+                color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
             }
             Item { Layout.preferredHeight: 16 }
 
@@ -79,7 +81,7 @@ Page {
                 visible: text !== ""
                 wrapMode: Text.WordWrap
                 text: page.serverSetupController.problem
-                color: Material.color(Material.Red)
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
             Item { Layout.preferredHeight: 16; visible: page.serverSetupController.problem !== "" }
 
@@ -103,8 +105,9 @@ Page {
                 visible: text !== ""
                 wrapMode: Text.WordWrap
                 text: page.serverSetupController.addressError
-                color: Material.color(Material.Red)
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
                 font.pixelSize: Theme.textCaption
+                ContrastCheck.kind: ContrastCheck.Text
             }
             Item { Layout.preferredHeight: 16 }
 
@@ -120,11 +123,13 @@ Page {
                     visible: running
                 }
                 MaterialIcon {
+                    ContrastCheck.kind: ContrastCheck.Symbol
                     visible: !page.serverSetupController.testing
                     name: page.serverSetupController.probeSucceeded ? "check_circle" : "error_outline"
                     size: 22
-                    color: page.serverSetupController.probeSucceeded ? Material.color(Material.Green)
-                                                                     : Material.color(Material.Red)
+                    color: Theme.readable(page.serverSetupController.probeSucceeded ? Theme.green
+                                                                                    : Theme.red,
+                                          Material.theme === Material.Dark)
                 }
                 Label {
                     objectName: "probeMessage"
@@ -171,16 +176,7 @@ Page {
                 visible: text !== ""
                 wrapMode: Text.WordWrap
                 text: page.serverSetupController.saveError
-                color: Material.color(Material.Red)
-            }
-            Item { Layout.preferredHeight: 16 }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WrapAnywhere
-                text: "Se guarda en " + page.serverSetupController.configPath
-                font.pixelSize: Theme.textCaption
-                color: Material.color(Material.Grey, Material.Shade600)
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
             }
         }
     }

@@ -12,6 +12,8 @@ import Velmo.Ui
 // drawer opens: the arrows move the marked row, Enter selects it.
 Drawer {
     id: drawer
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     // The device store (DevicesController).
     required property DevicesController devicesController

@@ -10,6 +10,8 @@ import Velmo.Ui
 // The list of the keyboard's shortcuts, from the settings menu's "?" entry.
 Dialog {
     id: dialog
+    // The screen behind dims, in both schemes.
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     required property list<keyboardShortcut> shortcuts
 

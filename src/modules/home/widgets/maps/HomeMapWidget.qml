@@ -22,6 +22,7 @@ BaseMapWidget {
     onReady: map.homeMapController.initAnimatedMapController()
     onTapped: map.homeMapController.onMapTap()
     canChooseMap: true
+    remembersView: true
     onChooseMapRequested: map.homeUiController.changeStatusChangeMapMenu(true)
 
     // 1. The user's location.

@@ -83,9 +83,10 @@ Page {
                         width: 40; height: 40; radius: 20
                         color: card.eventTint
                         MaterialIcon {
+                            ContrastCheck.kind: ContrastCheck.Symbol
                             anchors.centerIn: parent
                             name: card.eventIcon
-                            color: card.eventColor
+                            color: Theme.readable(card.eventColor, Material.theme === Material.Dark)
                         }
                     }
                     ColumnLayout {
@@ -94,7 +95,7 @@ Page {
                         Label { objectName: "eventTitle"; text: card.title; elide: Text.ElideRight; Layout.fillWidth: true }
                         Label { text: card.timeText; opacity: 0.7 }
                     }
-                    MaterialIcon { name: "chevron_right"; color: Material.foreground }
+                    MaterialIcon { name: "chevron_right"; color: Material.foreground; ContrastCheck.kind: ContrastCheck.Symbol }
                 }
             }
         }

@@ -83,7 +83,7 @@ Page {
                 anchors.margins: Theme.spacingMedium
                 spacing: Theme.spacingSmall
                 RowLayout {
-                    MaterialIcon { name: "pause_circle"; color: Material.accent }
+                    MaterialIcon { name: "pause_circle"; color: Material.accent; ContrastCheck.kind: ContrastCheck.Symbol }
                     Label { objectName: "stopTitle"; text: card.title; font.bold: true }
                 }
                 RowLayout {
@@ -91,13 +91,13 @@ Page {
                     ColumnLayout {
                         spacing: 0
                         Label { text: "Inicio"; font.bold: true }
-                        Label { text: card.startText; font.pixelSize: Theme.textBodySmall }
+                        Label { text: card.startText; font.pixelSize: Theme.textBodySmall; ContrastCheck.kind: ContrastCheck.Text }
                     }
                     Item { Layout.fillWidth: true }
                     ColumnLayout {
                         spacing: 0
                         Label { text: "Fin"; font.bold: true }
-                        Label { text: card.endText; font.pixelSize: Theme.textBodySmall }
+                        Label { text: card.endText; font.pixelSize: Theme.textBodySmall; ContrastCheck.kind: ContrastCheck.Text }
                     }
                 }
                 MenuSeparator { Layout.fillWidth: true; padding: 0 }

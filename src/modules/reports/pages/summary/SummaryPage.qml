@@ -31,7 +31,7 @@ Page {
         property string value
         Layout.fillWidth: true
         spacing: Theme.spacingMedium
-        MaterialIcon { name: row.icon; size: 20; color: Material.accent }
+        MaterialIcon { name: row.icon; size: 20; color: Material.accent; ContrastCheck.kind: ContrastCheck.Symbol }
         Label { Layout.fillWidth: true; text: row.label; font.weight: Font.DemiBold }
         Label { text: row.value; font.bold: true }
     }

@@ -84,7 +84,7 @@ Page {
                     Row {
                         width: content.width / 2
                         spacing: 6
-                        MaterialIcon { name: "play_arrow"; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                        MaterialIcon { name: "play_arrow"; color: Theme.readable(Theme.green, Material.theme === Material.Dark); anchors.verticalCenter: parent.verticalCenter; ContrastCheck.kind: ContrastCheck.Symbol }
                         Column {
                             Label { text: "Inicio"; font.bold: true }
                             Label { objectName: "tripStart"; text: card.startText }
@@ -93,7 +93,7 @@ Page {
                     Row {
                         width: content.width / 2
                         spacing: 6
-                        MaterialIcon { name: "stop"; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
+                        MaterialIcon { name: "stop"; color: Theme.readable(Theme.red, Material.theme === Material.Dark); anchors.verticalCenter: parent.verticalCenter; ContrastCheck.kind: ContrastCheck.Symbol }
                         Column {
                             Label { text: "Final"; font.bold: true }
                             Label { objectName: "tripEnd"; text: card.endText }
@@ -107,9 +107,9 @@ Page {
                     InfoTile { label: "Distancia"; value: card.distanceText }
                     InfoTile { label: "Duración"; value: card.durationText }
                     InfoTile { label: "Vel. Promedio"; value: card.averageSpeedText }
-                    InfoTile { label: "Vel. Maxima"; value: card.maxSpeedText }
-                    InfoTile { label: "Odometro Inicial"; value: card.startOdometerText }
-                    InfoTile { label: "Odometro Final"; value: card.endOdometerText }
+                    InfoTile { label: "Vel. Máxima"; value: card.maxSpeedText }
+                    InfoTile { label: "Odómetro Inicial"; value: card.startOdometerText }
+                    InfoTile { label: "Odómetro Final"; value: card.endOdometerText }
                 }
             }
         }
