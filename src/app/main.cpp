@@ -138,9 +138,5 @@ int main(int argc, char* argv[]) {
         // The screen tour and the contrast test find the items they click and check.
         tourProbe = std::make_unique<TourProbe>(root.window(), path);
     }
-    // What a live fleet's churn freed goes back to the system now and then, so the resident
-    // memory follows what the program holds over a shift.
-    const auto heapRelease =
-        container.find<Scheduler>()->periodic(kHeapReleaseInterval, [] { releaseFreedHeap(); });
     return app.exec();
 }

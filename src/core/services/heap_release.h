@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 // Hands the memory the process freed back to the system. After a large, short-lived burst of
 // allocations (a fleet's device list, tens of thousands of positions read and merged, a
 // session's store dropped at sign-out) the allocator keeps the freed pages for later; the
@@ -14,7 +12,3 @@ void releaseFreedHeap();
 // given back whole when freed, instead of being carved out of the heap, where what it leaves
 // behind fragments it. Called once, at start.
 void tuneHeapForLongRuns();
-
-// How often the program hands back what the heap's churn freed (a live fleet frees and takes
-// memory all the time, and the allocator keeps what it freed).
-inline constexpr std::chrono::minutes kHeapReleaseInterval{2};
