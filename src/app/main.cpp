@@ -26,6 +26,7 @@
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
+#include "modules/auth/bindings/auth_binding.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ int main(int argc, char* argv[]) {
         .putInstance<ColorSchemeService>([] { return std::make_shared<ColorSchemeService>(); },
                                          true)
         ->start();
+    AuthBinding::registerProcessServices(container);
 
     // 5. Push messages, for the whole run. The desktop offers no push messaging: the service
     // says so in one console line and start-up goes on at once.

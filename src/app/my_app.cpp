@@ -14,6 +14,7 @@
 #include "core/routing/qml_screen_host.h"
 #include "core/services/color_scheme_service.h"
 #include "core/services/toast_service.h"
+#include "modules/auth/controllers/session_dialog.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
 
@@ -44,6 +45,10 @@ bool MyApp::start(const QString& firstRoute) {
          config->value(QStringLiteral("APP_NAME"), QStringLiteral("Norvex"))},
         {QStringLiteral("toasts"),
          QVariant::fromValue<QObject*>(container_.find<ToastService>().get())},
+        {QStringLiteral("session"),
+         QVariant::fromValue<QObject*>(container_.isRegistered<SessionDialog>()
+                                           ? container_.find<SessionDialog>().get()
+                                           : nullptr)},
         {QStringLiteral("colorScheme"),
          QVariant::fromValue<QObject*>(container_.isRegistered<ColorSchemeService>()
                                            ? container_.find<ColorSchemeService>().get()

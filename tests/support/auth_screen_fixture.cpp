@@ -108,7 +108,7 @@ AuthScreenFixture::AuthScreenFixture(QObject* parent) : QObject(parent) {
     c.lazyPut<AuthRepository>(
         [&c] {
             return std::make_shared<AuthRepository>(c.find<ApiService>(), c.find<StorageService>(),
-                                                    c.find<ToastService>());
+                                                    c.find<ToastService>(), c.find<Scheduler>());
         },
         true);
     c.putInstance<AuthController>([&c] { return std::make_shared<AuthController>(c); }, true);
@@ -116,6 +116,7 @@ AuthScreenFixture::AuthScreenFixture(QObject* parent) : QObject(parent) {
         [&c] { return std::make_shared<DevicesRepository>(c.find<ApiService>()); }, true);
     c.lazyPut<GeofenceRepository>(
         [&c] { return std::make_shared<GeofenceRepository>(c.find<ApiService>()); }, true);
+    AuthBinding::registerProcessServices(c);
     AuthBinding::registerSessionControllers(c);
     navigator_ = std::make_unique<Navigator>(c, AppPages::routes(), nullptr);
     c.putInstance<Navigator>(

@@ -1,8 +1,10 @@
 #include "fleetsim_process.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -25,10 +27,41 @@ QString FleetsimProcess::programPath() {
     return QStringLiteral(VELMO_FLEETSIM_PATH);
 }
 
+void FleetsimProcess::setAccountSettings(int index, nlohmann::ordered_json settings) {
+    m_accounts[index].settings = std::move(settings);
+}
+
+void FleetsimProcess::setServerSettings(nlohmann::ordered_json settings) {
+    m_serverSettings = std::move(settings);
+}
+
 bool FleetsimProcess::start(int timeoutMs) {
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
-    for (const Account& account : m_accounts) {
-        arguments << QStringLiteral("--account") << account.email + u':' + account.password;
+    const bool configured = !m_serverSettings.is_null() ||
+                            std::any_of(m_accounts.begin(), m_accounts.end(),
+                                        [](const Account& a) { return !a.settings.empty(); });
+    if (configured) {
+        nlohmann::ordered_json config = nlohmann::ordered_json::object();
+        config["accounts"] = nlohmann::ordered_json::array();
+        for (const Account& account : m_accounts) {
+            nlohmann::ordered_json entry = account.settings;
+            entry["email"] = account.email.toStdString();
+            entry["password"] = account.password.toStdString();
+            config["accounts"].push_back(std::move(entry));
+        }
+        if (!m_serverSettings.is_null()) config["server"] = m_serverSettings;
+        QFile file(m_configDir.filePath(QStringLiteral("fleetsim.conf")));
+        if (!m_configDir.isValid() || !file.open(QIODevice::WriteOnly)) {
+            m_error = QStringLiteral("cannot write the fleetsim configuration");
+            return false;
+        }
+        file.write(QByteArray::fromStdString(config.dump()));
+        file.close();
+        arguments << QStringLiteral("--config") << file.fileName();
+    } else {
+        for (const Account& account : m_accounts) {
+            arguments << QStringLiteral("--account") << account.email + u':' + account.password;
+        }
     }
     arguments << m_arguments;
     m_process.setProgram(programPath());

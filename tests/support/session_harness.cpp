@@ -5,9 +5,12 @@
 #include "core/routing/qml_screen_host.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
+#include "modules/auth/bindings/auth_binding.h"
+#include "modules/auth/controllers/session_dialog.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -37,6 +40,7 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
             [this](const QString& title, const QString& message) {
                 toasts << title + QStringLiteral(": ") + message;
             });
+    AuthBinding::registerProcessServices(container);
     auto notifications = container.putInstance<LocalNotifications>(
         [] { return std::make_shared<LocalNotifications>(); }, true);
     notifications->initializeLocalNotificaitons(QStringLiteral("Velmo"));
@@ -47,6 +51,32 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
         window = std::make_unique<QQuickWindow>();
         window->resize(1280, 800);
         host = std::make_unique<QmlScreenHost>(engine.get(), window->contentItem());
+        // The dialog of a lost session, over the screens, as the window shows it. Made when it
+        // first opens, after the screens: the tests read the first screen as the content
+        // item's first child.
+        auto session = container.find<SessionDialog>();
+        connect(session.get(), &SessionDialog::changed, this, [this, dialog = session.get()] {
+            if (!dialog->isOpen() || sessionOverlay_) return;
+            QQmlComponent component(engine.get());
+            component.setData(
+                "import QtQuick\nimport Velmo.Auth\n"
+                "Item { id: root; anchors.fill: parent; z: 100\n"
+                "  required property SessionDialog session\n"
+                "  SessionExpiredDialog { objectName: \"sessionExpiredDialog\"; "
+                "parent: root; session: root.session } }",
+                QUrl());
+            auto* overlay = qobject_cast<QQuickItem*>(component.beginCreate(engine->rootContext()));
+            if (!overlay) {
+                qWarning().noquote() << component.errorString();
+                return;
+            }
+            component.setInitialProperties(
+                overlay, {{QStringLiteral("session"), QVariant::fromValue<QObject*>(dialog)}});
+            overlay->setParent(window.get());
+            overlay->setParentItem(window->contentItem());
+            component.completeCreate();
+            sessionOverlay_ = overlay;
+        });
         window->show();
     }
     navigator = std::make_unique<Navigator>(container, AppPages::routes(), host.get());

@@ -13,6 +13,7 @@
 class ToastService;
 class SecureStore;
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 class QmlScreenHost;
 
@@ -47,6 +48,9 @@ public:
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QmlScreenHost> host;
+
+private:
+    QQuickItem* sessionOverlay_ = nullptr;  // the lost session's dialog, once it opened
 };
 
 // A notification server on the session bus that records Notify calls.

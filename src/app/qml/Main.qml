@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Core
+import Velmo.Auth
 import Velmo.Ui
 
 ApplicationWindow {
@@ -11,6 +12,8 @@ ApplicationWindow {
     required property ToastService toasts
     // Whether the desktop prefers dark; null follows Material's own default.
     required property ColorSchemeService colorScheme
+    // The dialog of a lost session, over whatever screen is showing.
+    required property SessionDialog session
 
     width: 1280
     height: 800
@@ -28,6 +31,11 @@ ApplicationWindow {
     Item {
         objectName: "pages"
         anchors.fill: parent
+    }
+
+    SessionExpiredDialog {
+        objectName: "sessionExpiredDialog"
+        session: window.session
     }
 
     ToastOverlay {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
+#include <QNetworkReply>
+#include <QSslError>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +23,11 @@ struct ApiResponse {
     // body stay empty: large replies are read once, by the caller's own reader.
     QByteArray bodyBytes;
     QString statusText;
+    // Why an exchange without a reply failed: the network stack's error, what a TLS handshake
+    // reported, and whether the time limit ended it (ConnectionFailure words them).
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    QList<QSslError> tlsErrors;
+    bool timedOut = false;
 
     bool hasStatus(int code) const { return statusCode && *statusCode == code; }
     QString header(const QString& lowerCaseName) const { return headers.value(lowerCaseName); }

@@ -14,6 +14,7 @@
 #include "core/services/request_cancel.h"
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
+#include "core/services/session_watch.h"
 #include "core/services/storage_service.h"
 #include "data/utils/json_readers.h"
 
@@ -65,7 +66,10 @@ ApiResponse cancelledFailure() {
 constexpr qulonglong kReserveUpTo = 64 * 1024 * 1024;
 
 ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
-    return failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
+    ApiResponse response =
+        failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
+    response.timedOut = true;
+    return response;
 }
 
 }  // namespace
@@ -87,6 +91,12 @@ void ApiService::onInit() {
     network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     network_->setCookieJar(new NoCookieJar(network_.get()));
     addRequestStep([this](QNetworkRequest& request) { return cookieStep(request); });
+}
+
+void ApiService::watchSession(const ApiResponse& response, const QString& path,
+                              const QByteArray& cookieSent) {
+    if (response.hasStatus(401) && container_.isRegistered<SessionWatch>())
+        container_.find<SessionWatch>()->refused(path, cookieSent);
 }
 
 QCoro::Task<void> ApiService::cookieStep(QNetworkRequest& request) {
@@ -163,9 +173,10 @@ QCoro::Task<ApiResponse> ApiService::put(QString path, nlohmann::ordered_json bo
 }
 
 QCoro::Task<ApiResponse> ApiService::request(QString path, QByteArray method,
-                                             nlohmann::ordered_json body) {
+                                             nlohmann::ordered_json body,
+                                             std::shared_ptr<RequestCancel> cancel) {
     return send(std::move(path), std::move(method), std::nullopt, std::move(body), {}, std::nullopt,
-                Options{});
+                Options{BodyForm::Decoded, std::move(cancel), std::nullopt});
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
@@ -197,6 +208,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     const auto steps = steps_;  // a step added meanwhile applies from the next request
     for (const auto& step : steps) co_await step.run(request);
     if (cancel && cancel->cancelled()) co_return cancelledFailure();
+    const QByteArray cookieSent = request.rawHeader("Cookie");
 
     // The limit runs from here, also while the request waits for a slot, and covers the whole
     // request: what the server sends meanwhile does not extend it.
@@ -265,6 +277,11 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
                          received += wire->readAll();
                          if (received.size() > cap) refuse();
                      });
+    // What a refused TLS handshake reported, for the failure's text (the errors are not
+    // ignored: the request fails).
+    QList<QSslError> tlsErrors;
+    QObject::connect(wire, &QNetworkReply::sslErrors, wire,
+                     [&tlsErrors](const QList<QSslError>& errors) { tlsErrors = errors; });
 
     if (!reply->isFinished()) co_await qCoro(wire, &QNetworkReply::finished);
     limit.reset();
@@ -281,7 +298,10 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     // the others describe an HTTP reply, which is returned as it is.
     const auto error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < 200)) {
-        co_return failure(reply->errorString());
+        ApiResponse failed = failure(reply->errorString());
+        failed.networkError = error;
+        failed.tlsErrors = tlsErrors;
+        co_return failed;
     }
 
     ApiResponse response;
@@ -298,6 +318,7 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
         else
             *it += u',' + text;
     }
+    watchSession(response, path, cookieSent);
     received += reply->readAll();
     QByteArray bytes = std::exchange(received, QByteArray());
     if (options.form != BodyForm::Decoded) {

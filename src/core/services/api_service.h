@@ -29,7 +29,8 @@ class ServiceContainer;
 // (unless the caller names another) and then passes through the request steps in the order they
 // were added; the first step, added in onInit, sets "Cookie" from the secure store and
 // "Accept: application/json". Transport failures never raise: they come back as a response
-// without status whose statusText is the error.
+// without status whose statusText is the error. Every reply 401 is reported to the
+// SessionWatch, when one is registered.
 //
 // What a request sends stays with the configured server: a redirect is followed only to the
 // same scheme, host and port, at most five times; any other comes back as a failure
@@ -75,7 +76,9 @@ public:
                                   std::optional<QByteArray> contentType = std::nullopt);
     QCoro::Task<ApiResponse> put(QString path, nlohmann::ordered_json body);
     // Any method with a body (the permission calls send DELETE with one).
-    QCoro::Task<ApiResponse> request(QString path, QByteArray method, nlohmann::ordered_json body);
+    // `cancel` calls it off (a request with a time limit of its own).
+    QCoro::Task<ApiResponse> request(QString path, QByteArray method, nlohmann::ordered_json body,
+                                     std::shared_ptr<RequestCancel> cancel = {});
 
     // Adds a step after the existing ones. A step with a name replaces the step of the same
     // name where it stands, so a step that is set again does not pile up.
@@ -113,6 +116,9 @@ private:
                                   nlohmann::ordered_json body, Headers headers,
                                   std::optional<QByteArray> contentType, Options options);
     QCoro::Task<void> cookieStep(QNetworkRequest& request);
+    // A reply 401 goes to the SessionWatch, with the cookie the request carried.
+    void watchSession(const ApiResponse& response, const QString& path,
+                      const QByteArray& cookieSent);
 
     ServiceContainer& container_;
     std::shared_ptr<Scheduler> scheduler_;

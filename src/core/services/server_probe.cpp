@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "base/scheduler.h"
+#include "core/services/connection_failure.h"
 
 ServerProbe::ServerProbe(Scheduler& scheduler, QObject* parent)
     : QObject(parent), scheduler_(scheduler) {
@@ -73,46 +74,13 @@ void ServerProbe::replyFinished() {
         finish(outcome);
         return;
     }
-    const QString host = host_;
-    switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-            outcome.message =
-                QStringLiteral("Conexión rechazada: nadie atiende en %1 en ese puerto").arg(host);
-            break;
-        case QNetworkReply::HostNotFoundError:
-            outcome.message = QStringLiteral("No se encontró el servidor «%1»").arg(host);
-            break;
-        case QNetworkReply::OperationCanceledError:
-        case QNetworkReply::TimeoutError:
-            outcome.message = timedOut_ ? QStringLiteral("El servidor no respondió en 10 s")
-                                        : QStringLiteral("La prueba se canceló");
-            break;
-        case QNetworkReply::SslHandshakeFailedError:
-            outcome.message = describeTlsErrors(tlsErrors_, host);
-            break;
-        case QNetworkReply::RemoteHostClosedError:
-            outcome.message = QStringLiteral(
-                "El servidor cerró la conexión sin responder (¿http en lugar de "
-                "https, o al revés?)");
-            break;
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::UnknownNetworkError:
-            outcome.message = QStringLiteral("No hay red para llegar al servidor");
-            break;
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
-        case QNetworkReply::ProxyAuthenticationRequiredError:
-        case QNetworkReply::UnknownProxyError:
-            outcome.message = QStringLiteral("El proxy de la red no dejó llegar al servidor");
-            break;
-        default:
-            outcome.message = !tlsErrors_.isEmpty()
-                                  ? describeTlsErrors(tlsErrors_, host)
-                                  : QStringLiteral("No se pudo conectar con el servidor");
-            break;
+    const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError ||
+                           reply->error() == QNetworkReply::TimeoutError;
+    if (cancelled && !timedOut_) {
+        outcome.message = QStringLiteral("La prueba se canceló");
+    } else {
+        outcome.message =
+            ConnectionFailure::text(reply->error(), tlsErrors_, host_, timedOut_, kLimitMs / 1000);
     }
     // The network stack's own words, in English, are for the console.
     if (!outcome.reached) qInfo().noquote() << "Prueba de conexión:" << reply->errorString();
@@ -120,40 +88,7 @@ void ServerProbe::replyFinished() {
 }
 
 QString ServerProbe::describeTlsErrors(const QList<QSslError>& errors, const QString& host) {
-    QStringList reasons;
-    for (const QSslError& e : errors) {
-        QString reason;
-        switch (e.error()) {
-            case QSslError::CertificateExpired:
-                reason = QStringLiteral("el certificado del servidor caducó");
-                break;
-            case QSslError::CertificateNotYetValid:
-                reason = QStringLiteral("el certificado del servidor aún no es válido");
-                break;
-            case QSslError::SelfSignedCertificate:
-            case QSslError::SelfSignedCertificateInChain:
-                reason = QStringLiteral("el certificado del servidor es autofirmado");
-                break;
-            case QSslError::HostNameMismatch:
-                reason = QStringLiteral("el certificado no es para el nombre «%1»").arg(host);
-                break;
-            case QSslError::UnableToGetLocalIssuerCertificate:
-            case QSslError::UnableToGetIssuerCertificate:
-            case QSslError::UnableToVerifyFirstCertificate:
-                reason = QStringLiteral("el certificado lo emitió una autoridad no reconocida");
-                break;
-            case QSslError::CertificateRevoked:
-                reason = QStringLiteral("el certificado del servidor fue revocado");
-                break;
-            default:
-                qInfo().noquote() << "Prueba de conexión:" << e.errorString();
-                reason = QStringLiteral("el certificado del servidor no es de confianza");
-                break;
-        }
-        if (!reasons.contains(reason)) reasons << reason;
-    }
-    if (reasons.isEmpty()) return QStringLiteral("Falló la conexión segura (TLS) con el servidor");
-    return QStringLiteral("Conexión segura (TLS) rechazada: ") + reasons.join(QStringLiteral("; "));
+    return ConnectionFailure::tlsText(errors, host);
 }
 
 void ServerProbe::finish(Outcome outcome) {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorowebsocket.h>
 #include <QDebug>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QWebSocket>
 #include <utility>
 
@@ -50,6 +51,7 @@ QCoro::Task<void> WebSocketService::connect(std::optional<QString> url,
     url_ = std::move(url);
     cookie_ = std::move(cookie);
     isManuallyClosed_ = false;
+    isRefused_ = false;
     co_await _connect();
 }
 
@@ -138,9 +140,22 @@ QCoro::Task<void> WebSocketService::_connect() {
     if (opened || attempt->opened) co_return;
     attempt->ended = true;
     QObject::disconnect(socket, nullptr, this, nullptr);
-    log(QStringLiteral("Fallo al conectar: ") + socket->errorString());
+    const QString error = socket->errorString();
+    log(QStringLiteral("Fallo al conectar: ") + error);
     isReconnecting_ = false;
+    if (isUnauthorized(error)) {
+        // The session is gone: retrying with the same cookie cannot open the channel.
+        log(QStringLiteral("Sesión rechazada (401): no se reintenta"));
+        isRefused_ = true;
+        emit refused(cookie_.value_or(QString()));
+        co_return;
+    }
     _retryConnection();
+}
+
+bool WebSocketService::isUnauthorized(const QString& errorText) {
+    static const QRegularExpression status(QStringLiteral("\\b401\\b"));
+    return status.match(errorText).hasMatch();
 }
 
 void WebSocketService::send() {

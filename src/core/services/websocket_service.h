@@ -14,8 +14,10 @@ class QWebSocket;
 // in the opening request, every text message is republished on `message` (but the server's
 // keep-alive "{}", which only says the link is alive), a WebSocket ping frame goes out after
 // 10 s without anything received, a ping left without its pong for 10 s counts as a lost
-// connection, and failures reconnect after 5, 10, ... 30 s. Every step is reported on the
-// console with the prefix "[WebSocketService] " (never the cookie).
+// connection, and failures reconnect after 5, 10, ... 30 s. An opening the server refuses with
+// 401 (the session is no longer valid) is not retried: `refused` says so, and only a new
+// connect() opens again. Every step is reported on the console with the prefix
+// "[WebSocketService] " (never the cookie).
 class WebSocketService : public QObject {
     Q_OBJECT
 public:
@@ -46,10 +48,17 @@ public:
     void setMaxMessageBytes(qint64 bytes) { maxMessageBytes_ = bytes; }
     // A ping went out and its pong has not come yet.
     bool isAwaitingPong() const { return pongTimer_ != nullptr; }
+    // The last opening was refused with 401: nothing is retried until the next connect().
+    bool isRefused() const { return isRefused_; }
+
+    // Whether an opening's error text says the server answered the upgrade with 401.
+    static bool isUnauthorized(const QString& errorText);
 
 signals:
     // The message stream: every received text, in arrival order.
     void message(const QString& text);
+    // The server refused the opening with 401; `cookie` is the one the opening carried.
+    void refused(const QString& cookie);
 
 private:
     // One opening and the connection it makes; its handlers and its _connect share it.
@@ -74,6 +83,7 @@ private:
     bool isConnected_ = false;
     bool isReconnecting_ = false;
     bool isManuallyClosed_ = false;
+    bool isRefused_ = false;
     int retrySeconds_ = kFirstRetrySeconds;
     qint64 maxMessageBytes_ = kMaxMessageBytes;
     std::unique_ptr<SchedulerTimer> pingTimer_;

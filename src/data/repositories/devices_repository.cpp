@@ -4,6 +4,7 @@
 
 #include "core/services/api_service.h"
 #include "core/services/request_cancel.h"
+#include "core/services/server_refusal.h"
 #include "data/errors/app_exception.h"
 #include "data/errors/error_cause.h"
 #include "data/models/position_list_reader.h"
@@ -99,8 +100,10 @@ QCoro::Task<DevicesRepository::Positions> DevicesRepository::fetchPositions(
 
 QCoro::Task<DeviceModel> DevicesRepository::updateDevice(qint64 id, nlohmann::ordered_json map) {
     const QString prefix = QStringLiteral("Error al actualizar dispositivo: ");
+    const QString path = QStringLiteral("/api/devices/%1").arg(id);
+    const auto response = co_await api_->put(path, map);
+    if (response.hasStatus(400)) throw ServerRefusal(response, path);
     try {
-        const auto response = co_await api_->put(QStringLiteral("/api/devices/%1").arg(id), map);
         if (!response.hasStatus(200)) {
             throw AppException(QStringLiteral("Error al actualizar dispositivo"));
         }

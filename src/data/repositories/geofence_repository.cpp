@@ -1,6 +1,7 @@
 #include "data/repositories/geofence_repository.h"
 
 #include "core/services/api_service.h"
+#include "core/services/server_refusal.h"
 #include "data/errors/app_exception.h"
 
 namespace {
@@ -40,6 +41,7 @@ QCoro::Task<GeofenceModel> GeofenceRepository::createGeofence(QString name, QStr
                                                               std::optional<QString> description) {
     const auto response = co_await api_->post(QStringLiteral("/api/geofences"),
                                               newGeofenceBody(name, area, description));
+    if (response.hasStatus(400)) throw ServerRefusal(response, QStringLiteral("/api/geofences"));
     if (!response.hasStatus(200)) throw geofenceError();
     try {
         co_return GeofenceModel::fromJson(response.body);
@@ -49,8 +51,9 @@ QCoro::Task<GeofenceModel> GeofenceRepository::createGeofence(QString name, QStr
 }
 
 QCoro::Task<GeofenceModel> GeofenceRepository::updateGeofence(GeofenceModel geofence) {
-    const auto response =
-        co_await api_->put(QStringLiteral("/api/geofences/%1").arg(geofence.id), geofence.toJson());
+    const QString path = QStringLiteral("/api/geofences/%1").arg(geofence.id);
+    const auto response = co_await api_->put(path, geofence.toJson());
+    if (response.hasStatus(400)) throw ServerRefusal(response, path);
     if (!response.hasStatus(200)) throw geofenceError();
     try {
         co_return GeofenceModel::fromJson(response.body);

@@ -1,6 +1,7 @@
 #include "data/repositories/permision_repository.h"
 
 #include "core/services/api_service.h"
+#include "core/services/server_refusal.h"
 #include "data/errors/app_exception.h"
 
 nlohmann::ordered_json PermisionRepository::Link::toJson() const {
@@ -22,19 +23,37 @@ nlohmann::ordered_json PermisionRepository::Link::toJson() const {
 }
 
 QCoro::Task<bool> PermisionRepository::createPermission(qint64 deviceId, qint64 geofenceId) {
-    return send(QByteArrayLiteral("POST"), deviceId, geofenceId);
-}
-
-QCoro::Task<bool> PermisionRepository::deletePermission(qint64 deviceId, qint64 geofenceId) {
-    return send(QByteArrayLiteral("DELETE"), deviceId, geofenceId);
-}
-
-QCoro::Task<bool> PermisionRepository::send(QByteArray method, qint64 deviceId, qint64 geofenceId) {
     Link link;
     link.deviceId = deviceId;
     link.geofenceId = geofenceId;
-    const auto response =
-        co_await api_->request(QStringLiteral("/api/permissions"), method, link.toJson());
+    return send(QByteArrayLiteral("POST"), link);
+}
+
+QCoro::Task<bool> PermisionRepository::deletePermission(qint64 deviceId, qint64 geofenceId) {
+    Link link;
+    link.deviceId = deviceId;
+    link.geofenceId = geofenceId;
+    return send(QByteArrayLiteral("DELETE"), link);
+}
+
+QCoro::Task<bool> PermisionRepository::linkNotification(qint64 deviceId, qint64 notificationId) {
+    Link link;
+    link.deviceId = deviceId;
+    link.notificationId = notificationId;
+    return send(QByteArrayLiteral("POST"), link);
+}
+
+QCoro::Task<bool> PermisionRepository::unlinkNotification(qint64 deviceId, qint64 notificationId) {
+    Link link;
+    link.deviceId = deviceId;
+    link.notificationId = notificationId;
+    return send(QByteArrayLiteral("DELETE"), link);
+}
+
+QCoro::Task<bool> PermisionRepository::send(QByteArray method, Link link) {
+    const QString path = QStringLiteral("/api/permissions");
+    const auto response = co_await api_->request(path, method, link.toJson());
+    if (response.hasStatus(400)) throw ServerRefusal(response, path);
     if (!response.hasStatus(204))
         throw AppException(QStringLiteral("Error al obtener Geocercas!!!"));
     co_return true;

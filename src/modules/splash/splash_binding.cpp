@@ -27,7 +27,7 @@ void SplashBinding::dependencies(ServiceContainer& c) {
     c.lazyPut<AuthRepository>(
         [&c] {
             return std::make_shared<AuthRepository>(c.find<ApiService>(), c.find<StorageService>(),
-                                                    c.find<ToastService>());
+                                                    c.find<ToastService>(), c.find<Scheduler>());
         },
         true);
     c.putInstance<AuthController>([&c] { return std::make_shared<AuthController>(c); }, true);

@@ -30,7 +30,11 @@ QCoro::Task<bool> SplashController::checkAuth() {
     auto auth = container_.find<AuthController>();
     // A splash closed meanwhile ends the wait early, and its flow goes no further.
     if (!co_await wait(kDelay)) co_return false;
+    // The server's settings (its restrictions, where its map opens) are read beside the
+    // session check.
+    auto server = auth->loadServer();
     co_await auth->checkLoginStatus();
+    co_await std::move(server);
     co_return auth->loggedIn();
 }
 

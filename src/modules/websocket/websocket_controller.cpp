@@ -5,6 +5,7 @@
 #include "core/config/app_config.h"
 #include "core/container/service_container.h"
 #include "core/services/secure_store.h"
+#include "core/services/session_watch.h"
 #include "data/errors/app_exception.h"
 #include "data/utils/websocket_utils.h"
 #include "modules/devices/controllers/devices_controller.h"
@@ -21,7 +22,14 @@ WebSocketController::WebSocketController(ServiceContainer& container)
                   looked = true;
               }
               return store.lock();
-          })) {}
+          })) {
+    // A refused opening is the session's to judge (it shows the dialog of a lost session).
+    connect(service_.get(), &WebSocketService::refused, this, [this](const QString& cookie) {
+        if (container_.isRegistered<SessionWatch>())
+            container_.find<SessionWatch>()->refused(QStringLiteral("/api/socket"),
+                                                     cookie.toUtf8());
+    });
+}
 
 WebSocketController::~WebSocketController() = default;
 
@@ -67,6 +75,12 @@ void WebSocketController::_initSocket() {
                        // The service is this controller's: its attempt ends with it.
                        service_->connect(toWebSocketUrl(base), cookie);
                    });
+}
+
+void WebSocketController::reconnect() {
+    if (isClosed()) return;
+    service_->disconnect();
+    _initSocket();
 }
 
 void WebSocketController::_monitorConnection() {

@@ -34,6 +34,8 @@ public:
     void handleMessage(const QString& text);
     // No message waits to be read or merged.
     bool messagesIdle() const { return !messages_ || messages_->idle(); }
+    // Opens the channel again with the stored cookie (after a new sign-in of the session).
+    void reconnect();
 
 signals:
     void isConnectedChanged();

@@ -300,7 +300,7 @@ class TestClosedWhileWaiting : public QObject {
                  return ended(static_cast<AuthController&>(c).updatePassword("nueva"));
              },
              closeAuth},
-            {"sign-out", "", signIn, auth,
+            {"sign-out", "DELETE /api/session", signIn, auth,
              [](Controller& c) { return ended(static_cast<AuthController&>(c).logout()); },
              closeAuth},
             {"splash wait",
@@ -422,7 +422,7 @@ class TestClosedWhileWaiting : public QObject {
              rules,
              [](Controller& c) {
                  return ended(static_cast<NotificationsControllers&>(c).fetchCreateNotification(
-                     std::nullopt, false, "Entradas", "geofenceEnter"));
+                     std::nullopt, false, "Entradas", "geofenceEnter", "web"));
              },
              closeRules},
             {"edited rule",
@@ -432,8 +432,8 @@ class TestClosedWhileWaiting : public QObject {
              [](Controller& c) {
                  return ended(static_cast<NotificationsControllers&>(c).fetchUpdateNotification(
                      QStringLiteral("sos"), true, "Alarmas",
-                     NotificationModel::fromJson(Json::parse(record("notification.json"))),
-                     "alarm"));
+                     NotificationModel::fromJson(Json::parse(record("notification.json"))), "alarm",
+                     "web"));
              },
              closeRules},
             {"engine commands", "GET /api/commands/types", fleet, commands,

@@ -2,6 +2,11 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "await.h"
@@ -62,11 +67,8 @@ public:
             }
             QByteArray body = "[]";
             QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
-            if (path == "/api/session" && request.method() == QHttpServerRequest::Method::Post) {
-                const QString who =
-                    QUrlQuery(QString::fromUtf8(request.body())).queryItemValue("email");
-                const int id = who == "ana" ? 1 : 2;
-                body = QStringLiteral(
+            const auto userOf = [](const QString& who) {
+                return QStringLiteral(
                            R"({"id":%1,"name":"%2","email":"%2","readonly":false,)"
                            R"("administrator":false,"map":null,"latitude":0.0,"longitude":0.0,)"
                            R"("zoom":0,"twelveHourFormat":false,"attributes":{},)"
@@ -75,11 +77,19 @@ public:
                            R"("phone":null,"limitCommands":false,"login":null,"poiLayer":null,)"
                            R"("disableReports":false,"fixedEmail":false,"totpKey":null,)"
                            R"("temporary":false})")
-                           .arg(id)
-                           .arg(who)
-                           .toUtf8();
+                    .arg(who == "ana" ? 1 : 2)
+                    .arg(who)
+                    .toUtf8();
+            };
+            if (path == "/api/session" && request.method() == QHttpServerRequest::Method::Post) {
+                const QString who =
+                    QUrlQuery(QString::fromUtf8(request.body())).queryItemValue("email");
+                body = userOf(who);
                 headers << qMakePair(QByteArray("Set-Cookie"),
                                      "JSESSIONID=" + who.toUtf8() + "; Path=/");
+            } else if (path == "/api/session" && cookie) {
+                // The session's user again, for the password change's fresh read.
+                body = userOf(cookie->contains("ana") ? "ana" : "beto");
             }
             const bool refused = request.method() == QHttpServerRequest::Method::Put;
             responder.writeStatusLine(refused ? QHttpServerResponder::StatusCode::BadRequest
@@ -112,6 +122,8 @@ class TestSessionFlows : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FleetsimProcess> server_;
+    // Accounts as a production server has them: plain, two-factor, disabled.
+    std::unique_ptr<FleetsimProcess> accounts_;
 
     QString base() const { return server_->baseUrl().toString(QUrl::StripTrailingSlash); }
 
@@ -147,6 +159,10 @@ private slots:
     void initTestCase() {
         server_ = std::make_unique<FleetsimProcess>(QStringList{"--rate", "20"});
         QVERIFY2(server_->start(), qPrintable(server_->errorString()));
+        accounts_ = std::make_unique<FleetsimProcess>(QStringList{"--devices", "3"}, 3);
+        accounts_->setAccountSettings(1, {{"totpKey", "JBSWY3DPEHPK3PXP"}});
+        accounts_->setAccountSettings(2, {{"disabled", true}});
+        QVERIFY2(accounts_->start(), qPrintable(accounts_->errorString()));
     }
 
     void signInLoadsTheFleetAndKeepsTheCookieInTheKeyring() {
@@ -181,59 +197,137 @@ private slots:
         await(h.store->deleteAll());
     }
 
-    void signInFailuresShowTheExactToast_data() {
-        QTest::addColumn<bool>("serverUp");
-        QTest::addColumn<QString>("password");
-        QTest::newRow("wrong password") << true << "not-the-password";
-        QTest::newRow("server stopped") << false << "whatever";
-    }
-    void signInFailuresShowTheExactToast() {
-        QFETCH(bool, serverUp);
-        QFETCH(QString, password);
-        SessionHarness h(serverUp ? base() : QStringLiteral("http://127.0.0.1:1"),
-                         storeName("fail"));
-        QTest::ignoreMessage(QtWarningMsg, "Exception: Credenciales inválidas");
-        signIn(h, password);
-        auto auth = h.container.find<AuthController>();
-        QVERIFY(!auth->loggedIn());
-        QVERIFY(!auth->isLoading());
-        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
-        QCOMPARE(h.allToasts(),
-                 (QStringList{"Login: /api/session",
-                              "Error: Login fallido: Exception: Credenciales inválidas"}));
-        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
-    }
-
-    void oddSignInRepliesAreReported_data() {
-        QTest::addColumn<bool>("setCookie");
+    // Every way a sign-in fails has its own text after "Login fallido: ". The servers: fleetsim
+    // (its accounts: plain, two-factor, disabled), nothing listening, a server that never
+    // answers, a TLS server whose certificate is its own, and small servers with odd replies.
+    void signInFailuresHaveTheirOwnText_data() {
+        QTest::addColumn<QString>("server");  // fleetsim, stopped, silent, tls, reply
+        QTest::addColumn<int>("account");
+        QTest::addColumn<QString>("password");  // "" for the account's own
+        QTest::addColumn<QString>("code");      // sent as the form's "code" unless null
+        QTest::addColumn<int>("status");        // the odd reply's
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("toast");
-        QTest::newRow("no set-cookie") << false << QByteArray(R"({"id":1,"name":"a","email":"b"})")
-                                       << "Error: Login fallido: Exception: Credenciales inválidas";
-        QTest::newRow("not a user") << true << QByteArray(R"({"id":"uno"})")
-                                    << "Error: Login fallido: Exception: Error de conexión: la "
-                                       "respuesta del servidor no se pudo leer";
+        QTest::addColumn<bool>("cookie");
+        QTest::addColumn<QString>("text");  // "" when the code step opens instead
+        const QByteArray user = R"({"id":1,"name":"a","email":"b"})";
+        QTest::newRow("wrong e-mail or password")
+            << "fleetsim" << 0 << "not-the-password" << QString() << 0 << QByteArray() << false
+            << "Credenciales inválidas";
+        QTest::newRow("two-factor account without a code: the code step")
+            << "fleetsim" << 1 << "" << QString() << 0 << QByteArray() << false << "";
+        QTest::newRow("wrong two-factor code")
+            << "fleetsim" << 1 << ""
+            << "000000" << 0 << QByteArray() << false << "Código incorrecto";
+        QTest::newRow("disabled account") << "fleetsim" << 2 << "" << QString() << 0 << QByteArray()
+                                          << false << "La cuenta está desactivada";
+        QTest::newRow("refused connection")
+            << "stopped" << 0 << "x" << QString() << 0 << QByteArray() << false
+            << "Conexión rechazada: nadie atiende en 127.0.0.1 en ese puerto";
+        QTest::newRow("no answer") << "silent" << 0 << "x" << QString() << 0 << QByteArray()
+                                   << false << "El servidor no respondió en 30 s";
+        QTest::newRow("TLS refused: a certificate of its own")
+            << "tls" << 0 << "x" << QString() << 0 << QByteArray() << false
+            << "Conexión segura (TLS) rechazada: el certificado del servidor es autofirmado";
+        QTest::newRow("a reply that is not a user")
+            << "reply" << 0 << "x" << QString() << 200 << QByteArray(R"({"id":"uno"})") << true
+            << "La respuesta del servidor no es un usuario";
+        QTest::newRow("a user without a session cookie")
+            << "reply" << 0 << "x" << QString() << 200 << user << false
+            << "El servidor no abrió una sesión (no envió su cookie)";
+        QTest::newRow("a server error")
+            << "reply" << 0 << "x" << QString() << 500 << QByteArray("boom") << false
+            << "El servidor respondió con un error (HTTP 500)";
+        QTest::newRow("another refusal")
+            << "reply" << 0 << "x" << QString() << 400 << QByteArray("Something else\n  at trace")
+            << false << "El servidor rechazó el inicio de sesión";
     }
-    void oddSignInRepliesAreReported() {
-        QFETCH(bool, setCookie);
+    void signInFailuresHaveTheirOwnText() {
+        QFETCH(QString, server);
+        QFETCH(int, account);
+        QFETCH(QString, password);
+        QFETCH(QString, code);
+        QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(QString, toast);
+        QFETCH(bool, cookie);
+        QFETCH(QString, text);
+        QString url;
+        QString email = QStringLiteral("someone@example.test");
         QHttpServer odd;
-        odd.setMissingHandler([&](const QHttpServerRequest&, QHttpServerResponder&& r) {
-            r.writeStatusLine();
-            r.writeHeader("Content-Type", "application/json");
-            if (setCookie) r.writeHeader("Set-Cookie", "JSESSIONID=odd; Path=/");
-            r.writeHeader("Content-Length", QByteArray::number(body.size()));
-            r.writeBody(body);
-        });
-        const quint16 port = odd.listen(QHostAddress::LocalHost, 0);
-        SessionHarness h(QStringLiteral("http://127.0.0.1:%1").arg(port), storeName("odd"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Exception: "));
-        signIn(h, "x");
-        const auto toasts = h.allToasts();
-        QCOMPARE(toasts.size(), 2);
-        QVERIFY2(toasts[1].startsWith(toast), qPrintable(toasts[1]));
+        QTcpServer silent;
+        QSslServer tls;
+        QList<QTcpSocket*> held;
+        if (server == "fleetsim") {
+            url = accounts_->baseUrl().toString(QUrl::StripTrailingSlash);
+            email = accounts_->account(account).email;
+            if (password.isEmpty()) password = accounts_->account(account).password;
+        } else if (server == "stopped") {
+            url = QStringLiteral("http://127.0.0.1:1");
+        } else if (server == "silent") {
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            connect(&silent, &QTcpServer::newConnection, this, [&] {
+                while (QTcpSocket* s = silent.nextPendingConnection()) held << s;
+            });
+            url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+        } else if (server == "tls") {
+            if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+            QTemporaryDir dir;
+            const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+            QProcess openssl;
+            openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                      key, "-out", cert, "-days", "2", "-subj", "/CN=localhost",
+                                      "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+            QVERIFY(openssl.waitForFinished(30000));
+            QCOMPARE(openssl.exitCode(), 0);
+            QFile keyFile(key), certFile(cert);
+            QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+            configuration.setLocalCertificate(QSslCertificate(certFile.readAll()));
+            tls.setSslConfiguration(configuration);
+            QVERIFY(tls.listen(QHostAddress::LocalHost));
+            url = QStringLiteral("https://localhost:%1").arg(tls.serverPort());
+        } else {
+            odd.setMissingHandler([&](const QHttpServerRequest& request, QHttpServerResponder&& r) {
+                const bool signIn = request.url().path() == "/api/session";
+                r.writeStatusLine(signIn ? QHttpServerResponder::StatusCode(status)
+                                         : QHttpServerResponder::StatusCode::NotFound);
+                r.writeHeader("Content-Type", status == 200 ? "application/json" : "text/plain");
+                if (signIn && cookie) r.writeHeader("Set-Cookie", "JSESSIONID=odd; Path=/");
+                const QByteArray reply = signIn ? body : QByteArray("Not found");
+                r.writeHeader("Content-Length", QByteArray::number(reply.size()));
+                r.writeBody(reply);
+            });
+            url = QStringLiteral("http://127.0.0.1:%1").arg(odd.listen(QHostAddress::LocalHost, 0));
+        }
+        SessionHarness h(url, storeName("failure"));
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        auto signingIn = auth->login(email, password,
+                                     code.isNull() ? std::nullopt : std::optional<QString>(code));
+        // Virtual time runs on while the sign-in waits: a server that never answers is given
+        // up on after the time limit.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                h.advance(1s);
+                return !auth->isLoading();
+            },
+            20000));
+        await(std::move(signingIn));
+        QVERIFY(!auth->loggedIn());
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
+        const QStringList toasts = h.allToasts();
+        if (text.isEmpty()) {
+            QVERIFY(auth->codeRequired());
+            QCOMPARE(toasts, QStringList{"Login: /api/session"});
+        } else {
+            QVERIFY(!auth->codeRequired());
+            QCOMPARE(toasts, (QStringList{"Login: /api/session",
+                                          "Error: Login fallido: Exception: " + text}));
+        }
         QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+        qDeleteAll(held);
     }
 
     void aSecondStartPassesTheSessionCheck() {
@@ -470,14 +564,13 @@ private slots:
         h.navigator->offAllNamed("/login");
         h.frame();
         auto auth = h.container.find<AuthController>();
-        QTest::ignoreMessage(
-            QtWarningMsg, "Exception: Error de conexión: El servidor redirigió a otra dirección");
+        QTest::ignoreMessage(QtWarningMsg, "Exception: El servidor redirigió a otra dirección");
         await(auth->login("ana", "secreto"));
         QVERIFY(!auth->loggedIn());
         QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
         QCOMPARE(h.allToasts().last(),
-                 QStringLiteral("Error: Login fallido: Exception: Error de conexión: El servidor "
-                                "redirigió a otra dirección"));
+                 QStringLiteral("Error: Login fallido: Exception: El servidor redirigió a otra "
+                                "dirección"));
         QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
         QCoreApplication::processEvents();
         QCOMPARE(elsewhere.connections, 0);
@@ -525,7 +618,8 @@ private slots:
         auth->setConfirmPassword("refused");
         await(auth->updatePassword("refused"));
         QCOMPARE(h.allToasts().last(),
-                 QStringLiteral("Error: No se pudo actualizar la contraseña"));
+                 QStringLiteral("Error: No se pudo actualizar la contraseña: el servidor rechazó "
+                                "la operación"));
         QCOMPARE(auth->newPassword(), QStringLiteral("refused"));  // kept for another try
 
         await(auth->logout());
@@ -625,7 +719,21 @@ private slots:
         await(auth->updatePassword("refused-one"));
         QVERIFY(!auth->user().password.has_value());
         QCOMPARE(h.allToasts().last(),
-                 QStringLiteral("Error: No se pudo actualizar la contraseña"));
+                 QStringLiteral("Error: No se pudo actualizar la contraseña: el servidor rechazó "
+                                "la operación"));
+
+        // Another client changes the account after this sign-in: the change of password keeps
+        // it (the record written back is the server's as it is now).
+        TestHttpClient other(server_->baseUrl());
+        auto account = other.signIn(server_->account().email, server_->account().password).json();
+        account["name"] = "Cambiado en la web";
+        account["phone"] = "+34 600 000 000";
+        QCOMPARE(
+            other.sendJson("PUT", QStringLiteral("/api/users/%1").arg(auth->user().id), account)
+                .status,
+            200);
+        account["password"] = nullptr;
+        const auto accountChanged = account;
 
         const QString next = QStringLiteral("changed-%1").arg(QCoreApplication::applicationPid());
         auth->setNewPassword(" " + next);
@@ -642,7 +750,7 @@ private slots:
         QCOMPARE(signedIn.status, 200);
         // The same values; key order aside (the client writes the keys it models first).
         QVERIFY2(nlohmann::json::parse(signedIn.json().dump()) ==
-                     nlohmann::json::parse(accountBefore.dump()),
+                     nlohmann::json::parse(accountChanged.dump()),
                  qPrintable(QString::fromStdString(signedIn.json().dump())));
         QCOMPARE(client.signIn(server_->account().email, server_->account().password).status, 401);
         await(h.store->deleteAll());

@@ -94,6 +94,10 @@ class TestCommandsFlows : public QObject {
         frame();
         frame();
     }
+    QString name(qint64 deviceId) {
+        const DeviceModel* device = store()->getDeviceById(deviceId);
+        return device ? device->name : QString();
+    }
     void givePosition(qint64 deviceId, const QByteArray& attributes) {
         SocketModel message = SocketModel::fromText(
             StoreFixture::positionMessage(++nextPositionId_, deviceId, attributes, 0.0));
@@ -243,7 +247,8 @@ private slots:
         h_->toasts.clear();
         h_->advance(30s);
         await(commands()->toggleEngine(deviceId_, "engineResume"));
-        QCOMPARE(h_->allToasts(), QStringList{"Error: No se pudo enviar el comando"});
+        QCOMPARE(h_->allToasts(), QStringList{"Error: No se pudo enviar el comando: el servidor "
+                                              "rechazó la operación"});
         QCOMPARE(commands()->statusMessage(), kWaiting);
         QVERIFY(commands()->isWaitingResponse());
         h_->advance(30s);
@@ -348,7 +353,8 @@ private slots:
         QQuickItem* question = dialog()->findChild<QQuickItem*>("confirmQuestion");
         QVERIFY(question);
         QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("¿Estás seguro de que deseas apagar el motor?"));
+                 QStringLiteral("¿Estás seguro de que deseas apagar el motor de %1?")
+                     .arg(name(deviceId_)));
         click(dialog()->findChild<QQuickItem*>("cancelButton"));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
 
@@ -356,7 +362,8 @@ private slots:
         click(item("engineResumeButton"));
         QTRY_VERIFY(dialog()->property("opened").toBool());
         QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("¿Estás seguro de que deseas encender el motor?"));
+                 QStringLiteral("¿Estás seguro de que deseas encender el motor de %1?")
+                     .arg(name(deviceId_)));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, QPoint(8, 790));
         QTRY_VERIFY(!dialog()->property("visible").toBool());
         QCOMPARE(commands()->pendingCommand(), QString());
@@ -407,6 +414,79 @@ private slots:
         QCOMPARE(item("engineLine")->property("color").value<QColor>().name(),
                  Theme().readable(QColor(QStringLiteral("#f44336")), false).name());
         QVERIFY(!commands()->isWaitingResponse());
+    }
+
+    // A vehicle off line: the confirmation names it and warns of the queue, the server queues
+    // the command (202) and Velmo says so instead of a failure; a selection changed meanwhile
+    // (a notification clicked elsewhere) leaves the screen on its unit; when the vehicle
+    // connects, the server sends it and its answer is shown. Sent once.
+    void aQueuedCommandAndItsLaterAnswer() {
+        if (h_->navigator->currentRoute() != QStringLiteral("/home")) {
+            h_->navigator->offAllNamed("/home");
+            frame();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h_->container.find<WebSocketController>()->service().isConnected(),
+                                 10000);
+        store()->selectDeviceById(deviceId_);
+        h_->advance(1100ms);
+        frame();
+        QTRY_COMPARE(store()->selectedDeviceId(), deviceId_);
+        const QString unit = name(deviceId_);
+        const auto raise = [&](const char* type) {
+            QCOMPARE(
+                control_
+                    ->sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(deviceId_),
+                               {{"type", type}})
+                    .status,
+                204);
+        };
+        raise("deviceOffline");
+        QTRY_VERIFY_WITH_TIMEOUT(store()->getDeviceById(deviceId_)->status == Status::offline,
+                                 10000);
+
+        QVERIFY(h_->navigator->toNamed("/commands"));
+        frame();
+        QCOMPARE(shown("unitLabel").contains(unit), true);
+        // Another device becomes the selected one: the screen stays on its unit.
+        store()->selectDeviceById(otherId_);
+        frame();
+        QVERIFY2(shown("unitLabel").contains(unit), qPrintable(shown("unitLabel")));
+
+        clearRequestLog();
+        h_->toasts.clear();
+        const bool stopped = shown("engineLine") == kOff;
+        click(item(stopped ? "engineResumeButton" : "engineStopButton"));
+        QTRY_VERIFY(dialog()->property("opened").toBool());
+        QVERIFY(dialog()
+                    ->findChild<QQuickItem*>("confirmQuestion")
+                    ->property("text")
+                    .toString()
+                    .contains(unit));
+        QCOMPARE(dialog()->findChild<QQuickItem*>("confirmWarning")->property("text").toString(),
+                 unit + QStringLiteral(" no está en línea: el comando quedará en cola y se "
+                                       "enviará cuando se conecte."));
+        click(dialog()->findChild<QQuickItem*>("confirmButton"));
+        const QString queued =
+            QStringLiteral("Comando en cola: se enviará cuando %1 se conecte").arg(unit);
+        QTRY_COMPARE_WITH_TIMEOUT(commands()->statusMessage(), queued, 10000);
+        QCOMPARE(h_->allToasts(), QStringList{"Éxito: " + queued});
+        QVERIFY(commands()->isWaitingResponse());
+        // No time limit while it waits in the queue.
+        h_->advance(120s);
+        QVERIFY(commands()->isWaitingResponse());
+        const QStringList sent = sentCommands();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(Json::parse(sent.front().toStdString())["deviceId"].get<qint64>(), deviceId_);
+
+        raise("deviceOnline");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown("resultText"),
+            stopped ? QStringLiteral("¡Restaurar el suministro de combustible: Éxito!")
+                    : QStringLiteral("¡Corte del suministro de combustible: Éxito!"),
+            10000);
+        QVERIFY(!commands()->isWaitingResponse());
+        QCOMPARE(shown("engineLine"), stopped ? kOn : kOff);
+        QCOMPARE(sentCommands().size(), 1);
     }
 };
 

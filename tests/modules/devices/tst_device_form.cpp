@@ -270,9 +270,8 @@ private slots:
         form()->submit();
         QTRY_VERIFY(!form()->saving());
         QCOMPARE(h_->allToasts(),
-                 QStringList{"Error: No se pudo actualizar el dispositivo: Exception: Error al "
-                             "actualizar dispositivo: Exception: Error al actualizar "
-                             "dispositivo"});
+                 QStringList{"Error: No se pudo actualizar el dispositivo: el servidor rechazó "
+                             "la operación"});
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/device"));
         QCOMPARE(form()->name(), QStringLiteral("Otro nombre"));
         QCOMPARE(*store()->getDeviceById(id), before);

@@ -507,7 +507,8 @@ private slots:
         const qsizetype notified = changed.count();
         QVERIFY(server_->answer(second, answer));
         QTRY_COMPARE(store_->positionsLoaded(), 200);
-        QVERIFY(changed.count() > notified);
+        // The count moves as the answer is taken; the signal follows at the end of that turn.
+        QTRY_VERIFY(changed.count() > notified);
         QVERIFY(store_->positionsLoading());
         QCOMPARE(finished.count(), 0);
         QVERIFY(server_->answerFirst());

@@ -411,6 +411,32 @@ private slots:
         QCOMPARE(linkIds(), mine);
         QVERIFY(!store()->isLoading());
 
+        // A link whose answer comes after a reload that already lists it: listed once.
+        click(freeBox);
+        QTRY_VERIFY(!store()->isLinked(freeId));
+        QTRY_VERIFY(!store()->isLinkBusy(freeId));
+        QCOMPARE(
+            control_
+                ->sendJson("POST", "/fleetsim/delay", {{"ms", 600}, {"path", "/api/permissions"}})
+                .status,
+            204);
+        click(freeBox);
+        QVERIFY(store()->isLinkBusy(freeId));
+        QTRY_VERIFY(linkedOnServer(freeId));
+        await(store()->fetchDeviceGeofences());
+        QVERIFY(store()->isLinked(freeId));
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->isLinkBusy(freeId), 5000);
+        QCOMPARE(
+            control_->sendJson("POST", "/fleetsim/delay", {{"ms", 0}, {"path", "/api/permissions"}})
+                .status,
+            204);
+        QCOMPARE(linkIds().count(freeId), 1);
+        frame();
+        const QList<QQuickItem*> shownBoxes = findAll(root(), "linkBox");
+        QCOMPARE(int(std::count_if(shownBoxes.begin(), shownBoxes.end(),
+                                   [](QQuickItem* b) { return b->property("checked").toBool(); })),
+                 int(linkIds().size()));
+
         // An unlink refused: the box stays ticked.
         fault("/api/permissions", "DELETE", 500);
         click(linkedBox);
@@ -707,7 +733,8 @@ private slots:
         QCOMPARE(toasts()->background(), toastColour(palette::red()));
         frame();
         QCOMPARE(h_->navigator->stack().last(), QStringLiteral("/geofence"));
-        QCOMPARE(points().size(), 4);  // the ring closed before the request
+        // Only the name changed: the area went as read, and the points are as they opened.
+        QCOMPARE(points().size(), 3);
         QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Anden 2"));
         QCOMPARE(store()->geofences().back().name, QStringLiteral("Anden"));
         // The back button: the selection goes, the add action opens a new geofence.
@@ -916,6 +943,73 @@ private slots:
         const auto shapes = h_->container.find<HomeMapController>()->geofenceShapes();
         QCOMPARE(shapes.last().name, QStringLiteral("Patio circular"));
         QCOMPARE(shapes.last().path.size(), Geodesy::kCirclePoints);
+    }
+
+    // A polygon as another client wrote it (a ring not closed, short decimals): renamed without
+    // touching its shape, its area goes back exactly as read. Its description is then changed and
+    // emptied: the body and the stored record follow the field.
+    void anUntouchedShapeKeepsItsAreaTextAndTheDescriptionFollowsTheField() {
+        const QString area = QStringLiteral("POLYGON ((40.41 -3.7, 40.42 -3.7, 40.4215 -3.69))");
+        const auto created = api_->sendJson("POST", "/api/geofences",
+                                            {{"id", 0},
+                                             {"name", "Patio de otro cliente"},
+                                             {"description", nullptr},
+                                             {"area", area.toStdString()},
+                                             {"calendarId", 0},
+                                             {"attributes", Json::object()}});
+        QVERIFY2(created.status == 200, created.body.constData());
+        const qint64 id = created.json().at("id").get<qint64>();
+        const auto stored = [this, id] {
+            for (const auto& g : api_->get(QStringLiteral("/api/geofences")).json())
+                if (g.at("id") == id) return g;
+            return Json();
+        };
+        backToList();
+        await(store()->fetchGeofences());
+        frame();
+        Json body;
+        // Opens the editor on `name`, renames it, puts the description in and saves; `body` is
+        // the update's.
+        const auto saveWith = [&](const QString& name, const QString& description) {
+            // The card may lie below the list's fold: brought into view first.
+            QQuickItem* card = nullptr;
+            QTRY_VERIFY((card = cardNamed(name)));
+            QQuickItem* list = card->parentItem() ? card->parentItem()->parentItem() : nullptr;
+            if (list && list->inherits("QQuickListView"))
+                QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            frame();
+            openEditor(name);
+            QTRY_VERIFY(item("descriptionField"));
+            typeName(name + QStringLiteral(" norte"));
+            item("descriptionField")->setProperty("text", description);
+            forgetRequests();
+            save();
+            QTRY_VERIFY2(
+                h_->navigator->stack().last() == QStringLiteral("/geofences"),
+                qPrintable(h_->allToasts().join(" / ") + " | " + h_->navigator->stack().join(",") +
+                           " | " + QString::number(state() ? state()->canSave() : -1)));
+            frame();
+            const Json sent = requests(QStringLiteral("/api/geofences/%1").arg(id));
+            QCOMPARE(sent.size(), std::size_t(1));
+            body = Json::parse(sent[0].at("body").get<std::string>());
+        };
+
+        saveWith(QStringLiteral("Patio de otro cliente"), QStringLiteral("Andén 3"));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(QString::fromStdString(body.at("area").get<std::string>()), area);
+        QCOMPARE(QString::fromStdString(body.at("description").get<std::string>()),
+                 QStringLiteral("Andén 3"));
+        QCOMPARE(QString::fromStdString(stored().at("area").get<std::string>()), area);
+        QCOMPARE(QString::fromStdString(stored().at("description").get<std::string>()),
+                 QStringLiteral("Andén 3"));
+
+        saveWith(QStringLiteral("Patio de otro cliente norte"), QString());
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(QString::fromStdString(body.at("area").get<std::string>()), area);
+        QCOMPARE(body.at("description"), Json(""));
+        QCOMPARE(stored().at("description"), Json(""));
+        QCOMPARE(QString::fromStdString(stored().at("name").get<std::string>()),
+                 QStringLiteral("Patio de otro cliente norte norte"));
     }
 };
 

@@ -4,8 +4,9 @@
 // positions load, its bar says so, every device with a last position gets it in one request;
 // when fleetsim refuses that request and the one by id, the bar says the positions come from
 // the live channel alone; a device list that never comes leaves the home screen with
-// "Reintentar" instead of an empty fleet; and a 401 during the load ends the session with its
-// notice. Virtual time, real screens offscreen, real network, keyring and D-Bus.
+// "Reintentar" instead of an empty fleet; and a 401 during the load stops it and asks for the
+// password again over the screen. Virtual time, real screens offscreen, real network, keyring
+// and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -236,9 +237,9 @@ private slots:
         QTRY_VERIFY(!findVisibleItem(root(), "positionLoadBar"));
     }
 
-    // A 401 answers the load after the home screen opened: the session ends with its notice,
-    // and the store goes with its load.
-    void aRefusedSessionDuringTheLoadSignsOut() {
+    // A 401 answers the load after the home screen opened: the dialog of the lost session opens,
+    // and once the dispatcher leaves, the store goes with its load.
+    void aRefusedSessionDuringTheLoadAsksToSignInAgain() {
         auto auth = h_->container.find<AuthController>();
         // The refusal is written as the request comes, and goes out 1.5 s later: after sign-in
         // has reached the home screen.
@@ -253,12 +254,18 @@ private slots:
         const auto loading = store();
         QVERIFY(loading->positionsLoading());
 
+        // The dialog of the lost session opens over the home screen; "Salir" signs out.
+        QQuickItem* leave = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((leave = findVisibleItem(root(), "sessionLeaveButton")), 15000);
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/home"));
+        QQuickItem* email = findVisibleItem(root(), "sessionEmailField");
+        QVERIFY(email);
+        QCOMPARE(email->property("text").toString(), server_->account().email);
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(leave));
         QTRY_COMPARE_WITH_TIMEOUT(h_->navigator->currentRoute(), QStringLiteral("/login"), 15000);
         QVERIFY(!auth->loggedIn());
-        QCOMPARE(h_->allToasts().count(
-                     QStringLiteral("Error: La sesión ya no es válida: inicia sesión de nuevo")),
-                 1);
         QCOMPARE(await(h_->store->read("Cookie")), std::optional<QString>());
+        QTRY_VERIFY(!findVisibleItem(root(), "sessionLeaveButton"));
         // The session's store went with its load, before the end of it.
         h_->frame();
         QTRY_VERIFY(loading->isClosed());

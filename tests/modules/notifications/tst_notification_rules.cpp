@@ -13,6 +13,7 @@
 #include "core/services/storage_service.h"
 #include "core/services/toast_service.h"
 #include "modules/notifications/bindings/notifications_binding.h"
+#include "modules/notifications/controllers/notification_channels.h"
 #include "modules/notifications/controllers/notification_form.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
 #include "modules/notifications/repositories/notifications_repository.h"
@@ -28,12 +29,12 @@ struct FixedUser : SessionUser {
 };
 
 Json rule(qint64 id, const std::string& type, Json description, const std::string& notificators,
-          Json alarms = nullptr) {
+          Json alarms = nullptr, bool always = true) {
     return Json{{"id", id},
                 {"attributes", {{"alarms", alarms}}},
                 {"description", description},
                 {"calendarId", 0},
-                {"always", false},
+                {"always", always},
                 {"type", type},
                 {"commandId", 0},
                 {"notificators", notificators}};
@@ -56,6 +57,7 @@ class TestNotificationRules : public QObject {
     QStringList toasts_;    // "Title: message", in the order shown
     Json rules_;
     Json types_;
+    Json channels_;
     int refuseStatus_ = 0;  // answer create and update with this status when set
 
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
@@ -83,6 +85,7 @@ class TestNotificationRules : public QObject {
                             QHttpServerResponder::StatusCode(status));
         };
         if (method == "GET" && path == "/api/notifications/types") return reply(types_);
+        if (method == "GET" && path == "/api/notifications/notificators") return reply(channels_);
         if (method == "GET" && path == "/api/notifications") return reply(rules_);
         if (method == "POST" || method == "PUT") {
             if (refuseStatus_ != 0) return reply(Json{{"error", "refused"}}, refuseStatus_);
@@ -146,6 +149,7 @@ private slots:
     void init() {
         rules_ = Json::array({rule(5, "alarm", nullptr, "web", "sos,overspeed"),
                               rule(6, "geofenceEnter", "Entradas", " firebase , web ")});
+        channels_ = Json::array({{{"type", "web"}}, {{"type", "mail"}}, {{"type", "command"}}});
         types_ = Json::array(
             {{{"type", "geofenceEnter"}}, {{"type", "alarm"}}, {{"type", "geofenceExit"}}});
         refuseStatus_ = 0;
@@ -194,24 +198,29 @@ private slots:
     void createBodies_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("body");
+        // The server offers web, mail and command: the channels are web and what is ticked.
         QTest::newRow("sos alarm, trimmed description, all devices")
             << QStringList{"type alarm", "alarm sos", "description   Pánico en ruta  ", "always"}
             << R"({"type":"alarm","description":"Pánico en ruta","always":true,)"
-               R"("notificators":"web,firebase","attributes":{"alarms":"sos"}})";
-        QTest::newRow("alarm without a kind")
-            << QStringList{"type alarm"}
-            << R"({"type":"alarm","description":"","always":false,"notificators":"web,firebase",)"
+               R"("notificators":"web","attributes":{"alarms":"sos"}})";
+        QTest::newRow("alarm without a kind, mail ticked")
+            << QStringList{"type alarm", "always", "channel mail"}
+            << R"({"type":"alarm","description":"","always":true,"notificators":"web,mail",)"
                R"("attributes":{"alarms":""}})";
         QTest::newRow("alarm, then geofenceEnter: no kind, no attributes")
-            << QStringList{"type alarm", "alarm sos", "type geofenceEnter", "description x"}
-            << R"({"type":"geofenceEnter","description":"x","always":false,)"
-               R"("notificators":"web,firebase"})";
+            << QStringList{"type alarm", "alarm sos", "type geofenceEnter", "description x",
+                           "always"}
+            << R"({"type":"geofenceEnter","description":"x","always":true,)"
+               R"("notificators":"web"})";
+        QTest::newRow("not for all devices and no device: not saved")
+            << QStringList{"type geofenceEnter"} << QString();
     }
 
     void createBodies() {
         QFETCH(QStringList, steps);
         QFETCH(QString, body);
         loadTypes();
+        await(controller_->fetchNotificators());
         controller_->clearSelectedNotification();
         auto form = openForm();
         QVERIFY(!form->isEditing());
@@ -223,9 +232,18 @@ private slots:
             if (what == "alarm") form->pickAlarm(value);
             if (what == "description") form->setDescription(value);
             if (what == "always") form->setAlways(true);
+            if (what == "channel") form->setChannel(value, true);
         }
         QCOMPARE(form->showAlarm(), form->selectedType() == "alarm");
         requests_.clear();
+        if (body.isEmpty()) {
+            QVERIFY(form->appliesToNothing());
+            QVERIFY(!await(form->submit()));
+            QVERIFY(requests_.isEmpty());
+            QCOMPARE(shownToasts(), QStringList{"Error: Elige al menos un dispositivo o activa "
+                                                "«Aplicar a todos los dispositivos»"});
+            return;
+        }
         QVERIFY(await(form->submit()));
         QCOMPARE(requests_, QStringList{"POST /api/notifications " + body});
         QCOMPARE(shownToasts(), QStringList{"Éxito: Notificación creada"});
@@ -235,6 +253,7 @@ private slots:
     void aSecondSaveWhileOneWaitsIsIgnored() {
         loadTypes();
         auto form = openForm();
+        form->setAlways(true);
         auto first = form->submit();
         QVERIFY(form->saving());
         QVERIFY(!await(form->submit()));
@@ -244,7 +263,7 @@ private slots:
         QCOMPARE(controller_->count(), 1);
     }
 
-    void editingSendsTheMergedChannelsAndAnUnknownKindUnchanged() {
+    void editingSendsTheServersChannelsAndAnUnknownKindUnchanged() {
         await(controller_->fetchNotifications());
         loadTypes();
         controller_->selectNotification(0);
@@ -262,11 +281,11 @@ private slots:
         QVERIFY(await(form->submit()));
         // The rule as read, in its writer's order, with the form's values.
         const QString body = R"({"id":5,"attributes":{"alarms":"sos,overspeed"},)"
-                             R"("description":"","calendarId":0,"always":false,"type":"alarm",)"
-                             R"("commandId":0,"notificators":"web,firebase"})";
+                             R"("description":"","calendarId":0,"always":true,"type":"alarm",)"
+                             R"("commandId":0,"notificators":"web"})";
         QCOMPARE(requests_, QStringList{"PUT /api/notifications/5 " + body});
         QCOMPARE(shownToasts(), QStringList{"Éxito: Notificación actualizada"});
-        QCOMPARE(controller_->notifications()[0].notificators, QStringLiteral("web,firebase"));
+        QCOMPARE(controller_->notifications()[0].notificators, QStringLiteral("web"));
         QCOMPARE(controller_->notifications()[1].id, 6);
     }
 
@@ -287,38 +306,92 @@ private slots:
         form->pickType(QStringLiteral("geofenceExit"));
         requests_.clear();
         QVERIFY(await(form->submit()));
+        // A server without firebase: the rule loses it (naming it would break the server's
+        // notifications) and gets web.
         const QString body = R"({"id":7,"attributes":{"sound":"chime"},"description":"Pánico",)"
-                             R"("calendarId":3,"always":false,"type":"geofenceExit",)"
-                             R"("commandId":4,"notificators":"firebase,web","priority":2})";
+                             R"("calendarId":3,"always":true,"type":"geofenceExit",)"
+                             R"("commandId":4,"notificators":"web","priority":2})";
         QCOMPARE(requests_, QStringList{"PUT /api/notifications/7 " + body});
     }
 
-    void channelsMerge_data() {
-        QTest::addColumn<std::optional<QString>>("channels");
-        QTest::addColumn<QString>("merged");
-        QTest::newRow("web") << std::optional<QString>("web") << "web,firebase";
-        QTest::newRow("web and mail") << std::optional<QString>("web,mail") << "web,mail,firebase";
-        QTest::newRow("spaces around firebase and web")
-            << std::optional<QString>(" firebase , web ") << "firebase,web";
-        // The live socket carries this client's alerts for the "web" channel only.
-        QTest::newRow("push only") << std::optional<QString>("firebase") << "firebase,web";
-        QTest::newRow("mail only") << std::optional<QString>("mail") << "mail,web,firebase";
-        QTest::newRow("empty") << std::optional<QString>("") << "web,firebase";
-        QTest::newRow("only commas") << std::optional<QString>(" , ,") << "web,firebase";
-        QTest::newRow("absent") << std::optional<QString>() << "web,firebase";
+    void channels_data() {
+        QTest::addColumn<std::optional<QStringList>>("offered");
+        QTest::addColumn<std::optional<QString>>("rule");
+        QTest::addColumn<QStringList>("ticks");  // "+mail", "-command"
+        QTest::addColumn<QString>("boxes");      // "type:ticked:locked", joined by " "
+        QTest::addColumn<QString>("saved");
+        const QStringList plain{"web", "mail", "command"};
+        const QStringList push{"web", "mail", "firebase"};
+        QTest::newRow("new rule: web only") << std::optional(plain) << std::optional<QString>()
+                                            << QStringList() << "web:1:1 mail:0:0 command:0:0"
+                                            << "web";
+        QTest::newRow("new rule, mail ticked")
+            << std::optional(plain) << std::optional<QString>() << QStringList{"+mail"}
+            << "web:1:1 mail:1:0 command:0:0"
+            << "web,mail";
+        QTest::newRow("new rule on a server with firebase")
+            << std::optional(push) << std::optional<QString>() << QStringList()
+            << "web:1:1 mail:0:0 firebase:1:1"
+            << "web,firebase";
+        QTest::newRow("firebase dropped where the server has none")
+            << std::optional(plain) << std::optional<QString>("firebase") << QStringList()
+            << "web:1:1 mail:0:0 command:0:0"
+            << "web";
+        QTest::newRow("firebase kept where the server has it")
+            << std::optional(push) << std::optional<QString>(" firebase , web ") << QStringList()
+            << "web:1:1 mail:0:0 firebase:1:1"
+            << "firebase,web";
+        QTest::newRow("other channels kept, in the rule's order")
+            << std::optional(plain) << std::optional<QString>("mail,command") << QStringList()
+            << "web:1:1 mail:1:0 command:1:0"
+            << "mail,command,web";
+        QTest::newRow("a channel unticked goes")
+            << std::optional(plain) << std::optional<QString>("mail,web") << QStringList{"-mail"}
+            << "web:1:1 mail:0:0 command:0:0"
+            << "web";
+        QTest::newRow("web cannot be unticked")
+            << std::optional(plain) << std::optional<QString>("web") << QStringList{"-web"}
+            << "web:1:1 mail:0:0 command:0:0"
+            << "web";
+        QTest::newRow("a channel the server lacks is kept, and shown")
+            << std::optional(plain) << std::optional<QString>("sms,web") << QStringList()
+            << "web:1:1 mail:0:0 command:0:0 sms:1:0"
+            << "sms,web";
+        QTest::newRow("channels not known: web, and the rule's but firebase")
+            << std::optional<QStringList>() << std::optional<QString>("firebase,mail")
+            << QStringList() << "web:1:1 mail:1:0"
+            << "mail,web";
+        QTest::newRow("empty parts dropped")
+            << std::optional(plain) << std::optional<QString>(" , ,") << QStringList()
+            << "web:1:1 mail:0:0 command:0:0"
+            << "web";
     }
 
-    void channelsMerge() {
-        QFETCH(std::optional<QString>, channels);
-        QFETCH(QString, merged);
-        QCOMPARE(NotificationsRepository::mergeNotificators(channels), merged);
+    void channels() {
+        QFETCH(std::optional<QStringList>, offered);
+        QFETCH(std::optional<QString>, rule);
+        QFETCH(QStringList, ticks);
+        QFETCH(QString, boxes);
+        QFETCH(QString, saved);
+        NotificationChannels channels(offered, rule);
+        for (const QString& tick : ticks) channels.setChecked(tick.mid(1), tick.startsWith('+'));
+        QStringList shown;
+        for (const auto& c : channels.choices())
+            shown << QStringLiteral("%1:%2:%3").arg(c.key).arg(int(c.checked)).arg(int(c.locked));
+        QCOMPARE(shown.join(' '), boxes);
+        QCOMPARE(channels.text(), saved);
     }
 
     void aRefusedSaveShowsBothToastsInTurn_data() {
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("first");
-        QTest::newRow("create") << false << "Error: No se pudo crear la notificación";
-        QTest::newRow("update") << true << "Error: No se pudo actualizar la notificación";
+        // A 400's first line names no cause known here: the general text.
+        QTest::newRow("create") << false
+                                << "Error: No se pudo crear la notificación: el servidor "
+                                   "rechazó la operación";
+        QTest::newRow("update") << true
+                                << "Error: No se pudo actualizar la notificación: el servidor "
+                                   "rechazó la operación";
     }
 
     void aRefusedSaveShowsBothToastsInTurn() {
@@ -326,8 +399,9 @@ private slots:
         QFETCH(QString, first);
         await(controller_->fetchNotifications());
         loadTypes();
-        if (editing) controller_->selectNotification(1);
+        if (editing) controller_->selectNotification(0);
         auto form = openForm();
+        form->setAlways(true);
         form->setDescription("Nueva");
         refuseStatus_ = 400;
         QVERIFY(!await(form->submit()));
@@ -336,6 +410,7 @@ private slots:
         QCOMPARE(form->description(), QStringLiteral("Nueva"));
         QCOMPARE(controller_->count(), 2);
         QCOMPARE(controller_->notifications()[1].description, std::optional<QString>("Entradas"));
+        QCOMPARE(controller_->notifications()[0].description, std::optional<QString>());
     }
 
     void typesArrivingLaterStartAnUntouchedFormOnly() {

@@ -10,6 +10,7 @@
 #include "core/services/secure_store.h"
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
+#include "modules/devices/controllers/devices_controller.h"
 #include "modules/notifications/controllers/notification_form.h"
 #include "modules/notifications/controllers/notifications_controllers.h"
 #include "quick_helpers.h"
@@ -18,6 +19,16 @@
 #include "test_program.h"
 
 namespace {
+
+QList<QQuickItem*> findAllVisible(QQuickItem* root, const QString& objectName) {
+    QList<QQuickItem*> out;
+    if (!root || !root->isVisible()) return out;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) out << child;
+        out << findAllVisible(child, objectName);
+    }
+    return out;
+}
 
 // The form state of the shown form page.
 NotificationForm* shownForm(QQuickItem* root) {
@@ -83,8 +94,10 @@ private slots:
         h_->frame();
         QVERIFY(rules()->isLoading());
         QTRY_VERIFY(!rules()->isLoading());
-        QCOMPARE(rules()->count(), 8);
+        QCOMPARE(rules()->count(), 9);
         QCOMPARE(rules()->notificationTypes().size(), std::size_t(23));
+        QCOMPARE(rules()->offeredChannels(),
+                 std::optional<QStringList>({"web", "mail", "command"}));
         h_->frame();
         QQuickItem* card = nullptr;  // the list makes its cards when it lays itself out
         QTRY_VERIFY((card = findItem(root(), "notificationCard0")));
@@ -94,7 +107,7 @@ private slots:
         QCOMPARE(cards[2].subtitle, QStringLiteral("Sin descripción"));
     }
 
-    void aNewAlarmRuleIsCreatedWithThePushChannel() {
+    void aNewAlarmRuleIsCreatedWithTheWebChannel() {
         NotificationForm* form = openForm(std::nullopt);
         QVERIFY(form);
         QVERIFY(!form->isEditing());
@@ -105,38 +118,103 @@ private slots:
         form->setAlways(true);
         form->save();
         QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/notifications"));
-        QCOMPARE(rules()->count(), 9);
+        QCOMPARE(rules()->count(), 10);
         const NotificationModel& created = rules()->notifications().back();
         QCOMPARE(created.type, QStringLiteral("alarm"));
         QCOMPARE(created.description, std::optional<QString>("Exceso en carretera"));
         QCOMPARE(created.attributes.alarms, std::optional<QString>("overspeed"));
-        // The push channel, and the web channel whose events reach this client live.
-        QCOMPARE(created.notificators, QStringLiteral("web,firebase"));
+        // The web channel, whose events reach this client live; not the push channel, which
+        // this server has not enabled.
+        QCOMPARE(created.notificators, QStringLiteral("web"));
         QVERIFY(created.always);
         QCOMPARE(h_->allToasts().last(), QStringLiteral("Éxito: Notificación creada"));
     }
 
-    void anEditedRuleKeepsItsChannelsAndGainsThePushChannel() {
-        // The seeded "geofenceEnter" rule, delivered on the web only.
+    // The seeded "geofenceEnter" rule applies to the account's first device only. The form
+    // reads its devices from the server, the user ticks another and unticks the first with the
+    // mouse, and ticks the mail channel: the rule is saved, and its links follow the boxes.
+    void aRuleForChosenDevicesLinksThemAndSavesTheTickedChannels() {
+        TestHttpClient api(server_->baseUrl());
+        QCOMPARE(api.signIn(server_->account().email, server_->account().password).status, 200);
+        const auto devices = api.get(QStringLiteral("/api/devices")).json();
+        QVERIFY(devices.size() >= 2);
+        const qint64 first = devices[0].at("id").get<qint64>();
+        const qint64 second = devices[1].at("id").get<qint64>();
+        const auto linkedTo = [&](qint64 device) {
+            QUrlQuery q;
+            q.addQueryItem("deviceId", QString::number(device));
+            QStringList types;
+            for (const auto& r : api.get(QStringLiteral("/api/notifications"), q).json())
+                types << QString::fromStdString(r.at("type").get<std::string>());
+            return types;
+        };
+        QVERIFY(linkedTo(first).contains("geofenceEnter"));
         NotificationForm* form = openForm(1);
         QVERIFY(form->isEditing());
         QCOMPARE(form->selectedType(), QStringLiteral("geofenceEnter"));
-        QCOMPARE(form->description(), QStringLiteral("Entradas a clientes"));
-        form->setAlways(true);
-        form->save();
+        QVERIFY(!form->always());
+        QTRY_VERIFY(!form->devicesLoading());
+        QCOMPARE(form->chosenDevices(), QSet<qint64>{first});
+        QCOMPARE(form->devicesLine(), QStringLiteral("1 dispositivo elegido"));
+        h_->frame();
+        const auto box = [&](qint64 id) -> QQuickItem* {
+            for (QQuickItem* item : findAllVisible(root(), "deviceBox"))
+                if (item->property("text").toString() ==
+                    QString::fromStdString(devices[id == first ? 0 : 1].at("name")))
+                    return item;
+            return nullptr;
+        };
+        QQuickItem* secondBox = nullptr;
+        QTRY_VERIFY((secondBox = box(second)));
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(secondBox));
+        QQuickItem* firstBox = box(first);
+        QVERIFY(firstBox);
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(firstBox));
+        QCOMPARE(form->chosenDevices(), QSet<qint64>{second});
+        QQuickItem* mail = nullptr;
+        QTRY_VERIFY((mail = findVisibleItem(root(), "channel_mail")));
+        QQuickItem* web = findVisibleItem(root(), "channel_web");
+        QVERIFY(web && !web->isEnabled() && web->property("checked").toBool());
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(mail));
+        QCOMPARE(form->notificators(), QStringLiteral("web,mail"));
+        QQuickItem* save = findVisibleItem(root(), "saveButton");
+        QVERIFY(save);
+        QTest::mouseClick(h_->window.get(), Qt::LeftButton, {}, centreOf(save));
         QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/notifications"));
         QCOMPARE(h_->allToasts().last(), QStringLiteral("Éxito: Notificación actualizada"));
+        QVERIFY(!linkedTo(first).contains("geofenceEnter"));
+        QVERIFY(linkedTo(second).contains("geofenceEnter"));
         await(rules()->fetchNotifications());
-        const NotificationModel& edited = rules()->notifications()[1];
-        QCOMPARE(edited.notificators, QStringLiteral("web,firebase"));
-        QVERIFY(edited.always);
-        QCOMPARE(edited.attributes.alarms, std::nullopt);
+        QCOMPARE(rules()->notifications()[1].notificators, QStringLiteral("web,mail"));
+        QVERIFY(!rules()->notifications()[1].always);
+    }
+
+    // With "Aplicar a todos" off and no device ticked the rule applies to nothing: it is not
+    // sent.
+    void aRuleThatAppliesToNothingIsNotSaved() {
+        TestHttpClient control(server_->baseUrl());
+        control.send("DELETE", QStringLiteral("/fleetsim/requests"));
+        NotificationForm* form = openForm(std::nullopt);
+        QVERIFY(!form->always());
+        QVERIFY(form->appliesToNothing());
+        QCOMPARE(form->devicesLine(), QStringLiteral("Elige al menos un dispositivo"));
+        const int before = int(h_->allToasts().size());
+        QVERIFY(!await(form->submit()));
+        QCOMPARE(h_->allToasts().mid(before),
+                 QStringList{"Error: Elige al menos un dispositivo o activa «Aplicar a todos los "
+                             "dispositivos»"});
+        for (const auto& r : control.get(QStringLiteral("/fleetsim/requests")).json())
+            QVERIFY(r.at("method") != "POST");
+        QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/notification"));
+        h_->navigator->back();
+        h_->frame();
     }
 
     // fleetsim replaces the whole rule on update: a rule edited here keeps its calendar, its
-    // command and the attributes the form does not show, as seeded; a rule that only went to
-    // the push channel now also goes to the web channel.
-    void anEditedRuleKeepsWhatTheFormDoesNotShow() {
+    // command and the attributes the form does not show, as seeded. The seeded ignitionOn rule
+    // names only "firebase", which this server has not enabled (it fails while notifying such
+    // a rule): saved here it goes to the web channel instead, and its events reach the app.
+    void aRuleSavedOnAServerWithoutFirebaseLosesItAndItsEventsArrive() {
         TestHttpClient api(server_->baseUrl());
         QCOMPARE(api.signIn(server_->account().email, server_->account().password).status, 200);
         const auto serverRules = [&api] {
@@ -149,18 +227,40 @@ private slots:
                 index = i;
         QVERIFY(index >= 0);
         const qint64 id = rules()->notifications()[std::size_t(index)].id;
+        const qint64 device = api.get(QStringLiteral("/api/devices")).json()[0].at("id");
+        int ignitions = 0;  // the device's ignitionOn events on the live channel
+        const auto counting = connect(
+            h_->container.find<DevicesController>().get(), &DevicesController::eventsArrived, this,
+            [&](const std::vector<EventModel>& events) {
+                for (const auto& e : events)
+                    ignitions += e.deviceId == device && e.type == QLatin1String("ignitionOn");
+            });
+        const auto ignitionsOn = [&] { return ignitions; };
+        const auto raise = [&] {
+            QCOMPARE(api.sendJson("POST", QStringLiteral("/fleetsim/devices/%1/events").arg(device),
+                                  {{"type", "ignitionOn"}})
+                         .status,
+                     204);
+        };
+        raise();
+        QTest::qWait(300);
+        QCOMPARE(ignitionsOn(), 0);  // the server failed while notifying it
         NotificationForm* form = openForm(index);
         QVERIFY(form->isEditing());
+        QCOMPARE(form->notificators(), QStringLiteral("web"));
         form->setDescription(QStringLiteral("Encendidos"));
         form->save();
         QTRY_COMPARE(h_->navigator->currentRoute(), QStringLiteral("/notifications"));
+        raise();
+        QTRY_VERIFY(ignitionsOn() >= 1);
+        disconnect(counting);
         const auto after = serverRules();
         QCOMPARE(after.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
             auto expected = before[i];
             if (expected.at("id") == id) {
                 expected["description"] = "Encendidos";
-                expected["notificators"] = "firebase,web";
+                expected["notificators"] = "web";
                 QCOMPARE(expected.at("commandId").get<int>(), 4);
                 QCOMPARE(expected.at("attributes").at("sound").get<std::string>(), "chime");
             }
@@ -183,13 +283,15 @@ private slots:
                  204);
         NotificationForm* form = openForm(std::nullopt);
         form->setDescription(QStringLiteral("Rechazada"));
+        form->setAlways(true);
         const int before = int(h_->allToasts().size());
         QVERIFY(!await(form->submit()));
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/notification"));
         QCOMPARE(h_->allToasts().mid(before),
-                 (QStringList{"Error: No se pudo crear la notificación",
+                 (QStringList{"Error: No se pudo crear la notificación: el servidor rechazó la "
+                              "operación",
                               "Error: No se pudo guardar la notificación"}));
-        QCOMPARE(rules()->count(), 9);
+        QCOMPARE(rules()->count(), 10);
         h_->navigator->back();
         h_->frame();
     }

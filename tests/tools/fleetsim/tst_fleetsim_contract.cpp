@@ -22,6 +22,7 @@
 #include "data/utils/area_shape.h"
 #include "fleetsim_process.h"
 #include "live_socket_probe.h"
+#include "one_time_code.h"
 #include "test_http_client.h"
 #include "test_program.h"
 
@@ -125,6 +126,18 @@ private slots:
     void engineCommandsAreAnsweredByAPosition();
     void faultsOnDemand();
 
+    // Signing in, rights and channels as a production server has them.
+    void twoFactorSignIn_data();
+    void twoFactorSignIn();
+    void signOutAndExpiredSessions();
+    void serverSettingsNeedNoSession();
+    void channelsAreTheServersOwn();
+    void aRuleNamingAnUnknownChannelStopsTheEvent();
+    void rulesLinkToDevices();
+    void restrictions_data();
+    void restrictions();
+    void ownRestrictionsCannotBeChanged();
+
     // One row per line of the production server's behaviour that the client meets.
     void productionServer_data();
     void productionServer();
@@ -168,6 +181,10 @@ private:
     // last account has no device, so nothing but keep-alives reaches it.
     std::unique_ptr<FleetsimProcess> m_quiet;
     std::vector<DeviceModel> m_devices;
+    // Accounts with restrictions of their own (kRights), and a server that restricts every
+    // account but its administrator (m_restricted), on a server set up with "firebase".
+    std::unique_ptr<FleetsimProcess> m_rights;
+    std::unique_ptr<FleetsimProcess> m_restricted;
 };
 
 namespace {
@@ -196,6 +213,35 @@ void TestFleetsimContract::initTestCase() {
                     "--tick-ms", "60000", "--command-delay-ms", "20"},
         9);
     QVERIFY2(m_quiet->start(), qPrintable(m_quiet->errorString()));
+
+    m_rights = std::make_unique<FleetsimProcess>(
+        QStringList{"--devices", "16", "--seed", "3", "--history-days", "1", "--rate", "0",
+                    "--command-delay-ms", "20"},
+        8);
+    m_rights->setAccountSettings(1, {{"totpKey", "JBSWY3DPEHPK3PXP"}});
+    m_rights->setAccountSettings(2, {{"readonly", true}});
+    m_rights->setAccountSettings(3, {{"deviceReadonly", true}});
+    m_rights->setAccountSettings(4, {{"limitCommands", true}});
+    m_rights->setAccountSettings(5, {{"disableReports", true}});
+    m_rights->setAccountSettings(6, {{"administrator", true},
+                                     {"readonly", true},
+                                     {"limitCommands", true},
+                                     {"disableReports", true}});
+    m_rights->setAccountSettings(7, {{"disabled", true}});
+    QVERIFY2(m_rights->start(), qPrintable(m_rights->errorString()));
+    m_restricted = std::make_unique<FleetsimProcess>(
+        QStringList{"--devices", "4", "--seed", "3", "--history-days", "1", "--rate", "0"}, 2);
+    m_restricted->setAccountSettings(1, {{"administrator", true}});
+    m_restricted->setServerSettings({{"readonly", true},
+                                     {"deviceReadonly", true},
+                                     {"limitCommands", true},
+                                     {"disableReports", true},
+                                     {"latitude", 19.4326},
+                                     {"longitude", -99.1332},
+                                     {"zoom", 11},
+                                     {"mapUrl", "https://tiles.example.test/{z}/{x}/{y}.png"},
+                                     {"notificators", {"web", "mail", "firebase"}}});
+    QVERIFY2(m_restricted->start(), qPrintable(m_restricted->errorString()));
 }
 
 TestHttpClient TestFleetsimContract::signedInQuiet(int account) {
@@ -709,7 +755,7 @@ void TestFleetsimContract::malformedAndUnknown_data() {
         "area is not a valid POLYGON, CIRCLE or LINESTRING");
     row("unknown geofence", "PUT", "/api/geofences/999", geofence, 400, "Geofence access denied");
     row("permission without geofence", "POST", "/api/permissions", R"j({"deviceId":1})j", 400,
-        "Only device and geofence links are supported");
+        "Only device and geofence or notification links are supported");
     row("permission to an unknown geofence", "POST", "/api/permissions",
         R"j({"deviceId":1,"geofenceId":999})j", 400, "Geofence access denied");
     row("notification of an unknown type", "POST", "/api/notifications",
@@ -812,15 +858,36 @@ void TestFleetsimContract::engineCommandsAreAnsweredByAPosition() {
     QCOMPARE(kept[0].attributes.result,
              std::optional<QString>(QStringLiteral("Restore fuel supply: Success!")));
 
-    QCOMPARE(client
-                 .sendJson("POST", "/fleetsim/devices/" + QString::number(other) + "/events",
-                           {{"type", "deviceOffline"}})
-                 .status,
-             204);
-    const auto offline = answer(other, "engineStop");
-    QVERIFY(offline);
-    QCOMPARE(offline->attributes.result,
-             std::optional<QString>(QStringLiteral("Device is offline, the command is not sent!")));
+    // A device that is not connected: the command is queued (202, with the command) and goes
+    // out when the device comes on line, announced by queuedCommandSent; the answer follows.
+    raise(client, other, {{"type", "deviceOffline"}});
+    const auto queued = client.sendJson("POST", "/api/commands/send",
+                                        {{"deviceId", other}, {"type", "engineStop"}});
+    QCOMPARE(queued.status, 202);
+    QCOMPARE(queued.json().at("type"), Json("engineStop"));
+    QCOMPARE(queued.json().at("deviceId"), Json(other));
+    QTest::qWait(200);  // ten command delays: nothing answers while the device is off line
+    for (const QString& text : probe.messages()) {
+        QVERIFY2(!(text.contains("\"result\":") &&
+                   text.contains(QStringLiteral("\"deviceId\":%1,").arg(other))),
+                 qPrintable(text));
+    }
+    raise(client, other, {{"type", "deviceOnline"}});
+    const QString sent = probe.waitFor([&](const QString& text) {
+        return text.startsWith("{\"events\":") && text.contains("\"queuedCommandSent\"") &&
+               text.contains(QStringLiteral("\"deviceId\":%1,").arg(other));
+    });
+    QVERIFY2(!sent.isEmpty(), "no queuedCommandSent event");
+    const QString answered = probe.waitFor([&](const QString& text) {
+        return text.startsWith("{\"positions\":") && text.contains("\"result\":") &&
+               text.contains(QStringLiteral("\"deviceId\":%1,").arg(other));
+    });
+    QString error;
+    const auto read = readMessage(answered, &error);
+    QVERIFY2(read && read->positions && !read->positions->empty(), qPrintable(error));
+    QVERIFY(read->positions->front().attributes.result.has_value());
+    QVERIFY(read->positions->front().attributes.result !=
+            std::optional<QString>(QStringLiteral("Device is offline, the command is not sent!")));
 }
 
 void TestFleetsimContract::faultsOnDemand() {
@@ -1297,11 +1364,13 @@ void TestFleetsimContract::eventsGoThroughWebRules() {
     }
 
     // A rule the client makes with the web channel is obeyed at once.
-    READ_ONE(NotificationModel, rule,
-             client.sendJson("POST", "/api/notifications",
-                             {{"type", "ignitionOn"}, {"always", true}, {"notificators", "web"}}));
+    QCOMPARE(eventsOf({{"type", "deviceFuelDrop"}}), QStringList{});
+    READ_ONE(
+        NotificationModel, rule,
+        client.sendJson("POST", "/api/notifications",
+                        {{"type", "deviceFuelDrop"}, {"always", true}, {"notificators", "web"}}));
     QVERIFY(rule.id > 0);
-    QCOMPARE(eventsOf({{"type", "ignitionOn"}}), QStringList{"ignitionOn"});
+    QCOMPARE(eventsOf({{"type", "deviceFuelDrop"}}), QStringList{"deviceFuelDrop"});
 }
 
 void TestFleetsimContract::statusEventsAreOff() {
@@ -1385,6 +1454,378 @@ void TestFleetsimContract::deviceUpdatesCarryTheLastUpdate() {
     const Json record = Json::parse(message.toStdString()).at("devices").front();
     QVERIFY(serverTime(record.at("lastUpdate")));
     raise(client, device, {{"type", "deviceOnline"}});
+}
+
+void TestFleetsimContract::twoFactorSignIn_data() {
+    QTest::addColumn<int>("account");
+    QTest::addColumn<QString>("password");  // "" for the account's own
+    QTest::addColumn<QString>("code");      // "now", "before" (a step earlier), a text, or none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("wwwAuthenticate");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no code") << 1 << "" << QString() << 401 << QByteArray("TOTP") << QString();
+    QTest::newRow("wrong code") << 1 << ""
+                                << "000000x" << 400 << QByteArray() << "Wrong code";
+    QTest::newRow("right code") << 1 << ""
+                                << "now" << 200 << QByteArray() << QString();
+    QTest::newRow("the code of the step before") << 1 << ""
+                                                 << "before" << 200 << QByteArray() << QString();
+    QTest::newRow("wrong password, no code")
+        << 1 << "wrong" << QString() << 401 << QByteArray() << QString();
+    QTest::newRow("a code to an account without a key")
+        << 0 << ""
+        << "now" << 200 << QByteArray() << QString();
+    QTest::newRow("disabled account")
+        << 7 << "" << QString() << 400 << QByteArray() << "Account is disabled";
+}
+
+void TestFleetsimContract::twoFactorSignIn() {
+    QFETCH(int, account);
+    QFETCH(QString, password);
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QByteArray, wwwAuthenticate);
+    QFETCH(QString, cause);
+    const qint64 now = OneTimeCode::serverNow(m_rights->baseUrl());
+    QByteArray form =
+        "email=" + QUrl::toPercentEncoding(m_rights->account(account).email) + "&password=" +
+        QUrl::toPercentEncoding(password.isEmpty() ? m_rights->account(account).password
+                                                   : password);
+    if (code == "now" || code == "before") {
+        form += "&code=" +
+                OneTimeCode::at("JBSWY3DPEHPK3PXP", code == "now" ? now : now - 30000).toLatin1();
+    } else if (!code.isNull()) {
+        form += "&code=" + code.toLatin1();
+    }
+    TestHttpClient client(m_rights->baseUrl());
+    const auto reply =
+        client.send("POST", "/api/session", form, "application/x-www-form-urlencoded");
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("www-authenticate"), wwwAuthenticate);
+    if (!cause.isEmpty()) {
+        QVERIFY(reply.header("content-type").startsWith("text/plain"));
+        QCOMPARE(QString::fromUtf8(reply.body).section(u'\n', 0, 0), cause);
+    }
+    if (status == 200) {
+        READ_ONE(UserModel, user, reply);
+        QCOMPARE(user.email, m_rights->account(account).email);
+        // The key travels with the user, so that a record written back keeps it.
+        QCOMPARE(user.totpKey.has_value(), account == 1);
+        QVERIFY(!reply.header("set-cookie").isEmpty());
+    } else {
+        QVERIFY(reply.header("set-cookie").isEmpty());
+    }
+}
+
+void TestFleetsimContract::signOutAndExpiredSessions() {
+    // Sign-out ends the session on the server: the cookie opens nothing afterwards.
+    TestHttpClient client = signedIn();
+    const QByteArray cookie = client.cookie();
+    QCOMPARE(client.send("DELETE", "/api/session").status, 204);
+    TestHttpClient again(m_server->baseUrl());
+    again.setCookie(cookie);
+    QCOMPARE(again.get("/api/devices").status, 401);
+    LiveSocketProbe refused(m_server->socketUrl(), cookie);
+    QVERIFY(!refused.open());
+
+    // Sessions that expire (the control endpoint) refuse requests and new upgrades with 401;
+    // a live connection already open stays.
+    TestHttpClient quiet = signedInQuiet(0);
+    LiveSocketProbe open(m_quiet->socketUrl(), quiet.cookie());
+    QVERIFY2(open.open(), qPrintable(open.errorString()));
+    TestHttpClient control(m_quiet->baseUrl());
+    QCOMPARE(control.send("POST", "/fleetsim/sessions/expire").status, 204);
+    QCOMPARE(quiet.get("/api/devices").status, 401);
+    LiveSocketProbe after(m_quiet->socketUrl(), quiet.cookie());
+    QVERIFY(!after.open());
+    QVERIFY(open.isConnected());
+    // A new sign-in opens a new session.
+    QCOMPARE(signedInQuiet(0).get("/api/devices").status, 200);
+}
+
+void TestFleetsimContract::serverSettingsNeedNoSession() {
+    TestHttpClient anonymous(m_restricted->baseUrl());
+    const auto reply = anonymous.get("/api/server");
+    QCOMPARE(reply.status, 200);
+    const Json server = reply.json();
+    for (const char* key : {"registration",   "readonly",      "deviceReadonly",   "map",
+                            "mapUrl",         "overlayUrl",    "latitude",         "longitude",
+                            "zoom",           "forceSettings", "coordinateFormat", "limitCommands",
+                            "disableReports", "fixedEmail",    "announcement",     "version",
+                            "emailEnabled",   "textEnabled",   "geocoderEnabled",  "openIdEnabled",
+                            "openIdForce",    "attributes"}) {
+        QVERIFY2(server.contains(key), key);
+    }
+    QCOMPARE(server.at("readonly"), Json(true));
+    QCOMPARE(server.at("limitCommands"), Json(true));
+    QCOMPARE(server.at("disableReports"), Json(true));
+    QCOMPARE(server.at("zoom"), Json(11));
+    QVERIFY(server.at("latitude").is_number_float());
+    QCOMPARE(server.at("mapUrl"), Json("https://tiles.example.test/{z}/{x}/{y}.png"));
+    // A server without settings of its own: nothing restricted, no map.
+    const Json plain = TestHttpClient(m_server->baseUrl()).get("/api/server").json();
+    QCOMPARE(plain.at("readonly"), Json(false));
+    QCOMPARE(plain.at("mapUrl"), Json(nullptr));
+    QCOMPARE(plain.at("latitude"), Json(0.0));
+}
+
+void TestFleetsimContract::channelsAreTheServersOwn() {
+    const auto channels = [](TestHttpClient client) {
+        QStringList types;
+        for (const Json& c : client.get("/api/notifications/notificators").json())
+            types << QString::fromStdString(c.at("type").get<std::string>());
+        return types;
+    };
+    QCOMPARE(channels(signedIn()), (QStringList{"web", "mail", "command"}));
+    QCOMPARE(channels(signedInTo(*m_restricted, 0)), (QStringList{"web", "mail", "firebase"}));
+    QCOMPARE(TestHttpClient(m_server->baseUrl()).get("/api/notifications/notificators").status,
+             401);
+}
+
+void TestFleetsimContract::aRuleNamingAnUnknownChannelStopsTheEvent() {
+    // The seeded web rule for ignitionOff, then a rule of the same type naming "firebase",
+    // which this server has not enabled: the event no longer reaches the channel.
+    TestHttpClient client = signedInTo(*m_rights, 0);
+    READ_LIST(DeviceModel, devices, client.get("/api/devices"));
+    QVERIFY(!devices.empty());
+    const qint64 device = devices.front().id;
+    LiveSocketProbe probe(m_rights->socketUrl(), client.cookie());
+    QVERIFY2(probe.open(), qPrintable(probe.errorString()));
+    QVERIFY(!probe.waitFor([](const QString&) { return true; }).isEmpty());
+    const auto ignitionOff = [&] {
+        return probe.waitFor(
+            [&](const QString& t) {
+                return t.startsWith("{\"events\":") && t.contains("\"ignitionOff\"") &&
+                       t.contains(QStringLiteral("\"deviceId\":%1,").arg(device));
+            },
+            1500);
+    };
+    raise(client, device, {{"type", "ignitionOff"}});
+    QVERIFY(!ignitionOff().isEmpty());
+    const auto made = client.sendJson(
+        "POST", "/api/notifications",
+        {{"type", "ignitionOff"}, {"always", true}, {"notificators", "web,firebase"}});
+    QCOMPARE(made.status, 200);
+    raise(client, device, {{"type", "ignitionOff"}});
+    QVERIFY(ignitionOff().isEmpty());
+    QTRY_VERIFY(m_rights->errorOutput().contains("unknown notificator firebase"));
+    // Without the channel the events go out again.
+    Json rule = made.json();
+    rule["notificators"] = "web";
+    QCOMPARE(client
+                 .sendJson("PUT", "/api/notifications/" + QString::number(rule.at("id").get<int>()),
+                           rule)
+                 .status,
+             200);
+    raise(client, device, {{"type", "ignitionOff"}});
+    QVERIFY(!ignitionOff().isEmpty());
+}
+
+void TestFleetsimContract::rulesLinkToDevices() {
+    TestHttpClient client = signedIn(1);
+    READ_LIST(DeviceModel, devices, client.get("/api/devices"));
+    QVERIFY(devices.size() >= 2);
+    const auto made =
+        client.sendJson("POST", "/api/notifications",
+                        {{"type", "deviceOverspeed"}, {"always", false}, {"notificators", "web"}});
+    QCOMPARE(made.status, 200);
+    const int rule = made.json().at("id").get<int>();
+    const auto linked = [&](qint64 deviceId) {
+        QUrlQuery query;
+        query.addQueryItem("deviceId", QString::number(deviceId));
+        for (const Json& r : client.get("/api/notifications", query).json())
+            if (r.at("id") == Json(rule)) return true;
+        return false;
+    };
+    const Json link{{"deviceId", devices[1].id}, {"notificationId", rule}};
+    QCOMPARE(client.sendJson("POST", "/api/permissions", link).status, 204);
+    QCOMPARE(client.sendJson("POST", "/api/permissions", link).status, 204);  // twice: 204 again
+    QVERIFY(linked(devices[1].id));
+    QVERIFY(!linked(devices[0].id));
+    QCOMPARE(client.sendJson("DELETE", "/api/permissions", link).status, 204);
+    QVERIFY(!linked(devices[1].id));
+    // Another account's rule cannot be linked.
+    TestHttpClient other = signedIn(0);
+    READ_LIST(DeviceModel, own, other.get("/api/devices"));
+    const auto refused = other.sendJson("POST", "/api/permissions",
+                                        {{"deviceId", own.front().id}, {"notificationId", rule}});
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(QString::fromUtf8(refused.body).section(u'\n', 0, 0),
+             QStringLiteral("Notification access denied"));
+}
+
+void TestFleetsimContract::restrictions_data() {
+    QTest::addColumn<bool>("serverWide");  // m_restricted, else m_rights
+    QTest::addColumn<int>("account");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");  // {DEVICE}, {USER}, {GEOFENCE}, {POSITION}, {PERIOD}
+    QTest::addColumn<QString>("body");  // "device", "user", "geofence", "link", "rule", a JSON
+    QTest::addColumn<int>("status");    // 2 for any success
+    QTest::addColumn<QString>("cause");
+    const QString write = "Write access denied";
+    const QString restricted = "Operation restricted";
+    const QString command = R"j({"deviceId":{DEVICE},"type":"custom"})j";
+    const QString route = "/api/reports/route?{PERIOD}";
+    // The user's own restrictions.
+    QTest::newRow("readonly: a new geofence")
+        << false << 2 << QByteArray("POST") << "/api/geofences"
+        << "geofence" << 400 << write;
+    QTest::newRow("readonly: a device edit")
+        << false << 2 << QByteArray("PUT") << "/api/devices/{DEVICE}"
+        << "device" << 400 << write;
+    QTest::newRow("readonly: a geofence edit")
+        << false << 2 << QByteArray("PUT") << "/api/geofences/{GEOFENCE}"
+        << "geofence" << 400 << write;
+    QTest::newRow("readonly: a new rule")
+        << false << 2 << QByteArray("POST") << "/api/notifications"
+        << "rule" << 400 << write;
+    QTest::newRow("readonly: a link") << false << 2 << QByteArray("POST") << "/api/permissions"
+                                      << "link" << 400 << write;
+    QTest::newRow("readonly: an unlink") << false << 2 << QByteArray("DELETE") << "/api/permissions"
+                                         << "link" << 400 << write;
+    QTest::newRow("readonly: the own password")
+        << false << 2 << QByteArray("PUT") << "/api/users/{USER}"
+        << "user" << 200 << "";
+    QTest::newRow("readonly: a command")
+        << false << 2 << QByteArray("POST") << "/api/commands/send" << command << 2 << "";
+    QTest::newRow("deviceReadonly: a device edit")
+        << false << 3 << QByteArray("PUT") << "/api/devices/{DEVICE}"
+        << "device" << 400 << write;
+    QTest::newRow("deviceReadonly: a new geofence")
+        << false << 3 << QByteArray("POST") << "/api/geofences"
+        << "geofence" << 200 << "";
+    QTest::newRow("limitCommands: a command")
+        << false << 4 << QByteArray("POST") << "/api/commands/send" << command << 400 << restricted;
+    QTest::newRow("limitCommands: a device edit")
+        << false << 4 << QByteArray("PUT") << "/api/devices/{DEVICE}"
+        << "device" << 200 << "";
+    QTest::newRow("disableReports: a route")
+        << false << 5 << QByteArray("GET") << route << "" << 400 << restricted;
+    QTest::newRow("disableReports: events")
+        << false << 5 << QByteArray("GET") << "/api/reports/events?{PERIOD}"
+        << "" << 400 << restricted;
+    QTest::newRow("disableReports: positions by id")
+        << false << 5 << QByteArray("GET") << "/api/positions?id={POSITION}"
+        << "" << 400 << restricted;
+    QTest::newRow("disableReports: the fleet's latest positions")
+        << false << 5 << QByteArray("GET") << "/api/positions"
+        << "" << 200 << "";
+    QTest::newRow("administrator: never restricted, a geofence")
+        << false << 6 << QByteArray("POST") << "/api/geofences"
+        << "geofence" << 200 << "";
+    QTest::newRow("administrator: never restricted, a command")
+        << false << 6 << QByteArray("POST") << "/api/commands/send" << command << 2 << "";
+    QTest::newRow("administrator: never restricted, a route")
+        << false << 6 << QByteArray("GET") << route << "" << 200 << "";
+    QTest::newRow("no restriction: a route")
+        << false << 0 << QByteArray("GET") << route << "" << 200 << "";
+    // The server's restrictions hold for everyone but an administrator.
+    QTest::newRow("server readonly: a new geofence")
+        << true << 0 << QByteArray("POST") << "/api/geofences"
+        << "geofence" << 400 << write;
+    QTest::newRow("server deviceReadonly: a device edit")
+        << true << 0 << QByteArray("PUT") << "/api/devices/{DEVICE}"
+        << "device" << 400 << write;
+    QTest::newRow("server limitCommands: a command")
+        << true << 0 << QByteArray("POST") << "/api/commands/send" << command << 400 << restricted;
+    QTest::newRow("server disableReports: a route")
+        << true << 0 << QByteArray("GET") << route << "" << 400 << restricted;
+    QTest::newRow("server readonly: the own password")
+        << true << 0 << QByteArray("PUT") << "/api/users/{USER}"
+        << "user" << 200 << "";
+    QTest::newRow("server: the administrator's geofence")
+        << true << 1 << QByteArray("POST") << "/api/geofences"
+        << "geofence" << 200 << "";
+    QTest::newRow("server: the administrator's route")
+        << true << 1 << QByteArray("GET") << route << "" << 200 << "";
+}
+
+void TestFleetsimContract::restrictions() {
+    QFETCH(bool, serverWide);
+    QFETCH(int, account);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(int, status);
+    QFETCH(QString, cause);
+    FleetsimProcess& server = serverWide ? *m_restricted : *m_rights;
+    TestHttpClient client = signedInTo(server, account);
+    const Json user = client.get("/api/session").json();
+    READ_LIST(DeviceModel, devices, client.get("/api/devices"));
+    QVERIFY(!devices.empty());
+    const DeviceModel& device = devices.front();
+    const Json deviceJson = client.get("/api/devices").json().front();
+    const Json geofences = client.get("/api/geofences").json();
+    QVERIFY(!geofences.empty());
+    const Json latest = client.get("/api/positions").json();
+    const QString period = QStringLiteral("deviceId=%1&from=%2&to=%3")
+                               .arg(device.id)
+                               .arg(iso(QDateTime::currentDateTimeUtc().addSecs(-3600)))
+                               .arg(iso(QDateTime::currentDateTimeUtc()));
+    path.replace("{DEVICE}", QString::number(device.id))
+        .replace("{USER}", QString::number(user.at("id").get<int>()))
+        .replace("{GEOFENCE}", QString::number(geofences.front().at("id").get<int>()))
+        .replace("{POSITION}", latest.empty()
+                                   ? QStringLiteral("1")
+                                   : QString::number(latest.front().at("id").get<qint64>()))
+        .replace("{PERIOD}", period);
+    Json json;
+    if (body == "device") {
+        json = deviceJson;
+    } else if (body == "user") {
+        json = user;
+        json["password"] = server.account(account).password.toStdString();
+    } else if (body == "geofence") {
+        json = geofences.front();
+        if (method == "POST") json.erase("id");
+    } else if (body == "link") {
+        json = {{"deviceId", device.id}, {"geofenceId", geofences.front().at("id")}};
+    } else if (body == "rule") {
+        json = {{"type", "alarm"}, {"always", true}, {"notificators", "web"}};
+    } else if (!body.isEmpty()) {
+        json = Json::parse(
+            QString(body).replace("{DEVICE}", QString::number(device.id)).toStdString());
+    }
+    const auto reply = json.is_null()
+                           ? client.send(method, path)
+                           : client.send(method, path, QByteArray::fromStdString(json.dump()));
+    if (status == 2) {
+        QVERIFY2(reply.status >= 200 && reply.status < 300,
+                 qPrintable(QString::number(reply.status) + " " +
+                            QString::fromUtf8(reply.body.left(200))));
+    } else {
+        QVERIFY2(reply.status == status, qPrintable(QString::number(reply.status) + " " +
+                                                    QString::fromUtf8(reply.body.left(200))));
+    }
+    if (!cause.isEmpty()) {
+        QVERIFY(reply.header("content-type").startsWith("text/plain"));
+        QCOMPARE(QString::fromUtf8(reply.body).section(u'\n', 0, 0), cause);
+    }
+}
+
+void TestFleetsimContract::ownRestrictionsCannotBeChanged() {
+    // A user who writes back their record with a restriction lifted (or one added, or the
+    // administrator flag) is refused; as read, it passes.
+    TestHttpClient client = signedInTo(*m_rights, 2);
+    const Json user = client.get("/api/session").json();
+    QCOMPARE(client.sendJson("PUT", "/api/users/" + QString::number(user.at("id").get<int>()), user)
+                 .status,
+             200);
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, Json>>{{"readonly", false},
+                                                   {"administrator", true},
+                                                   {"limitCommands", true},
+                                                   {"deviceLimit", 5},
+                                                   {"disabled", true}}) {
+        Json changed = user;
+        changed[key] = value;
+        const auto reply = client.sendJson(
+            "PUT", "/api/users/" + QString::number(user.at("id").get<int>()), changed);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(QString::fromUtf8(reply.body).section(u'\n', 0, 0),
+                 QStringLiteral("Administrator access required"));
+    }
+    QCOMPARE(client.get("/api/session").json().at("readonly"), Json(true));
 }
 
 VELMO_TEST_GUILESS_MAIN(TestFleetsimContract)

@@ -28,7 +28,11 @@ FleetGenerator::Options options(std::uint64_t seed, int count = 25) {
 Settings settings(std::uint64_t seed) {
     Settings result;
     result.seed = seed;
-    result.accounts = {{"a@fleetsim.test", "unused", "A"}};
+    Settings::Account account;
+    account.email = "a@fleetsim.test";
+    account.password = "unused";
+    account.name = "A";
+    result.accounts = {account};
     return result;
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "simulator.h"
 #include "store.h"
 #include "time_text.h"
+#include "totp.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -234,6 +235,9 @@ HttpReply ApiServer::handle(const ApiRequest& request) {
         if (path.size() == 2 && path[1] == "session") {
             return session(request);
         }
+        if (path.size() == 2 && path[1] == "server") {
+            return server(request);
+        }
         const auto userId = m_store.sessionUser(request.cookie);
         if (!userId) {
             refuse(401, "Unauthorized");
@@ -283,6 +287,21 @@ HttpReply ApiServer::session(const ApiRequest& request) {
         if (user == nullptr) {
             refuse(401, "Unauthorized");
         }
+        if (user->disabled) {
+            refuse(400, "Account is disabled");
+        }
+        if (user->totpKey.is_string()) {
+            // A two-factor account: without its one-time code the server asks for it.
+            if (fields.count("code") == 0) {
+                HttpReply reply = HttpReply::text(401, "Unauthorized");
+                reply.headers.emplace_back("WWW-Authenticate", "TOTP");
+                return reply;
+            }
+            if (!Totp::verify(user->totpKey.get<std::string>(), fields["code"],
+                              m_simulator.now())) {
+                refuse(400, "Wrong code");
+            }
+        }
         HttpReply reply = HttpReply::json(JsonWriter::user(*user));
         reply.headers.emplace_back(
             "Set-Cookie",
@@ -301,6 +320,84 @@ HttpReply ApiServer::session(const ApiRequest& request) {
         return HttpReply::noContent();
     }
     methodNotAllowed();
+}
+
+HttpReply ApiServer::server(const ApiRequest& request) const {
+    if (request.method != "GET") {
+        methodNotAllowed();
+    }
+    const Settings::Server& server = m_fleet.settings().server;
+    const auto textOrNull = [](const std::string& text) {
+        return text.empty() ? Json(nullptr) : Json(text);
+    };
+    Json json;
+    json["id"] = 1;
+    json["attributes"] = Json::object();
+    json["registration"] = server.registration;
+    json["readonly"] = server.readonly;
+    json["deviceReadonly"] = server.deviceReadonly;
+    json["map"] = textOrNull(server.map);
+    json["bingKey"] = nullptr;
+    json["mapUrl"] = textOrNull(server.mapUrl);
+    json["overlayUrl"] = nullptr;
+    json["latitude"] = server.latitude;
+    json["longitude"] = server.longitude;
+    json["zoom"] = server.zoom;
+    json["forceSettings"] = false;
+    json["coordinateFormat"] = nullptr;
+    json["limitCommands"] = server.limitCommands;
+    json["disableReports"] = server.disableReports;
+    json["fixedEmail"] = false;
+    json["poiLayer"] = nullptr;
+    json["announcement"] = nullptr;
+    json["emailEnabled"] = false;
+    json["geocoderEnabled"] = true;
+    json["textEnabled"] = false;
+    json["storageSpace"] = nullptr;
+    json["newServer"] = false;
+    json["openIdEnabled"] = false;
+    json["openIdForce"] = false;
+    json["version"] = "6.6";
+    return HttpReply::json(json);
+}
+
+ApiServer::Restrictions ApiServer::restrictionsOf(int userId) const {
+    const UserRecord* user = m_store.user(userId);
+    if (user == nullptr || user->administrator) {
+        return {};
+    }
+    const Settings::Server& server = m_fleet.settings().server;
+    Restrictions r;
+    r.readonly = server.readonly || user->readonly;
+    r.deviceReadonly = server.deviceReadonly || user->deviceReadonly;
+    r.limitCommands = server.limitCommands || user->limitCommands;
+    r.disableReports = server.disableReports || user->disableReports;
+    return r;
+}
+
+void ApiServer::checkWrite(int userId) const {
+    if (restrictionsOf(userId).readonly) {
+        refuse(400, "Write access denied");
+    }
+}
+
+void ApiServer::checkDeviceWrite(int userId) const {
+    const Restrictions r = restrictionsOf(userId);
+    if (r.readonly || r.deviceReadonly) {
+        refuse(400, "Write access denied");
+    }
+}
+
+void ApiServer::checkCommands(int userId) const {
+    if (restrictionsOf(userId).limitCommands) {
+        refuse(400, "Operation restricted");
+    }
+}
+
+void ApiServer::checkReports(int userId) const {
+    if (restrictionsOf(userId).disableReports) {
+        refuse(400, "Operation restricted");
+    }
 }
 
 HttpReply ApiServer::users(const ApiRequest& request, int userId,
@@ -333,8 +430,28 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     const auto zoom = optionalInteger(body, "zoom");
     const auto attributes = optionalObject(body, "attributes");
     const auto twelveHourFormat = optionalBoolean(body, "twelveHourFormat");
+    const auto totpKey = optionalTextOrNull(body, "totpKey");
     if (!name || !email) {
         refuse(400, "name and email are required");
+    }
+    // What only an administrator may change, as the body leaves it (a key left out is reset).
+    const UserRecord& current = *m_store.user(id);
+    if (!current.administrator) {
+        const auto flag = [&](const char* key) {
+            return optionalBoolean(body, key).value_or(false);
+        };
+        const bool changed = flag("administrator") != current.administrator ||
+                             flag("readonly") != current.readonly ||
+                             flag("deviceReadonly") != current.deviceReadonly ||
+                             flag("limitCommands") != current.limitCommands ||
+                             flag("disableReports") != current.disableReports ||
+                             flag("disabled") != current.disabled ||
+                             optionalInteger(body, "deviceLimit").value_or(0) != -1 ||
+                             optionalInteger(body, "userLimit").value_or(0) != 0 ||
+                             !optionalTextOrNull(body, "expirationTime").value_or(Json()).is_null();
+        if (changed) {
+            refuse(400, "Administrator access required");
+        }
     }
     if (email->find('@') == std::string::npos || m_store.emailTaken(*email, id)) {
         refuse(400, "email is not valid or already used");
@@ -356,6 +473,13 @@ HttpReply ApiServer::users(const ApiRequest& request, int userId,
     updated.zoom = static_cast<int>(zoom.value_or(0));
     updated.attributes = attributes.value_or(Json::object());
     updated.twelveHourFormat = twelveHourFormat.value_or(false);
+    updated.totpKey = totpKey.value_or(Json());
+    updated.administrator = user.administrator;
+    updated.readonly = user.readonly;
+    updated.deviceReadonly = user.deviceReadonly;
+    updated.limitCommands = user.limitCommands;
+    updated.disableReports = user.disableReports;
+    updated.disabled = user.disabled;
     user = std::move(updated);
     return HttpReply::json(JsonWriter::user(user));
 }
@@ -385,6 +509,7 @@ HttpReply ApiServer::devices(const ApiRequest& request, int userId,
     if (!m_fleet.ownedBy(id, userId)) {
         denied("Device");
     }
+    checkDeviceWrite(userId);
     const Json body = bodyObject(request);
     checkKeys(body, m_fleet.deviceJson(id));
     checkBodyId(body, id);
@@ -450,6 +575,9 @@ HttpReply ApiServer::positions(const ApiRequest& request, int userId) {
         body += ']';
         return {200, "application/json", std::move(body), {}};
     }
+    // The fleet's latest positions (no query) are not refused by disableReports; positions
+    // asked for by id are.
+    checkReports(userId);
     for (std::int64_t id : ids) {
         auto position = m_fleet.positionById(id, userId, now + 60000);
         if (!position) {
@@ -469,6 +597,7 @@ HttpReply ApiServer::reports(const ApiRequest& request, int userId, const std::s
     if (request.method != "GET") {
         methodNotAllowed();
     }
+    checkReports(userId);
     const auto deviceIds = queryIntegers(request.query, "deviceId");
     if (deviceIds.empty()) {
         refuse(400, "deviceId is required");
@@ -610,6 +739,7 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
     if (request.method != "POST") {
         methodNotAllowed();
     }
+    checkCommands(userId);
     const Json body = bodyObject(request);
     checkKeys(body, Json{{"id", 0},
                          {"attributes", Json::object()},
@@ -630,8 +760,15 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
     if (std::find(supported.begin(), supported.end(), *type) == supported.end()) {
         refuse(400, "Command type not supported by the device");
     }
+    // A device that is not connected gets the command when it next connects: the server
+    // queues it and says so with 202.
+    const bool online = m_fleet.live(static_cast<int>(*deviceId)).status == "online";
     if (*type == "engineStop" || *type == "engineResume") {
-        m_simulator.sendCommand(static_cast<int>(*deviceId), *type);
+        if (online) {
+            m_simulator.sendCommand(static_cast<int>(*deviceId), *type);
+        } else {
+            m_simulator.queueCommand(static_cast<int>(*deviceId), *type);
+        }
     }
     Json command;
     command["id"] = 0;
@@ -642,7 +779,7 @@ HttpReply ApiServer::commands(const ApiRequest& request, int userId,
     command["description"] = nullptr;
     command["type"] = *type;
     command["textChannel"] = false;
-    return HttpReply::json(command);
+    return HttpReply::json(command, online ? 200 : 202);
 }
 
 HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
@@ -692,6 +829,7 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
             return HttpReply::json(list);
         }
         if (request.method == "POST") {
+            checkWrite(userId);
             const Json body = bodyObject(request);
             GeofenceRecord geofence;
             geofence.ownerId = userId;
@@ -711,6 +849,7 @@ HttpReply ApiServer::geofences(const ApiRequest& request, int userId,
     if (geofence == nullptr || geofence->ownerId != userId) {
         denied("Geofence");
     }
+    checkWrite(userId);
     // The body replaces the geofence: what it leaves out is reset.
     const Json body = bodyObject(request);
     checkBodyId(body, id);
@@ -738,21 +877,40 @@ HttpReply ApiServer::permissions(const ApiRequest& request, int userId) {
             refuse(400, key + " must be an integer");
         }
     }
-    if (body.size() != 2 || !body.contains("deviceId") || !body.contains("geofenceId")) {
-        refuse(400, "Only device and geofence links are supported");
+    if (body.size() != 2 || !body.contains("deviceId") ||
+        (!body.contains("geofenceId") && !body.contains("notificationId"))) {
+        refuse(400, "Only device and geofence or notification links are supported");
     }
     const auto deviceId = body.at("deviceId").get<std::int64_t>();
-    const auto geofenceId = body.at("geofenceId").get<std::int64_t>();
     if (deviceId <= 0 || deviceId > m_fleet.size() ||
         !m_fleet.ownedBy(static_cast<int>(deviceId), userId)) {
         denied("Device");
     }
+    if (body.contains("notificationId")) {
+        const auto notificationId = body.at("notificationId").get<std::int64_t>();
+        const NotificationRecord* rule =
+            notificationId > 0 && notificationId < 2147483647
+                ? m_store.notification(static_cast<int>(notificationId))
+                : nullptr;
+        if (rule == nullptr || rule->ownerId != userId) {
+            denied("Notification");
+        }
+        checkWrite(userId);
+        if (request.method == "POST") {
+            m_store.linkNotification(static_cast<int>(deviceId), rule->id);
+        } else {
+            m_store.unlinkNotification(static_cast<int>(deviceId), rule->id);
+        }
+        return HttpReply::noContent();
+    }
+    const auto geofenceId = body.at("geofenceId").get<std::int64_t>();
     const GeofenceRecord* geofence = geofenceId > 0 && geofenceId < 2147483647
                                          ? m_store.geofence(static_cast<int>(geofenceId))
                                          : nullptr;
     if (geofence == nullptr || geofence->ownerId != userId) {
         denied("Geofence");
     }
+    checkWrite(userId);
     if (request.method == "POST") {
         m_store.link(static_cast<int>(deviceId), geofence->id);
     } else {
@@ -796,13 +954,23 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
     if (path.empty()) {
         if (request.method == "GET") {
             checkUserQuery(request.query, userId);
+            // With a device: the rules linked to it.
+            const auto deviceId = queryInteger(request.query, "deviceId");
+            if (deviceId && (*deviceId <= 0 || *deviceId > m_fleet.size() ||
+                             !m_fleet.ownedBy(static_cast<int>(*deviceId), userId))) {
+                denied("Device");
+            }
             Json list = Json::array();
             for (const NotificationRecord* rule : m_store.notifications(userId)) {
-                list.push_back(JsonWriter::notification(*rule));
+                if (!deviceId ||
+                    m_store.notificationLinked(static_cast<int>(*deviceId), rule->id)) {
+                    list.push_back(JsonWriter::notification(*rule));
+                }
             }
             return HttpReply::json(list);
         }
         if (request.method == "POST") {
+            checkWrite(userId);
             const Json body = bodyObject(request);
             NotificationRecord rule;
             rule.ownerId = userId;
@@ -826,6 +994,16 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
         }
         return HttpReply::json(list);
     }
+    if (path[0] == "notificators") {
+        if (request.method != "GET") {
+            methodNotAllowed();
+        }
+        Json list = Json::array();
+        for (const auto& channel : m_store.channels()) {
+            list.push_back(Json{{"type", channel}});
+        }
+        return HttpReply::json(list);
+    }
     const int id = pathId(path[0]);
     if (request.method != "PUT") {
         methodNotAllowed();
@@ -834,6 +1012,7 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
     if (rule == nullptr || rule->ownerId != userId) {
         denied("Notification");
     }
+    checkWrite(userId);
     // The body replaces the rule: what it leaves out is reset.
     const Json body = bodyObject(request);
     checkBodyId(body, id);

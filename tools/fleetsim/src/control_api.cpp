@@ -108,6 +108,12 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
             m_faults.setDelay(ms, body->value("path", std::string()));
             return HttpReply::noContent();
         }
+        if (path == "/fleetsim/sessions/expire" && method == "POST") {
+            // Every session ends, as at a server's session timeout; live connections stay
+            // open until they close (a new upgrade then needs a new session).
+            m_store.closeSessions();
+            return HttpReply::noContent();
+        }
         if (path == "/fleetsim/sockets/drop" && method == "POST") {
             m_channel.dropAll();
             return HttpReply::noContent();

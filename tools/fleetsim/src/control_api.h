@@ -18,6 +18,7 @@ class Store;
 //   POST   /fleetsim/faults                {"path", "status", "method"?, "times"?, "body"?}
 //   DELETE /fleetsim/faults                clears faults and delays
 //   POST   /fleetsim/delay                 {"ms", "path"?}
+//   POST   /fleetsim/sessions/expire       ends every session (live connections stay open)
 //   POST   /fleetsim/sockets/drop          closes every live connection
 //   POST   /fleetsim/sockets/malformed     {"kind": "text" | "record"}
 //   POST   /fleetsim/devices/{id}/events   {"type", "alarm"?}

@@ -44,6 +44,7 @@ FleetsimServer::FleetsimServer(const Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings) {
     const std::int64_t startMs = m_clock.now();
     m_store = std::make_unique<Store>(settings.accounts);
+    m_store->setChannels(settings.server.notificators);
     m_fleet = std::make_unique<Fleet>(settings, *m_store, startMs);
     StoreSeeder::seed(*m_store, *m_fleet);
     m_simulator = std::make_unique<Simulator>(*m_fleet, *m_store);

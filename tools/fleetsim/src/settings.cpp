@@ -39,7 +39,31 @@ bool readConfig(const QString& path, Settings& settings, QString& error) {
                 const auto at = account.email.find('@');
                 account.name = entry.value(
                     "name", at == std::string::npos ? account.email : account.email.substr(0, at));
+                account.totpKey = entry.value("totpKey", std::string());
+                account.administrator = entry.value("administrator", false);
+                account.readonly = entry.value("readonly", false);
+                account.deviceReadonly = entry.value("deviceReadonly", false);
+                account.limitCommands = entry.value("limitCommands", false);
+                account.disableReports = entry.value("disableReports", false);
+                account.disabled = entry.value("disabled", false);
                 settings.accounts.push_back(account);
+            }
+        }
+        if (config.contains("server")) {
+            const ordered_json& entry = config.at("server");
+            Settings::Server& server = settings.server;
+            server.registration = entry.value("registration", server.registration);
+            server.readonly = entry.value("readonly", server.readonly);
+            server.deviceReadonly = entry.value("deviceReadonly", server.deviceReadonly);
+            server.limitCommands = entry.value("limitCommands", server.limitCommands);
+            server.disableReports = entry.value("disableReports", server.disableReports);
+            server.map = entry.value("map", server.map);
+            server.mapUrl = entry.value("mapUrl", server.mapUrl);
+            server.latitude = entry.value("latitude", server.latitude);
+            server.longitude = entry.value("longitude", server.longitude);
+            server.zoom = entry.value("zoom", server.zoom);
+            if (entry.contains("notificators")) {
+                server.notificators = entry.at("notificators").get<std::vector<std::string>>();
             }
         }
         settings.host = QString::fromStdString(config.value("host", settings.host.toStdString()));
@@ -117,6 +141,11 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
         QStringLiteral("Spacing of the positions of reports, moving and parked alike (default 30 "
                        "moving, 300 parked); 1 gives a day of one-second positions."),
         QStringLiteral("seconds"));
+    const QCommandLineOption notificators(
+        QStringLiteral("notificators"),
+        QStringLiteral("Notification channels the server has enabled, comma-separated "
+                       "(default web,mail,command)."),
+        QStringLiteral("list"));
     const QCommandLineOption noControl(QStringLiteral("no-control"),
                                        QStringLiteral("Disable the /fleetsim control endpoints."));
     const QCommandLineOption noSnapshot(
@@ -124,7 +153,8 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
         QStringLiteral("Send a new live connection no positions before the next tick (a client "
                        "then asks for every last position itself)."));
     parser.addOptions({help, host, port, config, account, devices, seed, rate, tick, history,
-                       commandDelay, replyDelay, fail, reportStep, noControl, noSnapshot});
+                       commandDelay, replyDelay, fail, reportStep, notificators, noControl,
+                       noSnapshot});
 
     if (!parser.parse(QStringList{QStringLiteral("fleetsim")} + arguments)) {
         error = parser.errorText();
@@ -208,6 +238,12 @@ std::optional<Settings> Settings::parse(const QStringList& arguments,
             return std::nullopt;
         }
         settings.failRules.push_back({text.left(equals).toStdString(), status});
+    }
+    if (parser.isSet(notificators)) {
+        settings.server.notificators.clear();
+        for (const QString& channel : parser.value(notificators).split(u',', Qt::SkipEmptyParts)) {
+            settings.server.notificators.push_back(channel.trimmed().toStdString());
+        }
     }
     settings.control = !parser.isSet(noControl);
     settings.socketSnapshot = !parser.isSet(noSnapshot);

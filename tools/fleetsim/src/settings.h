@@ -10,10 +10,36 @@
 // What fleetsim runs with: command-line flags over an optional JSON config file over the
 // defaults below. Accounts come only from flags or the config file.
 struct Settings {
+    // An account and what its user record says about it. A "totpKey" (base32) makes it a
+    // two-factor account: a sign-in then needs the one-time code of that key.
     struct Account {
         std::string email;
         std::string password;
         std::string name;
+        std::string totpKey;
+        bool administrator = false;
+        bool readonly = false;
+        bool deviceReadonly = false;
+        bool limitCommands = false;
+        bool disableReports = false;
+        bool disabled = false;
+    };
+
+    // The server's own settings, as GET /api/server reports them. Its four restrictions hold
+    // for every account that is not an administrator, on top of the account's own.
+    struct Server {
+        bool registration = false;
+        bool readonly = false;
+        bool deviceReadonly = false;
+        bool limitCommands = false;
+        bool disableReports = false;
+        std::string map;     // empty: null
+        std::string mapUrl;  // empty: null
+        double latitude = 0;
+        double longitude = 0;
+        int zoom = 0;
+        // The notification channels the server has enabled.
+        std::vector<std::string> notificators{"web", "mail", "command"};
     };
 
     // "PATH=STATUS": answer every request to PATH with STATUS.
@@ -25,6 +51,7 @@ struct Settings {
     QString host = QStringLiteral("127.0.0.1");
     int port = 8082;
     std::vector<Account> accounts;
+    Server server;
     int devices = 25;
     std::uint64_t seed = 1;
     // Positions per second across the devices that are moving.

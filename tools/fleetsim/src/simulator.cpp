@@ -69,6 +69,7 @@ std::string eventMessage(const std::string& name, const std::string& type,
     if (type == "geofenceExit") return name + " has exited a geofence";
     if (type == "alarm") return name + ": alarm " + text("alarm");
     if (type == "commandResult") return name + ": command result " + text("result");
+    if (type == "queuedCommandSent") return name + ": queued command sent";
     if (type == "deviceOverspeed") {
         const auto speed = attributes.find("speed");
         char kmh[32] = "";
@@ -167,6 +168,7 @@ void Simulator::processMarks(int deviceId, std::int64_t afterMs, std::int64_t un
     if (status != live.status) {
         live.status = status;
         queue(deviceId, "devices", m_fleet.deviceJson(deviceId));
+        if (status == "online") sendQueued(deviceId, untilMs);
     }
     const bool moving = timeline.reportingAt(untilMs) &&
                         timeline.sampleAt(untilMs).phase == DeviceSample::Phase::Driving;
@@ -252,6 +254,23 @@ void Simulator::sendCommand(int deviceId, const std::string& type) {
     QTimer::singleShot(delay + 1, this, [this] { advance(now()); });
 }
 
+void Simulator::queueCommand(int deviceId, const std::string& type) {
+    m_queued[deviceId].push_back(type);
+}
+
+void Simulator::sendQueued(int deviceId, std::int64_t nowMs) {
+    const auto found = m_queued.find(deviceId);
+    if (found == m_queued.end()) return;
+    const std::vector<std::string> types = std::move(found->second);
+    m_queued.erase(found);
+    const Fleet::Live& live = m_fleet.live(deviceId);
+    for (const std::string& type : types) {
+        emitEvent(deviceId, "queuedCommandSent", nowMs, live.positionId.value_or(0),
+                  Json::object());
+        sendCommand(deviceId, type);
+    }
+}
+
 void Simulator::answerCommand(int deviceId, const std::string& type, std::int64_t nowMs) {
     Fleet::Live& live = m_fleet.live(deviceId);
     const DeviceTimeline& timeline = m_fleet.timeline(deviceId);
@@ -313,6 +332,7 @@ void Simulator::raiseEvent(int deviceId, const std::string& type,
                       : type == "deviceOffline" ? "offline"
                                                 : "unknown";
         queue(deviceId, "devices", m_fleet.deviceJson(deviceId));
+        if (live.status == "online") sendQueued(deviceId, nowMs);
     } else {
         const std::int64_t positionId = emitPosition(deviceId, nowMs, alarm);
         emitEvent(deviceId, type, nowMs, positionId, std::move(attributes));

@@ -43,6 +43,9 @@ public:
     std::string snapshot(int userId);
     // A device's answer to an engine command arrives after the configured delay, on the clock.
     void sendCommand(int deviceId, const std::string& type);
+    // A command to a device that is not connected waits until the device next comes on
+    // line: then it goes out (event queuedCommandSent) and is answered like any other.
+    void queueCommand(int deviceId, const std::string& type);
     // Events older than this when processed are not notified.
     static constexpr std::int64_t kNotifiedAgeMs = 15 * 60 * 1000;
     // Raises an event for a device now (control endpoint).
@@ -77,6 +80,8 @@ private:
                    Json attributes, int geofenceId = 0);
     void setMoving(int deviceId, bool moving);
     void answerCommand(int deviceId, const std::string& type, std::int64_t nowMs);
+    // The device came on line: its queued commands go out.
+    void sendQueued(int deviceId, std::int64_t nowMs);
     void flush();
     // Queues one record for the device's owner as a message of its own.
     void queue(int deviceId, const char* kind, const Json& record);
@@ -97,6 +102,7 @@ private:
     std::size_t m_cursor = 0;
     std::map<int, Outbox> m_outboxes;
     std::vector<PendingCommand> m_commands;
+    std::map<int, std::vector<std::string>> m_queued;
     std::uint64_t m_positionsEmitted = 0;
     std::uint64_t m_eventsEmitted = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cstdio>
 
 #include "city_catalog.h"
 
@@ -33,6 +34,13 @@ Store::Store(const std::vector<Settings::Account>& accounts) {
                            {"activeMapStyles", "locationIqStreets,osm,carto"},
                            {"mapLiveRoutes", "selected"}};
         user.twelveHourFormat = true;
+        if (!account.totpKey.empty()) user.totpKey = account.totpKey;
+        user.administrator = account.administrator;
+        user.readonly = account.readonly;
+        user.deviceReadonly = account.deviceReadonly;
+        user.limitCommands = account.limitCommands;
+        user.disableReports = account.disableReports;
+        user.disabled = account.disabled;
         m_users.emplace(user.id, user);
     }
 }
@@ -53,6 +61,10 @@ const UserRecord* Store::user(int id) const {
 UserRecord* Store::mutableUser(int id) {
     const auto found = m_users.find(id);
     return found == m_users.end() ? nullptr : &found->second;
+}
+
+void Store::closeSessions() {
+    m_sessions.clear();
 }
 
 const UserRecord* Store::authenticate(const std::string& email, const std::string& password) const {
@@ -216,6 +228,10 @@ void Store::linkNotification(int deviceId, int notificationId) {
     m_notificationLinks.insert({deviceId, notificationId});
 }
 
+void Store::unlinkNotification(int deviceId, int notificationId) {
+    m_notificationLinks.erase({deviceId, notificationId});
+}
+
 bool Store::notificationLinked(int deviceId, int notificationId) const {
     return m_notificationLinks.count({deviceId, notificationId}) != 0;
 }
@@ -244,8 +260,9 @@ std::string textOf(const nlohmann::ordered_json& object, const char* key) {
 
 bool Store::notifiesOnWeb(int ownerId, int deviceId, const std::string& type,
                           const nlohmann::ordered_json& attributes) const {
+    bool web = false;
     for (const NotificationRecord* rule : notifications(ownerId)) {
-        if (rule->type != type || items(rule->notificators).count("web") == 0) continue;
+        if (rule->type != type) continue;
         if (!rule->always && !notificationLinked(deviceId, rule->id)) continue;
         if (type == "alarm") {
             // A rule without kinds never fires; the kinds must match exactly.
@@ -255,7 +272,20 @@ bool Store::notifiesOnWeb(int ownerId, int deviceId, const std::string& type,
                              [&](const std::string& kind) { return wanted.count(kind) != 0; }))
                 continue;
         }
-        return true;
+        const auto channels = items(rule->notificators);
+        for (const std::string& channel : channels) {
+            if (std::find(m_channels.begin(), m_channels.end(), channel) == m_channels.end()) {
+                // A channel the server has not enabled: the server fails while it notifies,
+                // and nothing more of this event goes out.
+                std::fprintf(stderr,
+                             "fleetsim: notification %d: unknown notificator %s\n"
+                             "    at NotificatorManager.getNotificator(notificators)\n"
+                             "    at NotificationManager.updateEvents(notifications)\n",
+                             rule->id, channel.c_str());
+                return false;
+            }
+        }
+        if (channels.count("web") != 0) web = true;
     }
-    return false;
+    return web;
 }

@@ -31,6 +31,8 @@ public:
     // The user of the session named in a Cookie header, if that session is open.
     std::optional<int> sessionUser(const std::string& cookieHeader) const;
     void closeSession(const std::string& cookieHeader);
+    // Ends every open session (as a server's session timeout does).
+    void closeSessions();
 
     std::vector<const GeofenceRecord*> geofences(int ownerId) const;
     GeofenceRecord* geofence(int id);
@@ -47,16 +49,22 @@ public:
     static const std::vector<std::string>& notificationTypes();
     // A rule that is not "always" notifies only for the devices linked to it.
     void linkNotification(int deviceId, int notificationId);
+    void unlinkNotification(int deviceId, int notificationId);
     bool notificationLinked(int deviceId, int notificationId) const;
+    // The notification channels the server has enabled.
+    void setChannels(std::vector<std::string> channels) { m_channels = std::move(channels); }
+    const std::vector<std::string>& channels() const { return m_channels; }
     // Whether an event of the device reaches the live channel of its owner: a rule of the
     // owner of the event's type that has the web channel, is "always" or linked to the device,
-    // and, for an alarm, names one of the event's kinds exactly.
+    // and, for an alarm, names one of the event's kinds exactly. A matching rule that names a
+    // channel the server has not enabled makes the server fail: nothing of the event goes out.
     bool notifiesOnWeb(int ownerId, int deviceId, const std::string& type,
                        const nlohmann::ordered_json& attributes) const;
 
 private:
     static std::optional<std::string> sessionToken(const std::string& cookieHeader);
 
+    std::vector<std::string> m_channels{"web", "mail", "command"};
     std::map<int, UserRecord> m_users;
     std::map<std::string, int> m_sessions;
     std::map<int, GeofenceRecord> m_geofences;

@@ -108,7 +108,7 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         sos.ownerId = userId;
         sos.type = "alarm";
         sos.always = true;
-        sos.notificators = "web,firebase";
+        sos.notificators = "web,mail";
         sos.description = "Botón de pánico";
         sos.calendarId = 7;
         sos.attributes = {{"alarms", "sos,fallDown,accident,tampering,powerCut,lowBattery,tow"},
@@ -126,7 +126,8 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
             store.linkNotification(devices.front(), enterId);
         }
 
-        // Pushed only: these events never reach the live channel.
+        // Pushed only (on a server without "firebase", which it names, the server fails while
+        // notifying it): these events never reach the live channel.
         NotificationRecord ignition;
         ignition.ownerId = userId;
         ignition.type = "ignitionOn";
@@ -151,5 +152,6 @@ void StoreSeeder::seed(Store& store, const Fleet& fleet) {
         web("geofenceExit", nullptr);
         web("commandResult", "Respuestas de comandos");
         web("deviceMoving", "Salidas", "mail");
+        web("queuedCommandSent", "Comandos en cola enviados");
     }
 }

@@ -19,4 +19,13 @@ struct UserRecord {
     int zoom = 0;
     nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
     bool twelveHourFormat = false;
+    // Two-factor key (base32), or null.
+    nlohmann::ordered_json totpKey;
+    // Set by the server's administrator; the user cannot change them.
+    bool administrator = false;
+    bool readonly = false;
+    bool deviceReadonly = false;
+    bool limitCommands = false;
+    bool disableReports = false;
+    bool disabled = false;
 };

@@ -8,6 +8,11 @@ class AuthBinding : public Binding {
 public:
     void dependencies(ServiceContainer& container) override;
 
+    // What the session needs for the whole run, before the first screen: the watch of refused
+    // requests, the server's settings, what the account may do and the dialog of a lost
+    // session (start-up step 4).
+    static void registerProcessServices(ServiceContainer& container);
+
     // DevicesController, GeofencesControllers and the map controller, in this order, as
     // permanent instances.
     static void registerSessionControllers(ServiceContainer& container);

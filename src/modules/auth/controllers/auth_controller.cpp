@@ -6,20 +6,40 @@
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
+#include "core/services/account_rights.h"
 #include "core/services/heap_release.h"
+#include "core/services/server_refusal.h"
+#include "core/services/server_settings.h"
+#include "core/services/session_watch.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
 #include "data/errors/error_cause.h"
 #include "data/repositories/auth_repository.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/bindings/auth_binding.h"
+#include "modules/auth/controllers/session_dialog.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
 
 AuthController::AuthController(ServiceContainer& container)
-    : container_(container), repository_(container.find<AuthRepository>()) {}
+    : container_(container), repository_(container.find<AuthRepository>()) {
+    if (container.isRegistered<SessionDialog>()) {
+        sessionDialog_ = container.find<SessionDialog>();
+        connect(sessionDialog_.get(), &SessionDialog::signInRequested, this,
+                &AuthController::signInAgain);
+        connect(sessionDialog_.get(), &SessionDialog::leaveRequested, this,
+                &AuthController::leaveLostSession);
+    }
+    if (container.isRegistered<SessionWatch>()) {
+        connect(container.find<SessionWatch>().get(), &SessionWatch::unauthorized, this,
+                &AuthController::sessionRefused);
+    }
+    if (container.isRegistered<ServerSettings>())
+        serverSettings_ = container.find<ServerSettings>();
+    if (container.isRegistered<AccountRights>()) rights_ = container.find<AccountRights>();
+}
 
 AuthController::~AuthController() = default;
 
@@ -29,8 +49,19 @@ const UserModel& AuthController::user() const {
 }
 
 void AuthController::setUser(UserModel user) {
+    if (rights_) {
+        rights_->setAccount(AccountRights::Account{user.administrator, user.readonly,
+                                                   user.deviceReadonly, user.limitCommands,
+                                                   user.disableReports});
+    }
     user_ = std::move(user);
     emit userChanged();
+}
+
+void AuthController::setCodeRequired(bool on) {
+    if (codeRequired_ == on) return;
+    codeRequired_ = on;
+    emit codeRequiredChanged();
 }
 
 void AuthController::setShowPassword(bool on) {
@@ -70,22 +101,48 @@ void AuthController::toastError(const QString& message) {
 // Sign-in runs in stages. Each wait touches nothing of this controller; what follows it runs
 // only while the controller is open, and starts the next wait. The flag set here is cleared by
 // whichever stage ends the flow.
-QCoro::Task<void> AuthController::login(QString email, QString password) {
+QCoro::Task<void> AuthController::login(QString email, QString password,
+                                        std::optional<QString> code) {
     setLoading(true);
     sessionLostWhileSigningIn_ = false;
     auto waiting = whenOpen(
-        attempt([repository = repository_, email, password] {
-            return repository->login(email, password);
+        attempt([repository = repository_, settings = serverSettings_, email, password,
+                 code]() -> QCoro::Task<AuthRepository::SignIn> {
+            // What the server restricts is known before its first screen.
+            if (settings && !settings->isLoaded())
+                settings->setServer(co_await repository->fetchServer());
+            co_return co_await repository->login(email, password, code);
         }),
-        [this](Attempt<std::optional<UserModel>> user) { return signedIn(std::move(user)); });
+        [this](Attempt<AuthRepository::SignIn> reply) { return signedIn(std::move(reply)); });
     co_await std::move(waiting);
 }
 
-QCoro::Task<void> AuthController::signedIn(Attempt<std::optional<UserModel>> reply) {
+QCoro::Task<void> AuthController::loadServer() {
+    if (!serverSettings_) co_return;
+    auto waiting = whenOpen(
+        attempt([repository = repository_] { return repository->fetchServer(); }),
+        [this](Attempt<std::optional<ServerModel>> server) {
+            try {
+                serverSettings_->setServer(server.take());
+            } catch (const std::exception& e) {
+                qInfo().noquote() << QStringLiteral("Ajustes del servidor: ") + errorCause(e);
+            }
+        });
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> AuthController::signedIn(Attempt<AuthRepository::SignIn> reply) {
     try {
-        std::optional<UserModel> user = reply.take();
-        if (!user) throw AppException(QStringLiteral("Credenciales inválidas"));
-        setUser(std::move(*user));
+        AuthRepository::SignIn outcome = reply.take();
+        if (outcome.codeRequired) {
+            // A two-factor account: the form asks for the code, the e-mail and password kept.
+            setCodeRequired(true);
+            setLoading(false);
+            co_return;
+        }
+        if (!outcome.user) throw AppException(outcome.failure);
+        setCodeRequired(false);
+        setUser(std::move(*outcome.user));
     } catch (const AppException& e) {
         loginFailed(e);
         co_return;
@@ -205,7 +262,82 @@ void AuthController::sessionLost() {
         if (!loggedIn_) sessionLostWhileSigningIn_ = true;
         return;
     }
-    if (loggedIn_) endLostSession();
+    if (loggedIn_) openSessionDialog();
+}
+
+void AuthController::sessionRefused(const QString& path, const QByteArray& cookie) {
+    if (isClosed() || !loggedIn_ || !user_) return;
+    // Sign-in, session check and sign-out answer 401 for reasons of their own.
+    if (path == QLatin1String("/api/session")) return;
+    if (cookie.isEmpty() || cookie != repository_->cookie()) return;
+    openSessionDialog();
+}
+
+void AuthController::openSessionDialog() {
+    if (!sessionDialog_) {
+        endLostSession();
+        return;
+    }
+    if (sessionDialog_->isOpen() || !user_) return;
+    qInfo().noquote() << QStringLiteral("La sesión ya no es válida: se pide iniciarla de nuevo");
+    sessionDialog_->show(user_->email);
+}
+
+void AuthController::signInAgain(const QString& password, const QString& code) {
+    if (!sessionDialog_ || !user_ || sessionDialog_->busy()) return;
+    sessionDialog_->setBusy(true);
+    const std::optional<QString> sentCode =
+        code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+    QCoro::connect(attempt([repository = repository_, email = user_->email, password, sentCode] {
+                       return repository->login(email, password, sentCode);
+                   }),
+                   scope(), [this](Attempt<AuthRepository::SignIn> reply) {
+                       QCoro::connect(signedInAgain(std::move(reply)), scope(), [] {});
+                   });
+}
+
+QCoro::Task<void> AuthController::signedInAgain(Attempt<AuthRepository::SignIn> reply) {
+    AuthRepository::SignIn outcome;
+    try {
+        outcome = reply.take();
+    } catch (const std::exception& e) {
+        sessionDialog_->setMessage(errorCause(e));
+        sessionDialog_->setBusy(false);
+        co_return;
+    }
+    if (outcome.codeRequired) {
+        sessionDialog_->setCodeRequired(true);
+        sessionDialog_->setMessage(QStringLiteral("Escribe el código de verificación"));
+        sessionDialog_->setBusy(false);
+        co_return;
+    }
+    if (!outcome.user) {
+        sessionDialog_->setMessage(outcome.failure);
+        sessionDialog_->setBusy(false);
+        co_return;
+    }
+    setUser(std::move(*outcome.user));
+    auto waiting =
+        whenOpen(attempt([repository = repository_] { return repository->configureToken(); }),
+                 [this](const Attempt<void>& token) {
+                     try {
+                         token.take();
+                     } catch (const std::exception& e) {
+                         sessionDialog_->setMessage(errorCause(e));
+                         sessionDialog_->setBusy(false);
+                         return;
+                     }
+                     sessionDialog_->hide();
+                     // The live channel opens again with the new session.
+                     if (container_.isRegistered<WebSocketController>())
+                         container_.find<WebSocketController>()->reconnect();
+                 });
+    co_await std::move(waiting);
+}
+
+void AuthController::leaveLostSession() {
+    if (sessionDialog_) sessionDialog_->hide();
+    logout();
 }
 
 void AuthController::endLostSession() {
@@ -224,6 +356,9 @@ void AuthController::loggedOut(const Attempt<void>& done) {
     try {
         done.take();
         setLoggedIn(false);
+        setCodeRequired(false);
+        if (rights_) rights_->setAccount(std::nullopt);
+        if (sessionDialog_) sessionDialog_->hide();
         // Typed passwords belong to this session only: the next account starts with empty
         // fields.
         setNewPassword(QString());
@@ -262,11 +397,27 @@ void AuthController::loggedOut(const Attempt<void>& done) {
 
 QCoro::Task<void> AuthController::updatePassword(QString newPassword) {
     setLoading(true);
-    // The change is sent from a copy: a refused update leaves the user as it was.
+    // The record written back is the server's as it is now (an administrator or another client
+    // may have changed it since sign-in), with only the password changed.
+    auto waiting =
+        whenOpen(attempt([repository = repository_] { return repository->isLoggedIn(); }),
+                 [this, newPassword](Attempt<std::optional<UserModel>> fresh) {
+                     return passwordUserRead(std::move(fresh), newPassword);
+                 });
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> AuthController::passwordUserRead(Attempt<std::optional<UserModel>> fresh,
+                                                   QString newPassword) {
     UserModel changed;
     try {
-        changed = user();
-    } catch (const AppException&) {
+        std::optional<UserModel> current = fresh.take();
+        if (!current) {
+            passwordUpdated(Attempt<std::optional<UserModel>>(std::optional<UserModel>()));
+            co_return;
+        }
+        changed = std::move(*current);
+    } catch (const std::exception&) {
         passwordUpdated(Attempt<std::optional<UserModel>>(std::current_exception()));
         co_return;
     }
@@ -289,6 +440,9 @@ void AuthController::passwordUpdated(Attempt<std::optional<UserModel>> reply) {
             setNewPassword(QString());
             setConfirmPassword(QString());
         }
+    } catch (const ServerRefusal& e) {
+        toastError(
+            ServerRefusal::describe(QStringLiteral("No se pudo actualizar la contraseña"), e));
     } catch (const AppException& e) {
         toastError(QStringLiteral("Fallo al actualizar la contraseña: ") + errorText(e));
     }
@@ -297,6 +451,11 @@ void AuthController::passwordUpdated(Attempt<std::optional<UserModel>> reply) {
 
 void AuthController::startLogin(const QString& email, const QString& password) {
     login(email.trimmed(), password.trimmed());
+}
+
+void AuthController::startLoginWithCode(const QString& email, const QString& password,
+                                        const QString& code) {
+    login(email.trimmed(), password.trimmed(), code.trimmed());
 }
 
 void AuthController::changeServer() {

@@ -10,10 +10,13 @@
 #include "core/container/controller.h"
 #include "core/services/session_user.h"
 #include "data/models/user_model.h"
+#include "data/repositories/auth_repository.h"
 
+class AccountRights;
 class AppException;
-class AuthRepository;
+class ServerSettings;
 class ServiceContainer;
+class SessionDialog;
 
 // The session: the signed-in user, the login and account screens' flags and fields, and the
 // sign-in, session check, sign-out and password change flows. One instance for the process.
@@ -29,6 +32,8 @@ class AuthController : public Controller, public SessionUser {
     Q_PROPERTY(bool showPassword READ showPassword WRITE setShowPassword NOTIFY showPasswordChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
+    // The server asked for the account's one-time code: the login form shows its code step.
+    Q_PROPERTY(bool codeRequired READ codeRequired NOTIFY codeRequiredChanged)
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY newPasswordChanged)
     Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY
                    confirmPasswordChanged)
@@ -36,13 +41,22 @@ public:
     explicit AuthController(ServiceContainer& container);
     ~AuthController() override;
 
-    QCoro::Task<void> login(QString email, QString password);
+    // Signs in; with `code` for a two-factor account. The server's settings are read first
+    // when they were not yet.
+    QCoro::Task<void> login(QString email, QString password, std::optional<QString> code = {});
+    // Reads the server's settings (its restrictions, where its map opens).
+    QCoro::Task<void> loadServer();
     QCoro::Task<void> checkLoginStatus();
     QCoro::Task<void> logout();
     QCoro::Task<void> updatePassword(QString newPassword);
 
     // The screens' entry points: they start a flow and do not wait for it.
     Q_INVOKABLE void startLogin(const QString& email, const QString& password);
+    // The code step's submit: the same e-mail and password with the one-time code.
+    Q_INVOKABLE void startLoginWithCode(const QString& email, const QString& password,
+                                        const QString& code);
+    // Back from the code step to the e-mail and password.
+    Q_INVOKABLE void cancelCode() { setCodeRequired(false); }
     Q_INVOKABLE void startLogout();
     // "Actualizar contraseña": checks the two fields, then starts the password change.
     Q_INVOKABLE void submitPasswordChange();
@@ -61,6 +75,7 @@ public:
     void setShowPassword(bool on);
     bool isLoading() const { return isLoading_; }
     bool loggedIn() const { return loggedIn_; }
+    bool codeRequired() const { return codeRequired_; }
     QString newPassword() const { return newPassword_; }
     void setNewPassword(const QString& text);
     QString confirmPassword() const { return confirmPassword_; }
@@ -73,12 +88,13 @@ signals:
     void showPasswordChanged();
     void isLoadingChanged();
     void loggedInChanged();
+    void codeRequiredChanged();
     void newPasswordChanged();
     void confirmPasswordChanged();
 
 private:
     // The stages of the flows, each run only while this controller is open.
-    QCoro::Task<void> signedIn(Attempt<std::optional<UserModel>> reply);
+    QCoro::Task<void> signedIn(Attempt<AuthRepository::SignIn> reply);
     QCoro::Task<void> tokenConfigured(const Attempt<void>& token);
     QCoro::Task<void> devicesLoaded(Attempt<bool> loaded);
     void loginEnded(bool loaded);
@@ -91,10 +107,22 @@ private:
     void sessionLost();
     // The notice, then the sign-out.
     void endLostSession();
+    // A reply 401 or a refused opening of the live channel: the session is lost when it was
+    // this session's cookie (an older request's does not count).
+    void sessionRefused(const QString& path, const QByteArray& cookie);
+    // The dialog over the current screen; signing in there keeps the screen.
+    void openSessionDialog();
+    void signInAgain(const QString& password, const QString& code);
+    QCoro::Task<void> signedInAgain(Attempt<AuthRepository::SignIn> reply);
+    void leaveLostSession();
     void stopSignInLoad();
+    QCoro::Task<void> passwordUserRead(Attempt<std::optional<UserModel>> fresh,
+                                       QString newPassword);
     void passwordUpdated(Attempt<std::optional<UserModel>> reply);
 
+    // The user, and with it what the account may do.
     void setUser(UserModel user);
+    void setCodeRequired(bool on);
     void setLoading(bool on);
     void setLoggedIn(bool on);
     void toastError(const QString& message);
@@ -105,7 +133,13 @@ private:
     bool showPassword_ = false;
     bool isLoading_ = false;
     bool loggedIn_ = false;
+    bool codeRequired_ = false;
     bool sessionLostWhileSigningIn_ = false;
+    // Process-wide, when registered: the dialog of a lost session, the server's settings and
+    // what the account may do.
+    std::shared_ptr<SessionDialog> sessionDialog_;
+    std::shared_ptr<ServerSettings> serverSettings_;
+    std::shared_ptr<AccountRights> rights_;
     std::weak_ptr<DevicesController> signInStore_;  // the store a sign-in under way loads
     QString newPassword_;
     QString confirmPassword_;

@@ -7,9 +7,10 @@
 
 #include "modules/auth/controllers/auth_controller.h"
 
-// The login screen's form: the two texts and their messages. Validation runs only on submit:
-// an empty text is refused; a text of blanks passes and is sent trimmed (the server refuses
-// it).
+// The login screen's form: the two texts and their messages, and, once the server asks for a
+// two-factor account's one-time code, the code step (the e-mail and password kept). Validation
+// runs only on submit: an empty text is refused; a text of blanks passes and is sent trimmed
+// (the server refuses it); a code must be six digits.
 class LoginForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,6 +20,8 @@ class LoginForm : public QObject {
     Q_PROPERTY(QString password MEMBER password_ NOTIFY passwordChanged)
     Q_PROPERTY(QString emailError READ emailError NOTIFY errorsChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY errorsChanged)
+    Q_PROPERTY(QString code MEMBER code_ NOTIFY codeChanged)
+    Q_PROPERTY(QString codeError READ codeError NOTIFY errorsChanged)
 public:
     using QObject::QObject;
 
@@ -26,14 +29,19 @@ public:
     void setController(AuthController* controller);
     QString emailError() const { return emailError_; }
     QString passwordError() const { return passwordError_; }
+    QString codeError() const { return codeError_; }
 
-    // Validates; when both fields pass, starts the sign-in with the trimmed texts.
+    // Validates; when both fields pass, starts the sign-in with the trimmed texts. In the code
+    // step, the code is checked and sent with them.
     Q_INVOKABLE bool submit();
+    // Back from the code step to the e-mail and password (still typed).
+    Q_INVOKABLE void back();
 
 signals:
     void controllerChanged();
     void emailChanged();
     void passwordChanged();
+    void codeChanged();
     void errorsChanged();
 
 private:
@@ -42,4 +50,6 @@ private:
     QString password_;
     QString emailError_;
     QString passwordError_;
+    QString code_;
+    QString codeError_;
 };

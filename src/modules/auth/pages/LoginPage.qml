@@ -6,9 +6,13 @@ import Velmo.Core
 import Velmo.Auth
 import Velmo.Ui
 
-// Sign-in: e-mail and password; the controller runs the flow and its messages.
+// Sign-in: e-mail and password; the controller runs the flow and its messages. For a
+// two-factor account the form turns to its code step ("Código de verificación"), the e-mail
+// and password kept for the second attempt.
 Page {
     id: page
+
+    readonly property bool codeStep: page.authController.codeRequired
 
     required property Navigator navigator
     required property AuthController authController
@@ -73,9 +77,10 @@ Page {
             }
             Item { Layout.preferredHeight: 8 }
             Label {
+                objectName: "formHeading"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: "Bienvenido"
+                text: page.codeStep ? "Código de verificación" : "Bienvenido"
                 font.pixelSize: Theme.textHeadline
                 ContrastCheck.kind: ContrastCheck.Text
                 font.bold: true
@@ -84,14 +89,44 @@ Page {
             Label {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: "Inicia sesión con tu cuenta"
+                wrapMode: Text.WordWrap
+                text: page.codeStep
+                      ? "Escribe el código de seis dígitos de tu aplicación de autenticación para " + form.email + "."
+                      : "Inicia sesión con tu cuenta"
                 color: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
             }
             Item { Layout.preferredHeight: 32 }
 
+            // The code step: six digits by keyboard, Enter signs in.
+            OutlinedField {
+                id: code
+                objectName: "codeField"
+                Layout.fillWidth: true
+                visible: page.codeStep
+                label: "Código de verificación"
+                icon: "pin"
+                inputMethodHints: Qt.ImhDigitsOnly
+                validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+                maximumLength: 6
+                Accessible.name: "Código de verificación"
+                text: form.code
+                onTextChanged: form.code = text
+                onAccepted: form.submit()
+                onVisibleChanged: if (visible) { forceActiveFocus(); selectAll() }
+            }
+            Label {
+                objectName: "codeError"
+                visible: page.codeStep && form.codeError !== ""
+                text: form.codeError
+                color: Theme.readable(Theme.red, Material.theme === Material.Dark)
+                font.pixelSize: Theme.textCaption
+                ContrastCheck.kind: ContrastCheck.Text
+            }
+
             OutlinedField {
                 id: email
                 objectName: "emailField"
+                visible: !page.codeStep
                 Layout.fillWidth: true
                 label: "Usuario"
                 icon: "mail_outline"
@@ -102,17 +137,18 @@ Page {
             }
             Label {
                 objectName: "emailError"
-                visible: form.emailError !== ""
+                visible: !page.codeStep && form.emailError !== ""
                 text: form.emailError
                 color: Theme.readable(Theme.red, Material.theme === Material.Dark)
                 font.pixelSize: Theme.textCaption
                 ContrastCheck.kind: ContrastCheck.Text
             }
-            Item { Layout.preferredHeight: 16 }
+            Item { Layout.preferredHeight: 16; visible: !page.codeStep }
 
             OutlinedField {
                 id: password
                 objectName: "passwordField"
+                visible: !page.codeStep
                 Layout.fillWidth: true
                 label: "Contraseña"
                 icon: "lock_outline"
@@ -127,7 +163,7 @@ Page {
             }
             Label {
                 objectName: "passwordError"
-                visible: form.passwordError !== ""
+                visible: !page.codeStep && form.passwordError !== ""
                 text: form.passwordError
                 color: Theme.readable(Theme.red, Material.theme === Material.Dark)
                 font.pixelSize: Theme.textCaption
@@ -139,15 +175,27 @@ Page {
                 id: loginButton
                 objectName: "loginButton"
                 Layout.fillWidth: true
-                text: "Iniciar sesión"
-                iconName: "login"
+                text: page.codeStep ? "Verificar" : "Iniciar sesión"
+                iconName: page.codeStep ? "verified_user" : "login"
                 onClicked: form.submit()
             }
             Item { Layout.preferredHeight: 16 }
             Button {
                 Layout.alignment: Qt.AlignHCenter
+                visible: !page.codeStep
                 flat: true
                 text: "¿Olvidaste tu contraseña?"
+            }
+            Button {
+                objectName: "codeBackButton"
+                Layout.alignment: Qt.AlignHCenter
+                visible: page.codeStep
+                flat: true
+                text: "Usar otra cuenta"
+                onClicked: {
+                    form.back()
+                    email.forceActiveFocus()
+                }
             }
             Item { Layout.preferredHeight: 8 }
             Rectangle {

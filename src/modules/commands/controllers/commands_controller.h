@@ -11,17 +11,22 @@
 #include "data/models/engine_state.h"
 #include "modules/devices/controllers/devices_controller.h"
 
+class AccountRights;
 class CommandsRepository;
 class Scheduler;
 class ServiceContainer;
 class ToastService;
 
 // The engine command screen: engine stop and resume for the device selected when the screen
-// opened, the one-minute wait for the device's answer, and the result area, which follows the
-// selected device's newest position in the device store as it changes.
+// opened, the one-minute wait for the device's answer, and the result area, which follows that
+// device's newest position in the device store as it changes (another device selected
+// meanwhile changes nothing here).
 //
 // The answer never comes back on the request: it arrives as the "result" attribute of a later
-// position. Whenever the newest position carries one, the running wait ends.
+// position. Whenever the newest position carries one, the running wait ends. A command to a
+// device that is not connected is queued by the server (202): the screen says so and waits,
+// without a time limit, until the server sends it (event queuedCommandSent: the one-minute
+// wait starts then) or the answer comes.
 class CommandsController : public Controller {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +47,12 @@ class CommandsController : public Controller {
     // The command waiting for the user's confirmation ("" when none).
     Q_PROPERTY(QString pendingCommand READ pendingCommand NOTIFY pendingCommandChanged)
     Q_PROPERTY(QString confirmQuestion READ confirmQuestion NOTIFY pendingCommandChanged)
+    // Under the question, when the device is not connected: the command waits in the queue.
+    Q_PROPERTY(QString confirmWarning READ confirmWarning NOTIFY deviceStateChanged)
+    Q_PROPERTY(bool deviceOnline READ deviceOnline NOTIFY deviceStateChanged)
+    // Whether the account may send commands, and why not ("" when it may).
+    Q_PROPERTY(bool canSend READ canSend NOTIFY rightsChanged)
+    Q_PROPERTY(QString sendReason READ sendReason NOTIFY rightsChanged)
 public:
     static constexpr std::chrono::milliseconds kResponseWait{60000};
 
@@ -68,6 +79,12 @@ public:
 
     QString pendingCommand() const { return pendingCommand_; }
     QString confirmQuestion() const;
+    QString confirmWarning() const;
+    bool deviceOnline() const;
+    bool canSend() const { return sendReason().isEmpty(); }
+    QString sendReason() const;
+    // A command the server queued waits to be sent to the device.
+    bool isQueued() const { return queued_; }
 
     // Loads the device's command types and notes whether engine commands are among them.
     QCoro::Task<void> startGetSavedCommandsSuportedByDevice(qint64 deviceId);
@@ -89,6 +106,8 @@ signals:
     void engineStateChanged();
     void resultAreaChanged();
     void pendingCommandChanged();
+    void deviceStateChanged();
+    void rightsChanged();
 
 protected:
     void onReady() override;
@@ -102,11 +121,15 @@ private:
     void setPendingCommand(const QString& type);
     void refreshResultArea();
     void onResponseTimeout();
+    // The one-minute wait for the answer, unless the answer came already.
+    void startResponseWait(quint64 answersBefore);
+    void eventsArrived(const std::vector<EventModel>& events);
 
     std::shared_ptr<CommandsRepository> repository_;
     std::shared_ptr<DevicesController> devices_;
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<ToastService> toasts_;
+    std::shared_ptr<AccountRights> rights_;
     EngineState engineState_ = EngineState::unknown;
     bool hasEngineCommands_ = false;
     bool isWaitingResponse_ = false;
@@ -121,4 +144,5 @@ private:
     // Answers (new positions carrying a result) seen so far: a send compares it across its wait.
     quint64 answersSeen_ = 0;
     QString pendingCommand_;
+    bool queued_ = false;
 };

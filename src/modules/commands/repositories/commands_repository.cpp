@@ -1,6 +1,7 @@
 #include "modules/commands/repositories/commands_repository.h"
 
 #include "core/services/api_service.h"
+#include "core/services/server_refusal.h"
 #include "data/errors/app_exception.h"
 
 QCoro::Task<std::vector<CommandTypeModel>> CommandsRepository::getCommandsSuportedByDevice(
@@ -34,10 +35,12 @@ nlohmann::ordered_json commandBody(qint64 deviceId, const QString& type) {
 }
 }  // namespace
 
-QCoro::Task<void> CommandsRepository::sendCommandToDevice(qint64 deviceId, QString type) {
-    const auto response =
-        co_await api_->post(QStringLiteral("/api/commands/send"), commandBody(deviceId, type));
-    if (!response.hasStatus(200) && !response.hasStatus(201)) {
-        throw AppException(QStringLiteral("Error al enviar el comando!!!"));
-    }
+QCoro::Task<CommandsRepository::Sent> CommandsRepository::sendCommandToDevice(qint64 deviceId,
+                                                                              QString type) {
+    const QString path = QStringLiteral("/api/commands/send");
+    const auto response = co_await api_->post(path, commandBody(deviceId, type));
+    if (response.hasStatus(202)) co_return Sent::queued;
+    if (response.hasStatus(200) || response.hasStatus(201)) co_return Sent::now;
+    if (response.hasStatus(400)) throw ServerRefusal(response, path);
+    throw AppException(QStringLiteral("Error al enviar el comando!!!"));
 }

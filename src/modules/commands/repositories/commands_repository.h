@@ -17,9 +17,12 @@ public:
     // The command types the server offers for the device, in the order received. A refused
     // request or an unreadable reply raises.
     QCoro::Task<std::vector<CommandTypeModel>> getCommandsSuportedByDevice(qint64 deviceId);
-    // Sends one command. 200 and 201 are success; anything else raises
-    // "Error al enviar el comando!!!".
-    QCoro::Task<void> sendCommandToDevice(qint64 deviceId, QString type);
+    // How a sent command left: at once (200, 201), or queued by the server until the device
+    // next connects (202).
+    enum class Sent { now, queued };
+    // Sends one command. 200, 201 and 202 are success; a refusal (400) raises a ServerRefusal,
+    // anything else "Error al enviar el comando!!!".
+    QCoro::Task<Sent> sendCommandToDevice(qint64 deviceId, QString type);
 
 private:
     std::shared_ptr<ApiService> api_;

@@ -40,6 +40,16 @@ ShadowCard {
             font.bold: true
         }
         Label {
+            objectName: "offlineLine"
+            Layout.fillWidth: true
+            visible: card.commandsController.hasDevice && !card.commandsController.deviceOnline
+            wrapMode: Text.WordWrap
+            text: "Sin conexión: un comando queda en cola hasta que la unidad se conecte."
+            color: Theme.readable(Theme.orange, Material.theme === Material.Dark)
+            font.pixelSize: Theme.textBodySmall
+            ContrastCheck.kind: ContrastCheck.Text
+        }
+        Label {
             objectName: "unitLabel"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
@@ -99,6 +109,7 @@ ShadowCard {
                 text: "Apagar Motor"
                 fill: Theme.red
                 iconName: "lock"
+                blockedReason: card.commandsController.sendReason
                 onClicked: card.onConfirmToggleEngine("engineStop")
             }
             Item { Layout.fillWidth: true }
@@ -108,6 +119,7 @@ ShadowCard {
                 text: "Encender Motor"
                 fill: Theme.green
                 iconName: "lock_open"
+                blockedReason: card.commandsController.sendReason
                 onClicked: card.onConfirmToggleEngine("engineResume")
             }
             Item { Layout.fillWidth: true }

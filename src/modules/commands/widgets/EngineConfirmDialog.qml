@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmo.Commands
 import Velmo.Ui
 
@@ -20,14 +21,30 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: "Confirmar"
 
-    Label {
-        objectName: "confirmQuestion"
+    Column {
         width: dialog.availableWidth
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-        text: dialog.commandsController.confirmQuestion
-        font.pixelSize: Theme.textBody
-        ContrastCheck.kind: ContrastCheck.Text
+        spacing: Theme.spacing
+        Label {
+            objectName: "confirmQuestion"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: dialog.commandsController.confirmQuestion
+            font.pixelSize: Theme.textBody
+            ContrastCheck.kind: ContrastCheck.Text
+        }
+        // The unit is not connected: the command waits in the server's queue.
+        Label {
+            objectName: "confirmWarning"
+            width: parent.width
+            visible: text !== ""
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: dialog.commandsController.confirmWarning
+            color: Theme.readable(Theme.orange, Material.theme === Material.Dark)
+            font.pixelSize: Theme.textBodySmall
+            ContrastCheck.kind: ContrastCheck.Text
+        }
     }
 
     footer: DialogButtonBox {

@@ -4,6 +4,7 @@
 
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
+#include "core/services/server_refusal.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
 #include "data/errors/error_cause.h"
@@ -22,6 +23,9 @@ QCoro::Task<bool> saveDevice(std::shared_ptr<DevicesRepository> repository,
     DeviceModel updated;
     try {
         updated = co_await repository->updateDevice(id, std::move(body));
+    } catch (const ServerRefusal& e) {
+        toasts->showError(ServerRefusal::describe(failure.chopped(2), e));
+        co_return false;
     } catch (const AppException& e) {
         toasts->showError(failure + errorText(e));
         co_return false;
@@ -71,7 +75,11 @@ DeviceFormController::DeviceFormController(ServiceContainer& container)
     : container_(container),
       devices_(container.find<DevicesController>()),
       repository_(container.find<DevicesRepository>()),
-      toasts_(container.find<ToastService>()) {}
+      toasts_(container.find<ToastService>()) {
+    rights_ = AccountRights::in(container);
+    if (rights_)
+        connect(rights_.get(), &AccountRights::changed, this, &DeviceFormController::rightsChanged);
+}
 
 DeviceFormController::~DeviceFormController() = default;
 
@@ -114,7 +122,7 @@ void DeviceFormController::setCategory(const QString& value) {
 }
 
 void DeviceFormController::submit() {
-    if (saving_) return;
+    if (saving_ || !canSave()) return;
     save();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/container/controller.h"
+#include "core/services/account_rights.h"
 #include "modules/devices/controllers/device_category.h"
 
 class DevicesController;
@@ -33,6 +34,9 @@ class DeviceFormController : public Controller {
     // The choice shown for selectedCategory; -1 when none or not among the twenty.
     Q_PROPERTY(int selectedCategoryIndex READ selectedCategoryIndex NOTIFY selectedCategoryChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // Saving the device; the reason when the account may not.
+    Q_PROPERTY(bool canSave READ canSave NOTIFY rightsChanged)
+    Q_PROPERTY(QString saveReason READ saveReason NOTIFY rightsChanged)
 public:
     static const QList<DeviceCategory>& categoryChoices();
 
@@ -55,7 +59,11 @@ public:
     // Validates and saves. A save already on its way takes no second one.
     Q_INVOKABLE void submit();
 
+    QString saveReason() const { return rights_ ? rights_->deviceEditReason() : QString(); }
+    bool canSave() const { return saveReason().isEmpty(); }
+
 signals:
+    void rightsChanged();
     void nameChanged();
     void uniqueIdChanged();
     void modelChanged();
@@ -66,6 +74,7 @@ protected:
     void onInit() override;
 
 private:
+    std::shared_ptr<AccountRights> rights_;
     QCoro::Task<void> save();
     void setSaving(bool saving);
 

@@ -149,6 +149,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: Theme.spacingSmall
                     text: "Salvar"
+                    blockedReason: page.deviceFormController.saveReason
                     onClicked: page.deviceFormController.submit()
                 }
             }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <cmath>
 
+#include "core/services/server_refusal.h"
 #include "data/errors/app_exception.h"
 #include "data/errors/error_cause.h"
 #include "data/utils/geofence_area.h"
@@ -45,6 +46,11 @@ GeofencePageState::GeofencePageState(QObject* parent)
     connect(editor_, &PolygonEditor::pointsChanged, this, &GeofencePageState::pointsChanged);
     connect(editor_, &PolygonEditor::pointsChanged, this, &GeofencePageState::shapeChanged);
     connect(circleEditor_, &CircleEditor::circleChanged, this, &GeofencePageState::shapeChanged);
+    const auto edited = [this] {
+        if (started_) shapeEdited_ = true;
+    };
+    connect(editor_, &PolygonEditor::pointsChanged, this, edited);
+    connect(circleEditor_, &CircleEditor::circleChanged, this, edited);
 }
 
 GeofencePageState::~GeofencePageState() {
@@ -56,7 +62,6 @@ GeofencePageState::~GeofencePageState() {
 
 void GeofencePageState::start() {
     if (started_ || !store_) return;
-    started_ = true;
     selected_ = store_->selectedGeofence;
     if (selected_) {
         editable_ = GeofencesControllers::isEditableArea(selected_->area);
@@ -71,6 +76,8 @@ void GeofencePageState::start() {
         setName(selected_->name);
         setDescription(selected_->description.value_or(QString()));
     }
+    // What the editors were given above is the area as read, not an edit.
+    started_ = true;
     emit started();
     emit shapeChanged();
 }
@@ -196,8 +203,11 @@ std::optional<QString> GeofencePageState::areaToSave() {
         showToast(toasts_, QStringLiteral("Error"), text, colour);
         return std::nullopt;
     };
-    // A corridor keeps its area as read.
-    if (!editable_) return selected_ ? std::optional(selected_->area) : std::nullopt;
+    // A corridor keeps its area as read, and so does a polygon or circle whose shape was not
+    // touched: the text goes back as the server (or another client) wrote it, its spacing,
+    // an open ring or a third coordinate included.
+    if (!editable_ || (selected_ && !shapeEdited_))
+        return selected_ ? std::optional(selected_->area) : std::nullopt;
     try {
         if (circle_) {
             if (!circleEditor_->hasCircle())
@@ -220,8 +230,8 @@ std::optional<QString> GeofencePageState::areaToSave() {
 }
 
 QCoro::Task<void> GeofencePageState::saveGeofence() {
-    if (saving_ || !canSave() || !store_) co_return;
-    if (editable_ && !circle_) closePolygon();
+    if (saving_ || !canSave() || !store_ || !store_->canEdit()) co_return;
+    if (editable_ && !circle_ && (!selected_ || shapeEdited_)) closePolygon();
     const QString name = name_.trimmed();
     const QString description = description_.trimmed();
     QPointer<ToastService> toasts = toasts_;
@@ -252,6 +262,12 @@ QCoro::Task<void> GeofencePageState::saveGeofence() {
             toast(QStringLiteral("Éxito"), QStringLiteral("Geocerca actualizada correctamente"),
                   palette::green());
         }
+    } catch (const ServerRefusal& e) {
+        toast(QStringLiteral("Error"),
+              ServerRefusal::describe(QStringLiteral("No se pudo guardar la geocerca"), e),
+              palette::red());
+        if (self) setSaving(false);
+        co_return;
     } catch (const AppException& e) {
         toast(QStringLiteral("Error"),
               QStringLiteral("No se pudo guardar la geocerca: ") + errorText(e), palette::red());

@@ -140,6 +140,9 @@ private:
     QString name_;
     QString description_;
     bool started_ = false;
+    // The drawing changed since the screen opened: an edited geofence whose shape was not
+    // touched is saved with its area text exactly as read.
+    bool shapeEdited_ = false;
     bool editable_ = true;
     bool saving_ = false;
 };

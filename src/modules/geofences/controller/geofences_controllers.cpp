@@ -2,6 +2,7 @@
 
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
+#include "core/services/server_refusal.h"
 #include "core/services/session_user.h"
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
@@ -16,16 +17,20 @@ namespace {
 // Links a device to a geofence, or unlinks it, and says whether the server took the change:
 // any failure, the repository's lookup included, is a no. The container is used before the
 // first wait only; the repository is held until the answer.
-QCoro::Task<bool> changeLink(ServiceContainer& container, bool link, qint64 deviceId,
-                             qint64 geofenceId) {
+// Nothing when the server made the change; otherwise the toast that says it did not, with the
+// server's reason when it refused.
+QCoro::Task<std::optional<QString>> changeLink(ServiceContainer& container, bool link,
+                                               qint64 deviceId, qint64 geofenceId) {
+    const QString failure = link ? QStringLiteral("No se pudo ligar la geocerca al dispositivo")
+                                 : QStringLiteral("No se pudo quitar la geocerca del dispositivo");
     try {
         auto permissions = container.find<PermisionRepository>();
         auto change = link ? permissions->createPermission(deviceId, geofenceId)
                            : permissions->deletePermission(deviceId, geofenceId);
-        const bool done = co_await std::move(change);
-        co_return done;
-    } catch (const AppException&) {
-        co_return false;
+        co_await std::move(change);
+        co_return std::nullopt;
+    } catch (const AppException& e) {
+        co_return ServerRefusal::describe(failure, e);
     }
 }
 
@@ -38,6 +43,9 @@ GeofencesControllers::GeofencesControllers(ServiceContainer& container)
     connect(this, &GeofencesControllers::geofencesChanged, list_, &GeofenceListModel::reset);
     connect(this, &GeofencesControllers::deviceGeofencesChanged, list_,
             &GeofenceListModel::linksChanged);
+    rights_ = AccountRights::in(container);
+    if (rights_)
+        connect(rights_.get(), &AccountRights::changed, this, &GeofencesControllers::rightsChanged);
 }
 
 GeofencesControllers::~GeofencesControllers() = default;
@@ -164,11 +172,11 @@ QCoro::Task<void> GeofencesControllers::linkDeviceToGeofence(qint64 deviceId,
     const qint64 geofenceId = geofence.id;
     setLinkBusy(geofenceId, true);
     auto waiting = whenOpen(changeLink(container_, true, deviceId, geofenceId),
-                            [this, deviceId, geofence = std::move(geofence)](bool done) mutable {
+                            [this, deviceId, geofence = std::move(geofence)](
+                                const std::optional<QString>& failed) mutable {
                                 setLinkBusy(geofence.id, false);
-                                if (!done) {
-                                    container_.find<ToastService>()->showError(QStringLiteral(
-                                        "No se pudo ligar la geocerca al dispositivo"));
+                                if (failed) {
+                                    container_.find<ToastService>()->showError(*failed);
                                     return;
                                 }
                                 // The links shown belong to the selected device; a reload may have
@@ -186,11 +194,10 @@ QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId
     setLinkBusy(geofenceId, true);
     auto waiting = whenOpen(
         changeLink(container_, false, deviceId, geofenceId),
-        [this, deviceId, geofenceId](bool done) {
+        [this, deviceId, geofenceId](const std::optional<QString>& failed) {
             setLinkBusy(geofenceId, false);
-            if (!done) {
-                container_.find<ToastService>()->showError(
-                    QStringLiteral("No se pudo quitar la geocerca del dispositivo"));
+            if (failed) {
+                container_.find<ToastService>()->showError(*failed);
                 return;
             }
             if (selectedDeviceId() != deviceId) return;
@@ -202,6 +209,7 @@ QCoro::Task<void> GeofencesControllers::unlinkDeviceFromGeofence(qint64 deviceId
 }
 
 void GeofencesControllers::setLinked(double geofenceId, bool linked) {
+    if (!canEdit()) return;
     const std::optional<qint64> deviceId = selectedDeviceId();
     if (!deviceId) return;
     const auto it = std::find_if(geofences_.begin(), geofences_.end(), [geofenceId](const auto& g) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/container/controller.h"
+#include "core/services/account_rights.h"
 #include "data/models/geofence_model.h"
 #include "data/utils/lat_lng.h"
 
@@ -24,6 +25,9 @@ class GeofencesControllers : public Controller {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(int count READ count NOTIFY geofencesChanged)
     Q_PROPERTY(GeofenceListModel* list READ list CONSTANT)
+    // Creating and editing geofences and links; the reason when the account may not.
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY rightsChanged)
+    Q_PROPERTY(QString editReason READ editReason NOTIFY rightsChanged)
 public:
     explicit GeofencesControllers(ServiceContainer& container);
     ~GeofencesControllers() override;
@@ -78,12 +82,17 @@ public:
     // The selected geofence's polygon (parsePolygon), none without a selection.
     QList<LatLng> selectedGeofencePoints() const;
 
+    QString editReason() const { return rights_ ? rights_->editReason() : QString(); }
+    bool canEdit() const { return editReason().isEmpty(); }
+
 signals:
+    void rightsChanged();
     void geofencesChanged();
     void deviceGeofencesChanged();
     void isLoadingChanged();
 
 private:
+    std::shared_ptr<AccountRights> rights_;
     void setLoading(bool on);
     // The selected device's id, or none.
     std::optional<qint64> selectedDeviceId() const;

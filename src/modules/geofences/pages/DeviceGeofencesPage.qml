@@ -72,8 +72,17 @@ Page {
                 checkable: false
                 checked: card.model.linked
                 enabled: !card.model.busy
+                focusPolicy: linkCover.blocked ? Qt.NoFocus : Qt.StrongFocus
+                Accessible.name: card.model.name
+                opacity: linkCover.blocked ? linkCover.blockedOpacity : 1
                 onClicked: page.geofencesController.setLinked(card.model.geofenceId,
                                                               !card.model.linked)
+                BlockedCover {
+                    id: linkCover
+                    reason: page.geofencesController.editReason
+                    name: card.model.name
+                    radius: 4
+                }
                 BusyIndicator {
                     objectName: "linkBusy"
                     anchors.centerIn: parent

@@ -283,6 +283,7 @@ Page {
                     Layout.fillWidth: true
                     text: "Guardar Geocerca"
                     enabled: state.canSave
+                    blockedReason: page.geofencesController.editReason
                     iconName: "save"
                     onClicked: state.save()
                 }

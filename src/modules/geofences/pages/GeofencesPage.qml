@@ -25,7 +25,17 @@ Page {
             Label { text: "Geocercas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
             ToolButton {
                 objectName: "addGeofence"
-                contentItem: MaterialIcon { name: "add"; size: 26; color: Theme.onPrimary }
+                Accessible.name: "Nueva geocerca"
+                focusPolicy: addCover.blocked ? Qt.NoFocus : Qt.StrongFocus
+                contentItem: MaterialIcon {
+                    name: "add"; size: 26; color: Theme.onPrimary
+                    opacity: addCover.blocked ? addCover.blockedOpacity : 1
+                }
+                BlockedCover {
+                    id: addCover
+                    reason: page.geofencesController.editReason
+                    name: "Nueva geocerca"
+                }
                 onClicked: {
                     page.geofencesController.selectGeofence(-1)
                     page.navigator.toNamed("/geofence")

@@ -1,6 +1,7 @@
 #include "modules/home/bindings/home_binding.h"
 
 #include "core/container/service_container.h"
+#include "core/services/account_rights.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/alarms/controllers/alarm_settings.h"
 #include "modules/home/controllers/home_map_controller.h"
@@ -15,7 +16,8 @@ void HomeBinding::dependencies(ServiceContainer& c) {
     if (!c.isRegistered<AlarmSettings>())
         c.putInstance<AlarmSettings>([] { return std::make_shared<AlarmSettings>(); }, true);
     c.putInstance<AlarmDesk>([&c] { return std::make_shared<AlarmDesk>(c); }, true);
-    c.lazyPut<HomeUiController>([] { return std::make_shared<HomeUiController>(); });
+    c.lazyPut<HomeUiController>(
+        [&c] { return std::make_shared<HomeUiController>(AccountRights::in(c)); });
     c.lazyPut<HomeMapController>([&c] { return std::make_shared<HomeMapController>(c); });
     // The device store reaches the home map through this interface while the route lives.
     c.lazyPut<HomeMapLink>(

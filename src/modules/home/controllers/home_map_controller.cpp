@@ -6,6 +6,7 @@
 #include "core/config/app_config.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
+#include "core/services/server_settings.h"
 #include "core/services/toast_service.h"
 #include "data/utils/area_shape.h"
 #include "map/geodesy.h"
@@ -93,7 +94,16 @@ void HomeMapController::initAnimatedMapController() {
     if (isClosed() || !mapController_) return;
     const bool placed = !devices_->positions().empty();
     cameraWaitsForFleet_ = !placed && devices_->positionsLoading();
-    if (!placed) return;
+    if (!placed) {
+        // Nothing to show yet: where the server's settings say its map opens, when they say.
+        if (container_.isRegistered<ServerSettings>()) {
+            const auto& server = container_.find<ServerSettings>()->server();
+            if (server && server->hasMapCentre())
+                mapController_->move(QGeoCoordinate(server->latitude, server->longitude),
+                                     double(server->zoom));
+        }
+        return;
+    }
     // The camera takes the positions there are when it moves (a batch that came during the
     // delay counts). While the load still runs, where it put the camera is kept: the end of the
     // load shows the whole fleet when nobody moved the map meanwhile.

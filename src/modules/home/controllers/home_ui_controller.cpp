@@ -2,6 +2,12 @@
 
 #include <QMetaEnum>
 
+HomeUiController::HomeUiController(std::shared_ptr<AccountRights> rights)
+    : rights_(std::move(rights)) {
+    if (rights_)
+        connect(rights_.get(), &AccountRights::changed, this, &HomeUiController::rightsChanged);
+}
+
 namespace {
 
 void setFlag(HomeUiController* self, bool& flag, bool on, void (HomeUiController::*changed)()) {

@@ -5,9 +5,11 @@
 #include <QString>
 
 #include "core/container/controller.h"
+#include "core/services/account_rights.h"
 #include "modules/home/controllers/keyboard_shortcut.h"
 
-// Which overlay of the home screen is up, and whether the home map draws the geofences.
+// Which overlay of the home screen is up, whether the home map draws the geofences, and which
+// of the selected device's actions the account may take (each with the reason when not).
 // Lives as long as the home route; nothing is stored.
 class HomeUiController : public Controller {
     Q_OBJECT
@@ -27,11 +29,27 @@ class HomeUiController : public Controller {
     Q_PROPERTY(QString currentMenu READ currentMenu NOTIFY currentMenuChanged)
     // The keys of the home screen, in the shortcut list's order.
     Q_PROPERTY(QList<KeyboardShortcut> keyboardShortcuts READ keyboardShortcuts CONSTANT)
+    // The device actions the account may take ("" reasons when it may): "Editar", "Bloquear"
+    // (engine commands) and "Reportes".
+    Q_PROPERTY(bool canEditDevice READ canEditDevice NOTIFY rightsChanged)
+    Q_PROPERTY(QString editDeviceReason READ editDeviceReason NOTIFY rightsChanged)
+    Q_PROPERTY(bool canSendCommands READ canSendCommands NOTIFY rightsChanged)
+    Q_PROPERTY(QString commandsReason READ commandsReason NOTIFY rightsChanged)
+    Q_PROPERTY(bool canRunReports READ canRunReports NOTIFY rightsChanged)
+    Q_PROPERTY(QString reportsReason READ reportsReason NOTIFY rightsChanged)
 public:
     enum class HomeMenuState { settings, deviceOptions, buttonMore, buttonSettings };
     Q_ENUM(HomeMenuState)
 
-    using Controller::Controller;
+    // Without rights every action is offered.
+    explicit HomeUiController(std::shared_ptr<AccountRights> rights = {});
+
+    QString editDeviceReason() const { return rights_ ? rights_->deviceEditReason() : QString(); }
+    QString commandsReason() const { return rights_ ? rights_->commandsReason() : QString(); }
+    QString reportsReason() const { return rights_ ? rights_->reportsReason() : QString(); }
+    bool canEditDevice() const { return editDeviceReason().isEmpty(); }
+    bool canSendCommands() const { return commandsReason().isEmpty(); }
+    bool canRunReports() const { return reportsReason().isEmpty(); }
 
     bool settingsMenu() const { return settingsMenu_; }
     bool deviceOptionsMenu() const { return deviceOptionsMenu_; }
@@ -77,8 +95,10 @@ signals:
     void deviceSelectedChanged();
     void currentMenuChanged();
     void deselectRequested();
+    void rightsChanged();
 
 private:
+    std::shared_ptr<AccountRights> rights_;
     bool settingsMenu_ = false;
     bool deviceOptionsMenu_ = false;
     bool showGeofences_ = false;

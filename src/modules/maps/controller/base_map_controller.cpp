@@ -3,10 +3,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 #include "core/config/app_config.h"
 #include "core/services/color_scheme_service.h"
+#include "core/services/server_settings.h"
 #include "core/services/storage_service.h"
 #include "modules/maps/models/map_provider_table.h"
 
@@ -63,6 +65,49 @@ void BaseMapController::followColorScheme(const std::shared_ptr<ColorSchemeServi
             });
 }
 
+qsizetype BaseMapController::fixedEnd() const {
+    qsizetype at = providers_.size();
+    while (at > 0 && (providers_[at - 1].name == MapProviderTable::kLocalName ||
+                      providers_[at - 1].name == MapProviderTable::kServerName))
+        --at;
+    return at;
+}
+
+void BaseMapController::setServerMap(const std::optional<QString>& mapUrl) {
+    const std::optional<MapProvider> entry =
+        mapUrl ? MapProviderTable::server(*mapUrl) : std::nullopt;
+    if (mapUrl && !entry)
+        qWarning().noquote() << "mapUrl del servidor no es una URL http(s) con {z}, {x} y {y}; "
+                                "se ignora";
+    const auto current = std::find_if(providers_.begin(), providers_.end(), [](const auto& p) {
+        return p.name == MapProviderTable::kServerName;
+    });
+    if (current != providers_.end()) {
+        if (entry && current->urlTemplate == entry->urlTemplate) return;
+        providers_.erase(current);
+    }
+    if (entry) providers_.insert(fixedEnd(), *entry);
+    emit providersChanged();
+    if (selectedMap_ && selectedMap_->name == MapProviderTable::kServerName) {
+        // The server's map changed or went: its new entry, or the first provider.
+        setSelected(entry ? *entry : providers_.front());
+    } else if (entry && selectedMap_ && storedProvider_ == MapProviderTable::kServerName) {
+        // Start-up fell back to the first provider because this entry was not there yet.
+        setSelected(*entry);
+    }
+    emit currentProviderIndexChanged();
+}
+
+void BaseMapController::followServer(const std::shared_ptr<ServerSettings>& server) {
+    if (!server) return;
+    const auto apply = [this, weak = std::weak_ptr<ServerSettings>(server)] {
+        const auto s = weak.lock();
+        setServerMap(s && s->server() ? s->server()->mapUrl : std::nullopt);
+    };
+    apply();
+    connect(server.get(), &ServerSettings::changed, this, apply);
+}
+
 bool BaseMapController::dimTiles() const {
     if (!darkScheme_ || !selectedMap_) return false;
     const QString style = selectedMap_->option(QStringLiteral("style")).value_or(QString());
@@ -98,6 +143,7 @@ void BaseMapController::applyStoredMap(const StoredMap& stored) {
     }
     const std::optional<QString>& storedProvider = stored.provider;
     const std::optional<QString>& storedStyle = stored.style;
+    storedProvider_ = storedProvider;
     qsizetype index = 0;
     if (!storedProvider) {
         // Nothing chosen yet: a tile server named in the .env is what this installation is
@@ -125,9 +171,7 @@ void BaseMapController::updateMapsList(const std::optional<QString>& userMap) {
     if (!userMap || *userMap != kGoogleRoad) return;
     for (const auto& p : providers_)
         if (p.name == MapProviderTable::kGoogleName) return;
-    qsizetype at = providers_.size();
-    if (!providers_.isEmpty() && providers_.last().name == MapProviderTable::kLocalName) --at;
-    providers_.insert(at, MapProviderTable::google());
+    providers_.insert(fixedEnd(), MapProviderTable::google());
     emit providersChanged();
     emit currentProviderIndexChanged();
 }
@@ -151,6 +195,7 @@ void BaseMapController::writeStored(QString key, QString value) {
 }
 
 void BaseMapController::selectMapProvider(const MapProvider& provider) {
+    storedProvider_ = provider.name;
     // The table's own entry, with the options it has in the table.
     for (const auto& p : providers_) {
         if (p.name == provider.name) {

@@ -14,6 +14,7 @@
 
 class AppConfig;
 class ColorSchemeService;
+class ServerSettings;
 class StorageService;
 
 // The map provider table, the user's choice of provider and style (kept in the secure store
@@ -113,6 +114,12 @@ public:
     bool dimTiles() const;
     // Follows the desktop's colour scheme from now on.
     void followColorScheme(const std::shared_ptr<ColorSchemeService>& scheme);
+    // The tracking server's own map ("mapUrl" of its settings) as the provider "Mapa del
+    // servidor", before "Servidor local"; none removes it. When it is the stored choice it is
+    // selected once it is offered (the settings may come after start-up).
+    void setServerMap(const std::optional<QString>& mapUrl);
+    // Follows the server's settings from now on.
+    void followServer(const std::shared_ptr<ServerSettings>& server);
 
 signals:
     void tileLookChanged();
@@ -128,6 +135,9 @@ protected:
 
 private:
     void setSelected(MapProvider provider);
+    // Where the fixed entries (and Google's) end: the server's map and the local tile server
+    // come after.
+    qsizetype fixedEnd() const;
     void writeStored(QString key, QString value);
 
     std::shared_ptr<StorageService> storage_;
@@ -136,4 +146,5 @@ private:
     QString cachePath_;
     bool darkScheme_ = false;
     std::optional<SharedView> sharedView_;
+    std::optional<QString> storedProvider_;  // what start-up read, to take a later entry
 };

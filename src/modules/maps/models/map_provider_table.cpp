@@ -56,6 +56,15 @@ MapProvider MapProviderTable::google() {
 }
 
 std::optional<MapProvider> MapProviderTable::local(const QString& urlTemplate) {
+    return fromTemplate(kLocalName, urlTemplate);
+}
+
+std::optional<MapProvider> MapProviderTable::server(const QString& urlTemplate) {
+    return fromTemplate(kServerName, urlTemplate);
+}
+
+std::optional<MapProvider> MapProviderTable::fromTemplate(const QString& name,
+                                                          const QString& urlTemplate) {
     const QString text = urlTemplate.trimmed();
     for (const auto* placeholder : {"{z}", "{x}", "{y}"})
         if (!text.contains(QLatin1String(placeholder))) return std::nullopt;
@@ -63,20 +72,21 @@ std::optional<MapProvider> MapProviderTable::local(const QString& urlTemplate) {
     sample.replace(QStringLiteral("{z}"), QStringLiteral("0"))
         .replace(QStringLiteral("{x}"), QStringLiteral("0"))
         .replace(QStringLiteral("{y}"), QStringLiteral("0"))
+        .replace(QStringLiteral("{s}"), QStringLiteral("a"))
         .replace(QStringLiteral("{style}"), QStringLiteral("light"));
     const QUrl url(sample, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
         return std::nullopt;
     if (text.contains(QLatin1String("{style}"))) {
-        return MapProvider{kLocalName,
+        return MapProvider{name,
                            text,
                            {{QStringLiteral("Claro"), QStringLiteral("light")},
                             {QStringLiteral("Oscuro"), QStringLiteral("dark")}},
                            {{QStringLiteral("style"), QStringLiteral("light")}}};
     }
     // One style; its value fills no placeholder of the template.
-    return MapProvider{kLocalName,
+    return MapProvider{name,
                        text,
                        {{QStringLiteral("Predeterminado"), QStringLiteral("default")}},
                        {{QStringLiteral("style"), QStringLiteral("default")}}};

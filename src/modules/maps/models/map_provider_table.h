@@ -12,6 +12,7 @@ public:
     static inline const QString kGoogleName = QStringLiteral("Google Maps");
     static inline const QString kMapboxName = QStringLiteral("Mapbox");
     static inline const QString kLocalName = QStringLiteral("Servidor local");
+    static inline const QString kServerName = QStringLiteral("Mapa del servidor");
 
     // Entries 1 to 5 in drop-down order, OpenStreetMap first (the fallback). Mapbox carries
     // `mapboxToken` in its "access_token" option; without a token it is left out, because
@@ -23,6 +24,9 @@ public:
     // holding {z}, {x} and {y}; none otherwise.
     // A template with {style} gets the styles "Claro" ("light") and "Oscuro" ("dark").
     static std::optional<MapProvider> local(const QString& urlTemplate);
+    // The tracking server's own map (its settings' "mapUrl"), under the same rules; "{s}" may
+    // name a subdomain.
+    static std::optional<MapProvider> server(const QString& urlTemplate);
 
     // What a map shows in the dark colour scheme. `style` is the provider's dark style in place
     // of a street style (CartoDB "Dark Matter", Mapbox "Navegacion Noche", ESRI "Dark Gray
@@ -33,4 +37,7 @@ public:
         bool dim = false;
     };
     static DarkLook darkLook(const MapProvider& provider, const QString& chosenStyle);
+
+private:
+    static std::optional<MapProvider> fromTemplate(const QString& name, const QString& urlTemplate);
 };

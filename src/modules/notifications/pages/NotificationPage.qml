@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -74,6 +75,29 @@ Page {
                     onTextEdited: form.description = text
                 }
 
+                // The server's channels; those this client needs are ticked and fixed.
+                Label { text: "Canales"; font.weight: Font.Medium; ContrastCheck.kind: ContrastCheck.Text }
+                Flow {
+                    objectName: "channelBoxes"
+                    Layout.fillWidth: true
+                    spacing: Theme.spacingSmall
+                    Repeater {
+                        model: form.channels
+                        delegate: CheckBox {
+                            id: channelBox
+                            required property notificationChoice modelData
+                            objectName: "channel_" + channelBox.modelData.key
+                            text: channelBox.modelData.label
+                            checked: channelBox.modelData.checked
+                            enabled: !channelBox.modelData.locked
+                            Accessible.name: channelBox.modelData.label
+                            ToolTip.visible: channelBox.modelData.locked && channelBox.hovered
+                            ToolTip.text: "Esta aplicación recibe las notificaciones por este canal"
+                            onToggled: form.setChannel(channelBox.modelData.key, channelBox.checked)
+                        }
+                    }
+                }
+
                 RowLayout {
                     Layout.fillWidth: true
                     Label {
@@ -84,7 +108,65 @@ Page {
                     Switch {
                         objectName: "alwaysSwitch"
                         checked: form.always
+                        Accessible.name: "Aplicar a todos los dispositivos"
                         onToggled: form.always = checked
+                    }
+                }
+
+                // With the switch off: the devices the rule applies to.
+                ColumnLayout {
+                    objectName: "devicePicker"
+                    Layout.fillWidth: true
+                    visible: !form.always
+                    spacing: Theme.spacingSmall
+                    OutlinedField {
+                        objectName: "deviceFilterField"
+                        Layout.fillWidth: true
+                        label: "Buscar dispositivo"
+                        icon: "search"
+                        surfaceColor: card.Material.dialogColor
+                        text: form.deviceFilter
+                        onTextEdited: form.deviceFilter = text
+                    }
+                    ListView {
+                        objectName: "deviceList"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.min(contentHeight, 260)
+                        clip: true
+                        enabled: !form.devicesLoading
+                        model: form.devices
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: CheckBox {
+                            id: deviceBox
+                            required property notificationChoice modelData
+                            width: ListView.view.width
+                            objectName: "deviceBox"
+                            text: deviceBox.modelData.label
+                            checked: deviceBox.modelData.checked
+                            Accessible.name: deviceBox.modelData.label
+                            onToggled: form.setDevice(deviceBox.modelData.key, deviceBox.checked)
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        BusyIndicator {
+                            Layout.preferredWidth: 28
+                            Layout.preferredHeight: 28
+                            running: form.devicesLoading
+                            visible: running
+                        }
+                        Label {
+                            objectName: "devicesLine"
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: form.devicesLine
+                            color: form.appliesToNothing && !form.devicesLoading
+                                   ? Theme.readable(Theme.red, Material.theme === Material.Dark)
+                                   : Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.72)
+                            font.pixelSize: Theme.textBodySmall
+                            ContrastCheck.kind: ContrastCheck.Text
+                        }
                     }
                 }
 
@@ -94,6 +176,7 @@ Page {
                     Layout.fillWidth: true
                     text: form.isEditing ? "Actualizar" : "Guardar"
                     enabled: !form.saving
+                    blockedReason: page.notificationsController.editReason
                     iconName: form.isEditing ? "save" : "add"
                     onClicked: form.save()
                 }

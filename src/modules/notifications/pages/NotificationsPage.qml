@@ -25,7 +25,17 @@ Page {
             Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
             ToolButton {
                 objectName: "addNotification"
-                contentItem: MaterialIcon { name: "add"; size: 26; color: Material.foreground }
+                Accessible.name: "Nueva notificación"
+                focusPolicy: addCover.blocked ? Qt.NoFocus : Qt.StrongFocus
+                contentItem: MaterialIcon {
+                    name: "add"; size: 26; color: Material.foreground
+                    opacity: addCover.blocked ? addCover.blockedOpacity : 1
+                }
+                BlockedCover {
+                    id: addCover
+                    reason: page.notificationsController.editReason
+                    name: "Nueva notificación"
+                }
                 onClicked: {
                     page.notificationsController.clearSelectedNotification()
                     page.navigator.toNamed("/notification")

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/services/api_service.h"
+#include "core/services/server_refusal.h"
 #include "data/errors/app_exception.h"
 
 namespace {
@@ -23,7 +24,8 @@ void addAttributes(nlohmann::ordered_json& body, const QString& type,
     body["attributes"] = std::move(attributes);
 }
 
-NotificationModel readRule(const ApiResponse& response) {
+NotificationModel readRule(const ApiResponse& response, const QString& path) {
+    if (response.hasStatus(400)) throw ServerRefusal(response, path);
     if (!response.hasStatus(200)) throw notificationsError();
     try {
         return NotificationModel::fromJson(response.body);
@@ -63,43 +65,63 @@ QCoro::Task<std::vector<NotificationTypesModel>> NotificationsRepository::getNot
     co_return types;
 }
 
+QCoro::Task<QStringList> NotificationsRepository::getNotificators() {
+    const auto response = co_await api_->get(QStringLiteral("/api/notifications/notificators"));
+    const AppException failed(QStringLiteral("Error al obtener los canales de notificación!!!"));
+    if (!response.hasStatus(200) || !response.body.is_array()) throw failed;
+    QStringList channels;
+    try {
+        for (const auto& item : response.body) {
+            const QString type = NotificationTypesModel::fromJson(item).type.trimmed();
+            if (!type.isEmpty() && !channels.contains(type)) channels << type;
+        }
+    } catch (const AppException&) {
+        throw failed;
+    }
+    co_return channels;
+}
+
+QCoro::Task<std::vector<qint64>> NotificationsRepository::getRulesOfDevice(qint64 deviceId) {
+    const ApiService::Query query{{QStringLiteral("deviceId"), QString::number(deviceId)}};
+    const auto response = co_await api_->get(QStringLiteral("/api/notifications"), query);
+    if (!response.hasStatus(200) || !response.body.is_array()) throw notificationsError();
+    std::vector<qint64> ids;
+    try {
+        for (const auto& item : response.body) ids.push_back(NotificationModel::fromJson(item).id);
+    } catch (const AppException&) {
+        throw notificationsError();
+    }
+    co_return ids;
+}
+
 QCoro::Task<NotificationModel> NotificationsRepository::createNotification(
-    std::optional<QString> alarms, bool always, QString description, QString type) {
+    std::optional<QString> alarms, bool always, QString description, QString type,
+    QString notificators) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["type"] = type.toStdString();
     body["description"] = description.toStdString();
     body["always"] = always;
-    body["notificators"] = mergeNotificators(std::nullopt).toStdString();
+    body["notificators"] = notificators.toStdString();
     addAttributes(body, type, alarms);
-    const auto response = co_await api_->post(QStringLiteral("/api/notifications"), body);
-    co_return readRule(response);
+    const QString path = QStringLiteral("/api/notifications");
+    const auto response = co_await api_->post(path, body);
+    co_return readRule(response, path);
 }
 
 QCoro::Task<NotificationModel> NotificationsRepository::updateNotification(
     std::optional<QString> alarms, bool always, QString description, NotificationModel rule,
-    QString type) {
+    QString type, QString notificators) {
     // The server replaces the whole rule: what the form does not edit goes back as it was read.
     const bool alarm = type == QLatin1String("alarm");
     rule.type = type;
     rule.description = description;
     rule.always = always;
-    rule.notificators = mergeNotificators(rule.notificators);
+    rule.notificators = notificators;
     if (!alarm) rule.attributes.alarms.reset();
     if (alarm && alarms) rule.attributes.alarms = alarms;
     nlohmann::ordered_json body = rule.toJson();
     if (!alarm) body["attributes"].erase("alarms");
-    const auto response =
-        co_await api_->put(QStringLiteral("/api/notifications/%1").arg(rule.id), body);
-    co_return readRule(response);
-}
-
-QString NotificationsRepository::mergeNotificators(const std::optional<QString>& notificators) {
-    QStringList channels;
-    for (const QString& part : notificators.value_or(QString()).split(u',')) {
-        const QString channel = part.trimmed();
-        if (!channel.isEmpty()) channels << channel;
-    }
-    for (const char* required : {kWebChannel, kPushChannel})
-        if (!channels.contains(QLatin1String(required))) channels << QLatin1String(required);
-    return channels.join(u',');
+    const QString path = QStringLiteral("/api/notifications/%1").arg(rule.id);
+    const auto response = co_await api_->put(path, body);
+    co_return readRule(response, path);
 }

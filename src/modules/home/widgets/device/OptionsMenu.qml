@@ -25,12 +25,14 @@ EntrySlide {
             objectName: "optionsEdit"
             Layout.alignment: Qt.AlignRight
             label: "Editar"; icon: "edit_note"
+            blockedReason: root.homeUiController.editDeviceReason
             onActivated: root.navigator.toNamed("/device")
         }
         MenuGlassButton {
             objectName: "optionsReports"
             Layout.alignment: Qt.AlignRight
             label: "Reportes"; icon: "report"
+            blockedReason: root.homeUiController.reportsReason
             onActivated: root.navigator.toNamed("/reports")
         }
         MenuGlassButton {
@@ -43,6 +45,7 @@ EntrySlide {
             objectName: "optionsCommands"
             Layout.alignment: Qt.AlignRight
             label: "Bloquear"; icon: "lock"
+            blockedReason: root.homeUiController.commandsReason
             onActivated: root.navigator.toNamed("/commands")
         }
         MenuGlassButton {
