@@ -592,6 +592,10 @@ private slots:
             }
         }
         const qsizetype changesAtStop = changed.count();
+        // A sign-out first tells the server (DELETE /api/session): the answer written above may
+        // end the load before the sign-out returns. Nothing ends it after the stop.
+        const qsizetype finishedAtStop = finished.count();
+        if (stop != Stop::signedOut) QCOMPARE(finishedAtStop, 0);
 
         QTRY_VERIFY(server_->unansweredClosed());
         QVERIFY(way == Way::all || unanswered > 0);
@@ -603,7 +607,7 @@ private slots:
             QCOMPARE(int(store_->positions().size()), loaded);
             QCOMPARE(merged.count(), 0);
             QCOMPARE(changed.count(), changesAtStop);
-            QCOMPARE(finished.count(), 0);
+            QCOMPARE(finished.count(), finishedAtStop);
             QCOMPARE(lost.count(), 0);
         }
     }
