@@ -326,28 +326,47 @@ try:
         shot("09-maps", 1.5)
         key("Escape")
         click_at(0.5, 0.3)
-        click("recentEventsButton")
+        click("recentEventsArea")
         shot("10-events", 1.5)
         key("Escape")
 
-    def select_device(row=3):
-        click("drawerButton", settle=1.5)
-        if CONTRAST is None and row == 3 and not os.path.exists(os.path.join(OUT, "11-drawer.png")):
-            shot("11-drawer", 0)
-        click("deviceRow", row, settle=3.5)
-        if CONTRAST is None and not os.path.exists(os.path.join(OUT, "12-selected.png")):
-            shot("12-selected", 0)
-        click("moreButton", settle=1.5)
+    # The console (1280 px and more): the fleet pane at the left, the selected unit's panel
+    # docked at the right with its actions.
+    if CONTRAST is None:
+        # The pane's search, then a unit chosen in it and followed.
+        click("paneSearch", settle=0.3)
+        xdo("type", "--delay", 40, "grua")
+        shot("11-search", 1.5)
+        key("ctrl+a")
+        key("BackSpace", 1)
+
+    selected_once = []
+
+    def select_device(name="grua 02"):
+        # Found by the pane's search (the rows' order among the program's items is not the
+        # order shown), then the search cleared.
+        click("paneSearch", settle=0.3)
+        xdo("type", "--delay", 20, name)
+        for _ in range(50):
+            if probe.ask("count unitRow") == "1":
+                break
+            time.sleep(0.2)
+        click("unitRow", 0, settle=3.5)
+        click("clearPaneSearch", settle=0.5)
+        if not selected_once:
+            selected_once.append(True)
+            # The console: the pane's rows and the unit's panel.
+            screen("12-selected", 0)
+            if CONTRAST is None:
+                click("followButton")
+                shot("13-follow", 2)
+                click("followButton")
 
     def leave_device():
         key("Escape")
-        key("Escape")
-        key("Escape")
 
     select_device()
-    if CONTRAST is None:
-        shot("13-options")
-    click("optionsCommands/menuAction")
+    click("unitCommands")
     screen("14-commands", 3)
     if CONTRAST is None:
         # The confirmation, over the dimmed screen.
@@ -357,17 +376,17 @@ try:
     back()
     leave_device()
     select_device()
-    click("optionsDetails/menuAction")
+    click("unitDetails")
     screen("15-details", 3)
     back()
     leave_device()
     select_device()
-    click("optionsEdit/menuAction")
+    click("unitEdit")
     screen("16-device", 3)
     back()
     leave_device()
     select_device()
-    click("optionsReports/menuAction")
+    click("unitReports")
     screen("17-reports", 3)
     if CONTRAST is None:
         click("startField")
@@ -397,27 +416,35 @@ try:
     back()
     leave_device()
     select_device()
-    click("optionsGeofences/menuAction")
+    click("unitGeofences")
     screen("18-device-geofences", 3)
     back()
     leave_device()
 
     if CONTRAST is None:
-        # The trail: a device on the move, from the count bar's "En movimiento" and the drawer.
+        # The trail: a unit on the move, from the count bar's "En movimiento" and the pane.
         click("fleetState3", settle=1)
-        select_device(0)
-        click("optionsTrail/menuAction", settle=1)
+        click("unitRow", 0, settle=3.5)
+        click("unitTrail", settle=1)
         xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.3))
         for _ in range(3):
             xdo("click", 5)
             time.sleep(0.4)
         shot("13b-trail", 25)
+        click("unitTrail", settle=1)
         leave_device()
         click("fleetState3", settle=1)
         for device, alarm in ((3, "sos"), (7, "tampering"), (12, "fallDown"), (5, "sos")):
             fleetsim("POST", f"/fleetsim/devices/{device}/events",
                      f'{{"type": "alarm", "alarm": "{alarm}"}}')
         shot("19-alarms", 3)
+        # "y 1 más": the whole queue in the pane; then the session's alarm history.
+        click("alarmMore")
+        shot("19b-alarm-queue", 1.5)
+        click("historyButton")
+        shot("19c-alarm-history", 1.5)
+        key("Escape")
+        click("fleetTab")
         xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
         for _ in range(10):
             xdo("click", 5)
@@ -425,6 +452,21 @@ try:
         click("fleetState3", settle=0)
         xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
         shot("20-filter", 3)
+        click("fleetState3", settle=1)
+        # "Vista compacta": the home screen of the map with the floating controls, its drawer
+        # and the device's options.
+        settings("settingsCompactView/menuAction")
+        key("Escape")
+        shot("21-compact", 2)
+        click("drawerButton", settle=1.5)
+        shot("22-drawer", 0)
+        click("deviceRow", 3, settle=3.5)
+        shot("23-compact-selected", 0)
+        click("moreButton", settle=1.5)
+        shot("24-options")
+        key("Escape")
+        key("Escape")
+        key("Escape")
 except (RuntimeError, OSError) as error:
     print(error, file=sys.stderr)
     shot("zz-stuck", 0)

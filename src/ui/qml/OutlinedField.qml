@@ -24,6 +24,10 @@ TextField {
 
     signal trailingClicked()
 
+    // What a screen reader says for the field: its label (the description too: Qt Quick says
+    // no name for a password field, only its description).
+    Accessible.name: field.label
+    Accessible.description: field.label
     leftPadding: icon !== "" ? 48 : 16
     rightPadding: trailingIcon !== "" ? 48 : 16
     topPadding: 18
@@ -69,12 +73,16 @@ TextField {
     }
 
     ToolButton {
+        id: trailing
         objectName: field.trailingObjectName
         visible: field.trailingIcon !== ""
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacingTiny
         anchors.verticalCenter: parent.verticalCenter
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it after the field; a click leaves the focus in the field.
+        focusPolicy: Qt.TabFocus
+        Accessible.name: field.trailingToolTip !== "" ? field.trailingToolTip : field.label
+        FocusRing { shown: trailing.visualFocus; radius: width / 2 }
         contentItem: MaterialIcon {
             name: field.trailingIcon
             size: 22

@@ -9,10 +9,12 @@
 #include "base/scheduler_timer.h"
 #include "core/container/controller.h"
 #include "data/models/event_model.h"
+#include "modules/alarms/controllers/alarm_history_model.h"
 #include "modules/alarms/controllers/alarm_settings.h"
 #include "modules/alarms/controllers/unanswered_alarms_model.h"
 
 class DevicesController;
+struct PositionModel;
 class Scheduler;
 class ServiceContainer;
 class SoundPlayer;
@@ -35,8 +37,14 @@ class AlarmDesk : public Controller {
     // The last ring could not be played (no sound service, no device): the strip says
     // "Sin sonido" until a ring plays again. Each ring tries anew.
     Q_PROPERTY(bool soundFailing READ soundFailing NOTIFY soundFailingChanged)
+    Q_PROPERTY(AlarmHistoryModel* history READ history CONSTANT)
 public:
     static constexpr std::chrono::seconds kRingInterval{10};
+    // How often the rows' ages ("hace 2 minutos") are read again while alarms wait.
+    static constexpr std::chrono::seconds kAgeInterval{30};
+    // Where an alarm was answered from, as the history says it.
+    static QString stripPlace() { return QStringLiteral("la franja de alarmas"); }
+    static QString queuePlace() { return QStringLiteral("la cola de alarmas"); }
     static constexpr char kSoundEvent[] = "alarm-clock-elapsed";
 
     explicit AlarmDesk(ServiceContainer& container);
@@ -48,12 +56,20 @@ public:
     // one kind or several separated by commas) that the settings call critical.
     bool isCritical(const EventModel& event) const;
 
-    // "Atender": the alarm of this row is answered.
+    // "Atender" in the strip: the alarm of this row is answered, and its device is shown and
+    // selected (the camera flies to it), whatever filter hid it.
     Q_INVOKABLE void answer(int row);
+    // The same from the fleet pane's queue of alarms.
+    Q_INVOKABLE void answerFromQueue(int row);
+    // A click on a row: its device is shown and selected, the alarm stays unanswered.
+    Q_INVOKABLE void showAlarm(int row);
+    // Where the device was: the address of its position, or its coordinates.
+    static QString placeText(const PositionModel* position);
 
     UnansweredAlarmsModel* alarms() { return &alarms_; }
     int count() const { return alarms_.count(); }
     AlarmSettings* settings() const { return settings_.get(); }
+    AlarmHistoryModel* history() { return &history_; }
     bool isRinging() const { return ringTimer_ != nullptr; }
     bool soundFailing() const { return soundFailing_; }
     bool wasAnswered(qint64 eventId) const { return answered_.contains(eventId); }
@@ -71,6 +87,8 @@ private:
     // Rings when there is something to ring for and the sound is not muted; stops otherwise.
     void updateRinging(bool ringNow);
     void ring();
+    void answerAt(int row, const QString& place);
+    void leadTo(qint64 deviceId);
 
     ServiceContainer& container_;
     std::shared_ptr<DevicesController> devices_;
@@ -78,7 +96,9 @@ private:
     std::shared_ptr<SoundPlayer> sound_;
     std::shared_ptr<AlarmSettings> settings_;
     UnansweredAlarmsModel alarms_;
+    AlarmHistoryModel history_;
     QSet<qint64> answered_;
     std::unique_ptr<SchedulerTimer> ringTimer_;
     bool soundFailing_ = false;
+    std::unique_ptr<SchedulerTimer> ageTimer_;
 };
