@@ -28,6 +28,7 @@ ShadowCard {
         Label {
             id: label
             objectName: "positionLoadText"
+            ContrastCheck.kind: ContrastCheck.Text
             anchors.horizontalCenter: parent.horizontalCenter
             text: card.devicesController.positionLoadText
             font.pixelSize: Theme.textBodySmall
