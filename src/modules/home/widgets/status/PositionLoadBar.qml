@@ -56,6 +56,7 @@ ShadowCard {
             Label {
                 id: label
                 objectName: "positionLoadText"
+                ContrastCheck.kind: ContrastCheck.Text
                 text: card.message
                 font.pixelSize: Theme.textBodySmall
             }
