@@ -265,8 +265,7 @@ try:
     fleetsim("DELETE", "/fleetsim/faults")
     wait_for("settingsButton", timeout=30)
     time.sleep(10 if CONTRAST is None else 4)
-    if CONTRAST is None:
-        shot("02-home", 0.5)
+    screen("02-home", 0.5)
 
     def settings(entry, settle=1.0):
         # The menu stays open after some entries (the geofence switch).
@@ -275,8 +274,7 @@ try:
         click(entry, settle=settle)
 
     click("settingsButton", settle=1.2)
-    if CONTRAST is None:
-        shot("03-settings")
+    screen("03-settings")
     click("settingsAccount/menuAction", settle=1.0)
     screen("04-account", 2.5)
     back()
@@ -327,7 +325,7 @@ try:
         key("Escape")
         click_at(0.5, 0.3)
         click("recentEventsArea")
-        shot("10-events", 1.5)
+        screen("10-events", 1.5)
         key("Escape")
 
     # The console (1280 px and more): the fleet pane at the left, the selected unit's panel
@@ -457,15 +455,24 @@ try:
         # and the device's options.
         settings("settingsCompactView/menuAction")
         key("Escape")
-        shot("21-compact", 2)
+        screen("21-compact", 2)
         click("drawerButton", settle=1.5)
-        shot("22-drawer", 0)
+        screen("22-drawer", 0)
         click("deviceRow", 3, settle=3.5)
         shot("23-compact-selected", 0)
         click("moreButton", settle=1.5)
-        shot("24-options")
+        screen("24-options")
         key("Escape")
         key("Escape")
+        key("Escape")
+    if CONTRAST is not None:
+        # The compact view: its floating controls and the drawer's rows.
+        settings("settingsCompactView/menuAction")
+        key("Escape")
+        screen("21-compact", 2)
+        click("drawerButton", settle=1.5)
+        wait_for("deviceRow")
+        screen("22-drawer", 0)
         key("Escape")
 except (RuntimeError, OSError) as error:
     print(error, file=sys.stderr)

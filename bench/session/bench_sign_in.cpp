@@ -38,6 +38,7 @@
 #include "core/config/local_notifications.h"
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
+#include "core/services/heap_release.h"
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
 #include "fleetsim_process.h"
@@ -68,12 +69,16 @@ double statusMb(const char* key) {
 }
 
 // Runs the event loop until `done` holds (checked after every event batch), for at most `ms`.
+// The wait blocks until an event comes (a 50 ms timer wakes it to check the limit), so the CPU
+// the process spends meanwhile is the client's own, not this loop's.
 bool runUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer clock;
     clock.start();
+    QTimer wake;
+    wake.start(std::min(ms, 50));
     while (!done()) {
         if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -197,7 +202,14 @@ public:
         run.rssMb = statusMb("VmRSS");
         run.peakMb = statusMb("VmHWM");
         QObject::disconnect(devices.get(), nullptr, &context, nullptr);
-        if (!arrived) return false;
+        if (!arrived) {
+            QTextStream err(stderr);
+            if (c.find<DevicesController>() != devices)
+                err << "the store watched was not the one the sign-in loaded" << Qt::endl;
+            err << "positions loaded: " << devices->positionsLoaded() << " of "
+                << devices->positionsToLoad() << Qt::endl;
+            return false;
+        }
         QCoro::waitFor(auth->logout());
         return runUntil([this] { return root->navigator()->currentRoute() == "/login"; }, 30000);
     }
@@ -214,6 +226,7 @@ QString ms(double value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneHeapForLongRuns();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Material"));

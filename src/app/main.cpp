@@ -20,6 +20,7 @@
 #include "core/services/canberra_sound_player.h"
 #include "core/services/color_scheme_service.h"
 #include "core/services/desktop_messaging_client.h"
+#include "core/services/heap_release.h"
 #include "core/services/push_notification_service.h"
 #include "core/services/qt_location_service.h"
 #include "core/services/secure_store.h"
@@ -38,6 +39,7 @@ int startupFailure(const QString& step, const QString& why) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tuneHeapForLongRuns();
     // 1. The user-interface binding.
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);

@@ -97,10 +97,30 @@ QString TourProbe::answer(const QString& request) const {
     }
     if (verb == QLatin1String("checks")) {
         QStringList lines;
+        // Under a modal dialog's or drawer's scrim the screen behind is not there to be read:
+        // only what the popups show is measured then.
+        QQuickItem* overlay = nullptr;
+        for (QQuickItem* child : window_->contentItem()->childItems())
+            if (child->inherits("QQuickOverlay")) overlay = child;
+        bool dimmed = false;
+        if (overlay) {
+            for (QQuickItem* child : overlay->childItems()) {
+                if (child->isVisible() && child->opacity() > 0.01 &&
+                    !child->inherits("QQuickPopupItem") && child->width() >= overlay->width() - 1 &&
+                    child->height() >= overlay->height() - 1)
+                    dimmed = true;
+            }
+        }
+        const auto inOverlay = [overlay](QQuickItem* item) {
+            for (QQuickItem* up = item; up; up = up->parentItem())
+                if (up == overlay) return true;
+            return false;
+        };
         eachItem(window_->contentItem(), [&](QQuickItem* item) {
             const auto* check = qobject_cast<ContrastCheck*>(
                 qmlAttachedPropertiesObject<ContrastCheck>(item, false));
             if (!check || check->kind() == ContrastCheck::None || !item->isEnabled()) return;
+            if (dimmed && !inOverlay(item)) return;
             const QRectF rect = shownRect(item);
             // Only what is shown whole is measured: a text cut by a scrolled list's edge is
             // checked where it is shown whole.

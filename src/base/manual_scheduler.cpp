@@ -37,6 +37,10 @@ ManualScheduler::~ManualScheduler() {
     *alive_ = false;
 }
 
+void ManualScheduler::setWallClock(const QDateTime& wall) {
+    wallOffsetMs_ += now().msecsTo(wall);
+}
+
 std::unique_ptr<SchedulerTimer> ManualScheduler::add(Duration delay, Duration interval,
                                                      Callback callback) {
     auto entry = std::make_shared<Entry>();

@@ -8,6 +8,9 @@
 // Virtual time for tests: nothing fires until advance() moves the clock. Calls due at the same
 // instant run in the order they were scheduled; a call scheduled while advancing runs in the
 // same advance when it falls due within it.
+//
+// advance() moves both clocks; setWallClock() sets only the wall clock (now()), back or forward,
+// as a user or the network setting the system clock does: timers and monotonicMs() go on.
 class ManualScheduler : public Scheduler {
     Q_OBJECT
 public:
@@ -15,7 +18,12 @@ public:
                              QObject* parent = nullptr);
     ~ManualScheduler() override;
 
-    QDateTime now() const override { return start_.addMSecs(elapsed_.count()); }
+    QDateTime now() const override { return start_.addMSecs(elapsed_.count() + wallOffsetMs_); }
+    qint64 monotonicMs() const override { return elapsed_.count(); }
+    // The wall clock reads `wall` from now on (and goes on from there as time advances).
+    void setWallClock(const QDateTime& wall);
+    // Moves the wall clock by `by` (negative: back), leaving the monotonic clock alone.
+    void shiftWallClock(Duration by) { wallOffsetMs_ += by.count(); }
     std::unique_ptr<SchedulerTimer> singleShot(Duration delay, Callback callback) override;
     std::unique_ptr<SchedulerTimer> periodic(Duration interval, Callback callback) override;
 
@@ -30,6 +38,7 @@ private:
 
     QDateTime start_;
     Duration elapsed_{0};
+    qint64 wallOffsetMs_ = 0;  // what setWallClock moved the wall clock by, in all
     quint64 sequence_ = 0;
     // (due time, sequence) -> entry
     std::map<std::pair<Duration, quint64>, std::shared_ptr<Entry>> queue_;

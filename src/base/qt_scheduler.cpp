@@ -1,6 +1,7 @@
 #include "base/qt_scheduler.h"
 
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -41,6 +42,13 @@ QDateTime QtScheduler::now() const {
 
 qint64 QtScheduler::nowMSecsSinceEpoch() const {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 QtScheduler::monotonicMs() const {
+    // The same clock as QTimer's (CLOCK_MONOTONIC): it does not follow the wall clock.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::unique_ptr<SchedulerTimer> QtScheduler::singleShot(Duration delay, Callback callback) {

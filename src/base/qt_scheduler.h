@@ -2,7 +2,8 @@
 
 #include "base/scheduler.h"
 
-// The application's scheduler: QTimer and the system clock.
+// The application's scheduler: QTimer, the system clock for the wall time and the steady clock
+// for durations.
 class QtScheduler : public Scheduler {
     Q_OBJECT
 public:
@@ -10,6 +11,7 @@ public:
 
     QDateTime now() const override;
     qint64 nowMSecsSinceEpoch() const override;
+    qint64 monotonicMs() const override;
     std::unique_ptr<SchedulerTimer> singleShot(Duration delay, Callback callback) override;
     std::unique_ptr<SchedulerTimer> periodic(Duration interval, Callback callback) override;
 };

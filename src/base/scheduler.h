@@ -19,10 +19,16 @@ public:
 
     using QObject::QObject;
 
+    // The wall clock: only for what is shown or sent (a time of day, a date, "hace 5 min").
+    // It may jump (the user or the network sets the clock), so nothing is timed by it.
     virtual QDateTime now() const = 0;
     // The same instant as milliseconds since the epoch; cheaper than now() where no calendar
     // is needed (no time-zone lookup).
     virtual qint64 nowMSecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
+    // A monotonic clock in milliseconds from an arbitrary origin, for time limits and
+    // durations (ages, speeds, animations): it never goes back and never jumps when the wall
+    // clock is set. Timers run on it too.
+    virtual qint64 monotonicMs() const = 0;
 
     // Runs callback once after delay (on the event loop). The call is dropped when the handle
     // is destroyed or cancelled first.

@@ -198,6 +198,12 @@ void ClusterIndex::removeFrom(int index) {
         --c.count;
         if (c.count == 0) {
             c.sumX = c.sumY = 0.0;
+            // Out of the tree: its parent (or the top level's map) no longer names it.
+            if (c.parent >= 0)
+                level(z - 1)[std::size_t(c.parent)].child[quadrantOf(c.cx, c.cy)] = -1;
+            else
+                top_.erase(keyOf(c.cx, c.cy));
+            level(z).release(cell);
         } else {
             c.sumX -= e.x;
             c.sumY -= e.y;
@@ -264,6 +270,16 @@ void ClusterIndex::move(int index, double x, double y) {
     e.x = x;
     e.y = y;
     addTo(index);
+}
+
+void ClusterIndex::reclaim() {
+    for (auto& l : levels_) l.reclaim();
+}
+
+std::size_t ClusterIndex::cellsHeld() const {
+    std::size_t n = 0;
+    for (const auto& l : levels_) n += l.size();
+    return n;
 }
 
 void ClusterIndex::remove(int index) {

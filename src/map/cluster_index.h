@@ -15,8 +15,11 @@
 // order, so that points closer than the radius share a cluster. From maxZoom + 1 on nothing
 // merges.
 //
-// Moving, adding or removing one point touches one cell per level: no rebuild. Cells are never
-// deleted (an emptied one keeps its place with count 0), so their indices stay valid.
+// Moving, adding or removing one point touches one cell per level: no rebuild. A cell that
+// empties leaves the tree at once (its parent no longer names it) but keeps its place, with
+// count 0, so that the cells a kept Result names stay what they were; reclaim() makes the
+// emptied places reusable, so that a fleet that wanders over the map does not leave a trail of
+// empty cells behind (memory follows the cells in use, not all the cells ever visited).
 // Coordinates are Web Mercator world units (0..1).
 class ClusterIndex {
 public:
@@ -52,6 +55,11 @@ public:
     int insert(double x, double y);
     void move(int index, double x, double y);
     void remove(int index);
+    // The cells emptied since the last reclaim become reusable by later changes. Call it when
+    // no earlier Result is used any more (right before the query that replaces it).
+    void reclaim();
+    // Cells held, in use or waiting to be reused (the index's memory, for tests).
+    std::size_t cellsHeld() const;
     bool isAlive(int index) const;
     Point position(int index) const { return {points_[index].x, points_[index].y}; }
     int size() const { return alive_; }
@@ -96,12 +104,26 @@ private:
         void clear() {
             blocks_.clear();
             size_ = 0;
+            free_.clear();
+            emptied_.clear();
         }
         std::int32_t push(const Cell& c) {
+            if (!free_.empty()) {
+                const std::int32_t i = free_.back();
+                free_.pop_back();
+                (*this)[std::size_t(i)] = c;
+                return i;
+            }
             if ((size_ & kMask) == 0 && (size_ >> kShift) == blocks_.size())
                 blocks_.emplace_back(new Cell[kMask + 1]);
             (*this)[size_] = c;
             return std::int32_t(size_++);
+        }
+        // An emptied cell, reusable after the next reclaim().
+        void release(std::int32_t i) { emptied_.push_back(i); }
+        void reclaim() {
+            free_.insert(free_.end(), emptied_.begin(), emptied_.end());
+            emptied_.clear();
         }
 
     private:
@@ -109,6 +131,8 @@ private:
         static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
         std::vector<std::unique_ptr<Cell[]>> blocks_;
         std::size_t size_ = 0;
+        std::vector<std::int32_t> free_;     // reusable places
+        std::vector<std::int32_t> emptied_;  // emptied since the last reclaim
     };
     // A cell that takes part in a merge: its centre and where it is.
     struct Candidate {

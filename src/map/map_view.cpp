@@ -30,7 +30,7 @@ namespace {
 constexpr auto kFrame = 16ms;
 
 qint64 msOf(Scheduler* s) {
-    return s->now().toMSecsSinceEpoch();
+    return s->monotonicMs();
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ void MarkerLayer::rebuild() {
             e.key = keyRole >= 0 ? model_->data(idx, keyRole) : QVariant(r);
             e.coordinate = rowCoordinate(idx, coordRole, shownRole);
             if (!e.coordinate.isValid()) continue;
-            if (glide_ && map()) e.updatedMs = map()->scheduler()->nowMSecsSinceEpoch();
+            if (glide_ && map()) e.updatedMs = map()->scheduler()->monotonicMs();
             const QPointF w = MapCamera::toWorld(e.coordinate);
             e.point = int(points.size());
             points.push_back({w.x(), w.y()});
@@ -296,7 +296,7 @@ void MarkerLayer::updateRow(int row) {
 
 qint64 MarkerLayer::nowMs() {
     MapView* view = map();
-    return view ? view->scheduler()->nowMSecsSinceEpoch() : 0;
+    return view ? view->scheduler()->monotonicMs() : 0;
 }
 
 double MarkerLayer::courseTurn(double from, double to) {
@@ -438,6 +438,8 @@ void MarkerLayer::updatePolish() {
     cam.visibleWorldBox(&x0, &y0, &x1, &y1);
     const double margin = std::max(markerWidth_, markerHeight_) / cam.scale();
     const bool clustering = clusterDelegate_ != nullptr;
+    // result_ is replaced here: the cells emptied since the last layout can be reused.
+    index_.reclaim();
     index_.query(x0 - margin, y0 - margin, x1 + margin, y1 + margin,
                  clustering ? cam.zoom() : kMaxClusterZoom + 1, result_);
 

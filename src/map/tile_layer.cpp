@@ -76,7 +76,7 @@ TileCache* TileLayer::cache() {
 }
 
 qint64 TileLayer::nowMs() {
-    return map() ? map()->scheduler()->nowMSecsSinceEpoch() : 0;
+    return map() ? map()->scheduler()->monotonicMs() : 0;
 }
 
 qint64 TileLayer::retryDelayMs(int failures) {

@@ -52,6 +52,11 @@ QString AuthRepository::signInFailure(const ApiResponse& response, const QString
     if (!response.statusCode) {
         qInfo().noquote() << QStringLiteral("Inicio de sesión sin respuesta: ") +
                                  response.statusText;
+        // Sent elsewhere, the form (and the password) did not go; a reply over the cap was
+        // dropped: the reason is the user's to know, in the request's own words.
+        if (response.statusText == QString::fromUtf8(ApiService::kRedirectRefused) ||
+            response.statusText == QString::fromUtf8(ApiService::kReplyTooLarge))
+            return response.statusText;
         return ConnectionFailure::text(response.networkError, response.tlsErrors, host,
                                        response.timedOut, limitSeconds);
     }

@@ -7,38 +7,93 @@
 #include "core/services/server_refusal.h"
 #include "records/errors/app_exception.h"
 #include "records/errors/error_cause.h"
-#include "records/utils/json_readers.h"
+#include "records/models/position_list_reader.h"
+#include "repositories/position_list_aside.h"
+#include "repositories/record_list_pieces.h"
+
+namespace {
+
+using Positions = DevicesRepository::Positions;
+using Outcome = Positions::Outcome;
+
+// What a positions request came to, before its body is read.
+std::optional<Outcome> failedOutcome(const ApiResponse& response) {
+    if (response.hasStatus(401)) return Outcome::sessionLost;
+    if (response.hasStatus(400)) return Outcome::refused;
+    if (!response.hasStatus(200)) return Outcome::failed;
+    return std::nullopt;
+}
+
+}  // namespace
 
 QCoro::Task<DevicesRepository::DeviceList> DevicesRepository::getDevices() {
     // The body as it came, read once: a large fleet's list is tens of megabytes.
     const auto response = co_await api_->getBytes(QStringLiteral("/api/devices"));
     DeviceList list;
-    if (!response.hasStatus(200)) co_return list;
-    list.devices = deviceModelFromJson(response.bodyBytes, &list.leftOut);
+    if (!response.hasStatus(200)) {
+        list.failed = true;
+        list.sessionLost = response.hasStatus(401);
+        list.why = response.statusCode ? QStringLiteral("HTTP %1").arg(*response.statusCode)
+                                       : response.statusText;
+        co_return list;
+    }
+    // A fleet's list is read record by record: its document would be several times its text.
+    list.devices =
+        recordListByPieces<DeviceModel>(response.bodyBytes, "Dispositivos", &list.leftOut);
     co_return list;
 }
 
 QCoro::Task<std::optional<PositionModel>> DevicesRepository::getPosition(qint64 positionId) {
-    const PositionReply reply = co_await fetchPosition(positionId);
-    co_return reply.position;
+    std::vector<qint64> ids{positionId};
+    const Positions reply = co_await fetchPositions(std::move(ids));
+    if (reply.outcome != Outcome::answered) co_return std::nullopt;
+    for (const PositionModel& position : reply.positions) {
+        if (position.id == positionId) co_return position;
+    }
+    qWarning().noquote() << QStringLiteral("no position %1 in the reply").arg(positionId);
+    co_return std::nullopt;
 }
 
-QCoro::Task<DevicesRepository::PositionReply> DevicesRepository::fetchPosition(
-    qint64 positionId, std::shared_ptr<RequestCancel> cancel) {
-    // The body as it came, decoded once by the reader (no text copies on the way).
-    const auto response = co_await api_->getBulk(
-        QStringLiteral("/api/positions?id=%1").arg(positionId), std::move(cancel));
-    PositionReply reply;
-    reply.sessionLost = response.hasStatus(401);
-    if (!response.hasStatus(200)) co_return reply;
+QCoro::Task<DevicesRepository::Positions> DevicesRepository::fetchLatestPositions(
+    std::shared_ptr<RequestCancel> cancel) {
+    const auto api = api_;  // the client outlives the wait even if the repository goes
+    auto response =
+        co_await api->getBytes(QStringLiteral("/api/positions"), std::nullopt, std::move(cancel));
+    Positions reply;
+    if (const auto failed = failedOutcome(response)) {
+        reply.outcome = *failed;
+        co_return reply;
+    }
+    // Tens of thousands of positions take a while to read: a worker thread reads them.
+    PositionListRead read = co_await readPositionListAside(std::move(response.bodyBytes));
+    if (read.positions) {
+        reply.outcome = Outcome::answered;
+        reply.positions = std::move(*read.positions);
+    } else {
+        qWarning().noquote() << QStringLiteral("Posiciones ilegibles: ") + read.error;
+    }
+    co_return reply;
+}
+
+QCoro::Task<DevicesRepository::Positions> DevicesRepository::fetchPositions(
+    std::vector<qint64> positionIds, std::shared_ptr<RequestCancel> cancel) {
+    ApiService::Query query;
+    query.reserve(qsizetype(positionIds.size()));
+    for (qint64 id : positionIds) query.append({QStringLiteral("id"), QString::number(id)});
+    const auto api = api_;
+    const auto response = co_await api->getBytes(QStringLiteral("/api/positions"), std::move(query),
+                                                 std::move(cancel));
+    Positions reply;
+    if (const auto failed = failedOutcome(response)) {
+        reply.outcome = *failed;
+        co_return reply;
+    }
+    // A hundred positions at most: read here.
     try {
-        const json_read::Json body = json_read::parseText(response.bodyBytes);
-        if (!body.is_array() || body.empty()) {
-            throw AppException(QStringLiteral("no position %1 in the reply").arg(positionId));
-        }
-        reply.position = PositionModel::fromJson(body.front());
+        reply.positions = PositionListReader::read(response.bodyBytes);
+        reply.outcome = Outcome::answered;
     } catch (const AppException& e) {
-        qWarning().noquote() << e.toString();
+        qWarning().noquote() << QStringLiteral("Posiciones ilegibles: ") + e.toString();
     }
     co_return reply;
 }

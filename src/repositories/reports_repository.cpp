@@ -1,12 +1,9 @@
 #include "repositories/reports_repository.h"
 
-#include <qcoro/qcorofuture.h>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "core/services/api_service.h"
 #include "records/errors/app_exception.h"
-#include "records/models/position_list_reader.h"
 #include "records/utils/json_readers.h"
+#include "repositories/position_list_aside.h"
 
 namespace {
 
@@ -16,16 +13,7 @@ ApiService::Query periodQuery(qint64 deviceId, const QString& from, const QStrin
             {QStringLiteral("to"), to}};
 }
 
-using Positions = std::shared_ptr<std::vector<PositionModel>>;
-
-// The positions of a route reply's body, or nothing when the body is not a readable list.
-Positions readPositions(const QByteArray& body) {
-    try {
-        return std::make_shared<std::vector<PositionModel>>(PositionListReader::read(body));
-    } catch (const AppException&) {
-        return nullptr;
-    }
-}
+constexpr std::chrono::milliseconds kRouteTimeLimit{120000};
 
 }  // namespace
 
@@ -48,17 +36,16 @@ QCoro::Task<std::vector<PositionModel>> ReportsRepository::getRoute(qint64 devic
     // by the streaming position reader (the same records and rules as the others).
     const QString error = QStringLiteral("Error al obtener posiciones!!!");
     const auto api = api_;
-    const auto response = co_await api->getBytes(QStringLiteral("/api/reports/route"),
-                                                 periodQuery(deviceId, from, to));
+    // A long period of such positions can take the server and the link longer than the 30 s
+    // of an ordinary request: this one has two minutes.
+    auto response = co_await api->getBytes(QStringLiteral("/api/reports/route"),
+                                           periodQuery(deviceId, from, to), {}, kRouteTimeLimit);
     if (!response.hasStatus(200) || !response.hasJsonContentType()) throw AppException(error);
     // Reading takes a few hundred milliseconds for such a day: it runs on a worker thread, so
-    // the window keeps drawing meanwhile. The list comes back by pointer (a future's result is
-    // copied) and nothing but the bytes crosses over. The future is a variable of its own:
-    // GCC 12 destroys a lambda's captures twice when the lambda is a temporary of a co_await.
-    QFuture<Positions> reading = QtConcurrent::run(readPositions, response.bodyBytes);
-    const Positions read = co_await reading;
-    if (!read) throw AppException(error);
-    co_return std::move(*read);
+    // the window keeps drawing meanwhile.
+    PositionListRead read = co_await readPositionListAside(std::move(response.bodyBytes));
+    if (!read.positions) throw AppException(error);
+    co_return std::move(*read.positions);
 }
 
 QCoro::Task<std::vector<EventModel>> ReportsRepository::getEvents(qint64 deviceId, QString from,

@@ -35,6 +35,28 @@ private slots:
         QCOMPARE(s.now(), start.addSecs(10));
     }
 
+    // The wall clock can be set back or forward, as a user or the network sets the system
+    // clock: now() follows, while timers and the monotonic clock go on as if nothing happened.
+    void settingTheWallClockMovesNeitherTimersNorTheMonotonicClock() {
+        const QDateTime start(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+        ManualScheduler s(start);
+        int fired = 0;
+        auto t = s.singleShot(30s, [&] { ++fired; });
+        s.advance(10s);
+        s.setWallClock(start.addSecs(-3600));
+        QCOMPARE(s.now(), start.addSecs(-3600));
+        QCOMPARE(s.monotonicMs(), qint64(10000));
+        s.advance(19999ms);
+        QCOMPARE(fired, 0);
+        QCOMPARE(s.now(), start.addSecs(-3600).addMSecs(19999));
+        s.shiftWallClock(std::chrono::hours(48));
+        QCOMPARE(fired, 0);
+        s.advance(1ms);
+        QCOMPARE(fired, 1);
+        QCOMPARE(s.monotonicMs(), qint64(30000));
+        QCOMPARE(s.now(), start.addSecs(-3600 + 20 + 48 * 3600));
+    }
+
     void destroyingOrCancellingTheHandleDropsTheCall() {
         ManualScheduler s;
         int calls = 0;

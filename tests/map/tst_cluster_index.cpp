@@ -162,6 +162,7 @@ private slots:
                          : ClusterIndex::Point{pts[k].x + jitter(rng) * 1e-3,
                                                pts[k].y + jitter(rng) * 1e-3};
             live.move(k, pts[k].x, pts[k].y);
+            if (i % 100 == 0) live.reclaim();  // emptied cells are reused from here on
         }
         for (int k = 0; k < 100; ++k) live.remove(k * 7);
         std::vector<ClusterIndex::Point> remaining;
@@ -232,6 +233,7 @@ private slots:
                     ? fresh(k)
                     : ClusterIndex::Point{wrap(p.x + near(rng) / 20), clamp(p.y + near(rng) / 20)};
             live.move(k, p.x, p.y);
+            if (i % 50 == 0) live.reclaim();
         }
         std::vector<ClusterIndex::Point> kept;
         for (int k = 0; k < int(pts.size()); ++k) {
@@ -259,6 +261,41 @@ private slots:
         for (std::size_t i = 0; i < sa.size(); ++i) {
             QCOMPARE(sa[i].count, sr[i].count);
             QVERIFY(std::abs(sa[i].x - sr[i].x) < 1e-9 && std::abs(sa[i].y - sr[i].y) < 1e-9);
+        }
+    }
+
+    // A fleet that wanders over the world for a long time: the index holds the cells its
+    // points are in now (and those emptied since the last reclaim), never every cell any point
+    // ever passed through; and it still answers as a fresh index would.
+    void aWanderingFleetLeavesNoEmptyCellsBehind() {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(0.0, 0.999999);
+        std::vector<ClusterIndex::Point> pts(2000);
+        for (auto& p : pts) p = {u(rng), u(rng)};
+        ClusterIndex live;
+        live.load(pts);
+        const std::size_t loaded = live.cellsHeld();
+        std::size_t most = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (int k = 0; k < int(pts.size()); ++k) {
+                pts[std::size_t(k)] = {u(rng), u(rng)};
+                live.move(k, pts[std::size_t(k)].x, pts[std::size_t(k)].y);
+            }
+            live.reclaim();
+            most = std::max(most, live.cellsHeld());
+        }
+        // Every round moves every point to a new place: without reuse the cells would grow
+        // about forty-fold.
+        QVERIFY2(
+            most < 3 * loaded,
+            qPrintable(QStringLiteral("%1 cells held, %2 after the load").arg(most).arg(loaded)));
+        ClusterIndex rebuilt;
+        rebuilt.load(pts);
+        for (double z : {3.0, 8.0, 13.0, 19.0}) {
+            const auto a = summarize(live.query(0.0, 0.0, 1.0, 1.0, z));
+            const auto b = summarize(rebuilt.query(0.0, 0.0, 1.0, 1.0, z));
+            QCOMPARE(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) QCOMPARE(a[i].count, b[i].count);
         }
     }
 

@@ -40,16 +40,30 @@ PositionLoadServer::PositionLoadServer() {
     // The route keeps the responder: the answer goes out when the test says.
     server_.route("/api/positions", [this](const QHttpServerRequest& request,
                                            QHttpServerResponder&& responder) {
-        const qint64 positionId = QUrlQuery(request.url()).queryItemValue("id").toLongLong();
+        Request kept;
+        for (const QString& id : QUrlQuery(request.url()).allQueryItemValues("id"))
+            kept.ids << id.toLongLong();
         ++received;
-        ++asked[positionId];
+        if (kept.all()) {
+            ++receivedAll;
+        } else {
+            sizes << int(kept.ids.size());
+            for (qint64 id : kept.ids) ++asked[id];
+        }
+        if (!redirectTo.isEmpty()) {
+            responder.write(
+                {{"Location",
+                  (redirectTo + request.url().path() + u'?' + request.url().query()).toUtf8()}},
+                QHttpServerResponder::StatusCode::Found);
+            return;
+        }
         if (!holding) {
-            write(responder, positionId, Answer::position, {});
+            write(responder, kept, Answer::position);
             return;
         }
         QPointer<QTcpSocket> socket = responder.socket();
-        held_.push_back(
-            {positionId, std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
+        held_.push_back({std::move(kept),
+                         std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
         mostHeld = std::max(mostHeld, int(waiting().size()));
     });
     port_ = server_.listen(QHostAddress::LocalHost, 0);
@@ -59,27 +73,54 @@ QString PositionLoadServer::base() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-QList<qint64> PositionLoadServer::waiting() const {
-    QList<qint64> out;
+QList<PositionLoadServer::Request> PositionLoadServer::waiting() const {
+    QList<Request> out;
     for (const Held& h : held_)
-        if (open(h)) out << h.positionId;
+        if (open(h)) out << h.request;
     return out;
 }
 
-bool PositionLoadServer::answer(qint64 positionId, Answer kind, const QDateTime& fix) {
-    const auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) {
-        return h.positionId == positionId && open(h);
-    });
+bool PositionLoadServer::allWaiting() const {
+    const auto kept = waiting();
+    return std::any_of(kept.begin(), kept.end(), [](const Request& r) { return r.all(); });
+}
+
+bool PositionLoadServer::isWaiting(qint64 positionId) const {
+    const auto kept = waiting();
+    return std::any_of(kept.begin(), kept.end(),
+                       [positionId](const Request& r) { return r.ids.contains(positionId); });
+}
+
+bool PositionLoadServer::take(std::vector<Held>::iterator it, Answer kind) {
     if (it == held_.end()) return false;
     Held taken = std::move(*it);
     held_.erase(it);
-    write(*taken.responder, positionId, kind, fix);
+    write(*taken.responder, taken.request, kind);
     return true;
+}
+
+bool PositionLoadServer::answerAll(Answer kind) {
+    return take(std::find_if(held_.begin(), held_.end(),
+                             [](const Held& h) { return h.request.all() && open(h); }),
+                kind);
+}
+
+bool PositionLoadServer::answer(qint64 positionId, Answer kind) {
+    return take(
+        std::find_if(held_.begin(), held_.end(),
+                     [&](const Held& h) { return h.request.ids.contains(positionId) && open(h); }),
+        kind);
+}
+
+bool PositionLoadServer::answerFirst(Answer kind) {
+    return take(std::find_if(held_.begin(), held_.end(), [](const Held& h) { return open(h); }),
+                kind);
 }
 
 void PositionLoadServer::stopHolding() {
     holding = false;
-    for (qint64 id : waiting()) answer(id);
+    while (answerFirst()) {
+    }
 }
 
 bool PositionLoadServer::open(const Held& h) {
@@ -107,39 +148,67 @@ QByteArray PositionLoadServer::fleet() const {
     return QByteArray::fromStdString(list.dump());
 }
 
-void PositionLoadServer::write(QHttpServerResponder& responder, qint64 positionId, Answer kind,
-                               const QDateTime& fix) {
-    const qint64 device = positionId - 1000;
+Json PositionLoadServer::positionOf(qint64 device) const {
+    return positionJson(positionIdOf(device), device, fixes.value(device, defaultFix()),
+                        loadedLatitude(device));
+}
+
+void PositionLoadServer::write(QHttpServerResponder& responder, const Request& request,
+                               Answer kind) const {
     auto status = QHttpServerResponder::StatusCode::Ok;
+    QByteArray type = "application/json";
     QByteArray body;
-    switch (kind) {
-        case Answer::position:
-            body = QByteArray::fromStdString(
-                Json::array({positionJson(positionId, device, fix.isValid() ? fix : defaultFix(),
-                                          loadedLatitude(device))})
-                    .dump());
-            break;
-        case Answer::serverError:
-            status = QHttpServerResponder::StatusCode::InternalServerError;
-            body = R"({"error":"fallo"})";
-            break;
-        case Answer::notFound:
-            status = QHttpServerResponder::StatusCode::NotFound;
-            body = R"({"error":"no existe"})";
-            break;
-        case Answer::unreadable:
-            body = R"([{"id":)" + QByteArray::number(positionId) + R"(,"deviceId":)";
-            break;
-        case Answer::emptyList:
-            body = "[]";
-            break;
-        case Answer::sessionGone:
-            status = QHttpServerResponder::StatusCode::Unauthorized;
-            body = R"({"error":"sin sesión"})";
-            break;
+    const auto refusal = [&](const char* cause) {
+        // A tracking server's refusal: 400 with its internal trace as plain text.
+        status = QHttpServerResponder::StatusCode::BadRequest;
+        type = "text/plain";
+        body = QByteArray(cause) +
+               " - SecurityException (PermissionsManager:212 < PositionResource:71 < ...)\n"
+               "\tat PositionResource.get(PositionResource:71)\n";
+    };
+    const bool unknown = std::any_of(request.ids.begin(), request.ids.end(),
+                                     [this](qint64 id) { return unknownIds.contains(id); });
+    if (kind == Answer::position && request.all() && refuseAll) {
+        refusal("Operation restricted");
+    } else if (kind == Answer::position && !request.all() && refuseById) {
+        refusal("Operation restricted");
+    } else if (kind == Answer::position && unknown) {
+        refusal("Position not found");
+    } else {
+        switch (kind) {
+            case Answer::position: {
+                Json list = Json::array();
+                if (request.all()) {
+                    for (qint64 device = 1; device <= fleetSize; ++device)
+                        if (device != withoutPosition) list.push_back(positionOf(device));
+                } else {
+                    for (qint64 id : request.ids) list.push_back(positionOf(deviceOf(id)));
+                }
+                body = QByteArray::fromStdString(list.dump());
+                break;
+            }
+            case Answer::serverError:
+                status = QHttpServerResponder::StatusCode::InternalServerError;
+                body = R"({"error":"fallo"})";
+                break;
+            case Answer::notFound:
+                status = QHttpServerResponder::StatusCode::NotFound;
+                body = R"({"error":"no existe"})";
+                break;
+            case Answer::unreadable:
+                body = R"([{"id":1001,"deviceId":)";
+                break;
+            case Answer::emptyList:
+                body = "[]";
+                break;
+            case Answer::sessionGone:
+                status = QHttpServerResponder::StatusCode::Unauthorized;
+                body = R"({"error":"sin sesión"})";
+                break;
+        }
     }
     responder.writeStatusLine(status);
-    responder.writeHeader("Content-Type", "application/json");
+    responder.writeHeader("Content-Type", type);
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
     responder.writeBody(body);
 }

@@ -20,6 +20,8 @@ private slots:
         QTest::newRow("localhost") << "localhost" << true << "";
         QTest::newRow("localhost, any case, final dot") << "LocalHost." << true << "";
         QTest::newRow("IPv4 loopback") << "127.0.0.1" << true << "";
+        // The second loopback host of the redirect tests (the whole of 127/8 is loopback).
+        QTest::newRow("IPv4 loopback, another host") << "127.0.0.2" << true << "";
         QTest::newRow("IPv6 loopback") << "::1" << true << "";
         QTest::newRow("a name that never exists") << "velmo-no-such-host.invalid" << false << "";
         QTest::newRow("public tile server")

@@ -95,6 +95,17 @@ bool ServiceContainer::remove(std::type_index type, bool force) {
     return true;
 }
 
+std::function<void()> ServiceContainer::retire(std::type_index type) {
+    auto it = registrations_.find(type);
+    if (it == registrations_.end() || it->second.tearingDown) return {};
+    std::shared_ptr<void> instance = std::move(it->second.instance);
+    Lifecycle* hooks = it->second.hooks;
+    registrations_.erase(it);
+    return [instance = std::move(instance), hooks] {
+        if (instance && hooks) hooks->close();
+    };
+}
+
 void ServiceContainer::removeRoute(int routeKey) {
     // In the order the types were linked, so that what was made first is closed first.
     std::vector<std::pair<quint64, std::type_index>> linked;

@@ -62,6 +62,15 @@ public:
         return remove(typeid(T), force);
     }
 
+    // Takes the type out of the container at once without closing it, so that lookups from
+    // now on find what is registered next (or nothing). The call returned closes the instance
+    // (runs its close hook); until then it stays open for those who hold it. Nothing when the
+    // type is not registered.
+    template <class T>
+    std::function<void()> retire() {
+        return retire(typeid(T));
+    }
+
     // The route most recently created; first lookups link their type to it.
     void setCurrentRoute(std::optional<int> routeKey) { currentRoute_ = routeKey; }
     std::optional<int> currentRoute() const { return currentRoute_; }
@@ -115,6 +124,7 @@ private:
     std::shared_ptr<void> lookup(std::type_index type);
     bool isRegistered(std::type_index type) const;
     bool remove(std::type_index type, bool force);
+    std::function<void()> retire(std::type_index type);
     bool liveRegistration(std::type_index type) const;
 
     std::map<std::type_index, Registration> registrations_;

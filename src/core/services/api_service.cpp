@@ -6,10 +6,11 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
 #include "base/scheduler.h"
 #include "core/container/service_container.h"
-#include "core/services/keep_alive_client.h"
 #include "core/services/request_cancel.h"
 #include "core/services/request_deadlines.h"
 #include "core/services/request_slots.h"
@@ -61,6 +62,9 @@ ApiResponse cancelledFailure() {
     return failure(QStringLiteral("Cancelled"));
 }
 
+// A body announced up to this size gets its room at once (larger ones grow as they come).
+constexpr qulonglong kReserveUpTo = 64 * 1024 * 1024;
+
 ApiResponse timeoutFailure(std::chrono::milliseconds limit) {
     ApiResponse response =
         failure(QStringLiteral("Connection timed out after %1 s").arg(limit.count() / 1000.0));
@@ -82,7 +86,9 @@ ApiService::~ApiService() = default;
 
 void ApiService::onInit() {
     network_ = std::make_unique<QNetworkAccessManager>();
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect is followed only to the same scheme, host and port, so that the cookie and a
+    // form body never leave the server; any other ends the request (see send).
+    network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     network_->setCookieJar(new NoCookieJar(network_.get()));
     addRequestStep([this](QNetworkRequest& request) { return cookieStep(request); });
 }
@@ -145,42 +151,38 @@ QByteArray ApiService::formEncode(const nlohmann::ordered_json& map) {
 
 QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<Query> query,
                                          Headers headers) {
-    return send(std::move(path), "GET", std::move(query), nullptr, std::move(headers),
-                std::nullopt);
+    return send(std::move(path), "GET", std::move(query), nullptr, std::move(headers), std::nullopt,
+                Options{});
 }
 
 QCoro::Task<ApiResponse> ApiService::getBytes(QString path, std::optional<Query> query,
-                                              std::shared_ptr<RequestCancel> cancel) {
+                                              std::shared_ptr<RequestCancel> cancel,
+                                              std::optional<std::chrono::milliseconds> timeLimit) {
     return send(std::move(path), "GET", std::move(query), nullptr, {}, std::nullopt,
-                BodyForm::Bytes, std::move(cancel));
-}
-
-QCoro::Task<ApiResponse> ApiService::getBulk(QString path, std::shared_ptr<RequestCancel> cancel) {
-    return send(std::move(path), "GET", std::nullopt, nullptr, {}, std::nullopt, BodyForm::Bulk,
-                std::move(cancel));
+                Options{BodyForm::Bytes, std::move(cancel), timeLimit});
 }
 
 QCoro::Task<ApiResponse> ApiService::post(QString path, nlohmann::ordered_json body,
                                           Headers headers, std::optional<QByteArray> contentType) {
     return send(std::move(path), "POST", std::nullopt, std::move(body), std::move(headers),
-                std::move(contentType));
+                std::move(contentType), Options{});
 }
 
 QCoro::Task<ApiResponse> ApiService::put(QString path, nlohmann::ordered_json body) {
-    return send(std::move(path), "PUT", std::nullopt, std::move(body), {}, std::nullopt);
+    return send(std::move(path), "PUT", std::nullopt, std::move(body), {}, std::nullopt, Options{});
 }
 
 QCoro::Task<ApiResponse> ApiService::request(QString path, QByteArray method,
                                              nlohmann::ordered_json body,
                                              std::shared_ptr<RequestCancel> cancel) {
     return send(std::move(path), std::move(method), std::nullopt, std::move(body), {}, std::nullopt,
-                BodyForm::Decoded, std::move(cancel));
+                Options{BodyForm::Decoded, std::move(cancel), std::nullopt});
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
                                           std::optional<Query> query, nlohmann::ordered_json body,
                                           Headers headers, std::optional<QByteArray> contentType,
-                                          BodyForm form, std::shared_ptr<RequestCancel> cancel) {
+                                          Options options) {
     // The service stays alive until its replies are in, whoever drops it meanwhile.
     auto self = shared_from_this();
     if (!network_) onInit();
@@ -202,63 +204,39 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     const QByteArray effectiveType =
         request.header(QNetworkRequest::ContentTypeHeader).toByteArray();
 
+    const auto& cancel = options.cancel;
     const auto steps = steps_;  // a step added meanwhile applies from the next request
     for (const auto& step : steps) co_await step.run(request);
     if (cancel && cancel->cancelled()) co_return cancelledFailure();
     const QByteArray cookieSent = request.rawHeader("Cookie");
 
-    // The kept-alive connections, for bulk requests to a server they can reach.
-    if (form == BodyForm::Bulk && !keepAliveChecked_) {
-        keepAliveChecked_ = true;
-        if (KeepAliveClient::serves(url)) keepAlive_ = std::make_unique<KeepAliveClient>(url);
-    }
-
-    // The limit runs from here, also while the request waits for a slot.
+    // The limit runs from here, also while the request waits for a slot, and covers the whole
+    // request: what the server sends meanwhile does not extend it.
+    const auto timeLimit = options.timeLimit.value_or(timeLimit_);
     bool timedOut = false;
     bool cancelled = false;
     QPointer<QNetworkReply> current;
-    std::shared_ptr<KeepAliveClient::Exchange> exchange;
     TurnQueue::Turn turn(*slots_);
-    // Ends the request wherever it is: waiting for a slot, on a kept connection or on the wire.
-    const auto stop = [this, &current, &exchange, &turn](const QString& why) {
-        if (exchange)
-            keepAlive_->abort(exchange, why);
-        else if (current)
+    // Ends the request wherever it is: waiting for a slot or on the wire.
+    const auto stop = [&current, &turn] {
+        if (current)
             current->abort();
         else
             turn.cancel();
     };
-    auto limit = deadlines_->watch(timeLimit_, [&timedOut, &stop] {
+    auto limit = deadlines_->watch(timeLimit, [&timedOut, &stop] {
         timedOut = true;
-        stop(QStringLiteral("Connection timed out"));
+        stop();
     });
     RequestCancel::Watch callOff;
     if (cancel) {
         callOff = cancel->watch([&cancelled, &stop] {
             cancelled = true;
-            stop(QStringLiteral("Cancelled"));
+            stop();
         });
     }
     if (!co_await turn.acquire())
-        co_return cancelled ? cancelledFailure() : timeoutFailure(timeLimit_);
-
-    if (form == BodyForm::Bulk && keepAlive_) {
-        QList<QPair<QByteArray, QByteArray>> fields;
-        for (const QByteArray& name : request.rawHeaderList())
-            fields.append({name, request.rawHeader(name)});
-        exchange = keepAlive_->get(url, fields);
-        exchange->touched = [&limit] { limit.touch(); };
-        co_await KeepAliveClient::finished(exchange);
-        const auto answered = std::exchange(exchange, nullptr);
-        if (cancelled) co_return cancelledFailure();
-        if (timedOut) co_return timeoutFailure(timeLimit_);
-        if (!answered->unsupported) {
-            if (!answered->response.statusCode) co_return failure(answered->response.statusText);
-            watchSession(answered->response, path, cookieSent);
-            co_return std::move(answered->response);
-        }
-        // Not readable that way: the network stack asks again, within the same limit.
-    }
+        co_return cancelled ? cancelledFailure() : timeoutFailure(timeLimit);
 
     // Replies are deleted later: this coroutine resumes inside the reply's own signals.
     struct LaterDeleter {
@@ -267,24 +245,54 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         network_->sendCustomRequest(request, method, bodyBytes(body, effectiveType)));
     current = reply.get();
-    // Any sign of life (headers, data either way) restarts the limit.
-    const auto touch = [&limit] { limit.touch(); };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), touch);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), touch);
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), touch);
+    QNetworkReply* const wire = reply.get();
+    // The body is taken as it comes, so the network stack holds no copy of it: a reply of
+    // tens of megabytes is in memory once. The size cap: refused as soon as the reply announces
+    // more, or brings more.
+    bool tooLarge = false;
+    QByteArray received;
+    const qint64 cap = maxReplyBytes_;
+    const auto refuse = [&tooLarge, &received, wire] {
+        tooLarge = true;
+        received = QByteArray();
+        wire->abort();
+    };
+    QObject::connect(wire, &QNetworkReply::metaDataChanged, wire, [&received, &refuse, wire, cap] {
+        // Read as text: a length past what a number holds is still a length past the cap.
+        const QByteArray length = wire->rawHeader("Content-Length").trimmed();
+        if (length.isEmpty() ||
+            !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        bool ok = false;
+        const qulonglong announced = length.toULongLong(&ok);
+        if (!ok || announced > qulonglong(cap)) {
+            refuse();
+            return;
+        }
+        if (announced <= kReserveUpTo) received.reserve(qsizetype(announced));
+    });
+    QObject::connect(wire, &QNetworkReply::readyRead, wire,
+                     [&tooLarge, &received, &refuse, wire, cap] {
+                         if (tooLarge) return;
+                         received += wire->readAll();
+                         if (received.size() > cap) refuse();
+                     });
     // What a refused TLS handshake reported, for the failure's text (the errors are not
     // ignored: the request fails).
     QList<QSslError> tlsErrors;
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+    QObject::connect(wire, &QNetworkReply::sslErrors, wire,
                      [&tlsErrors](const QList<QSslError>& errors) { tlsErrors = errors; });
 
-    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished()) co_await qCoro(wire, &QNetworkReply::finished);
     limit.reset();
     turn.release();
-    QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
+    QObject::disconnect(wire, nullptr, nullptr, nullptr);
 
     if (cancelled) co_return cancelledFailure();
-    if (timedOut) co_return timeoutFailure(timeLimit_);
+    if (timedOut) co_return timeoutFailure(timeLimit);
+    if (tooLarge) co_return failure(QString::fromUtf8(kReplyTooLarge));
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        co_return failure(QString::fromUtf8(kRedirectRefused));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the transport's (connection, TLS, time-out, redirect loop, proxy);
     // the others describe an HTTP reply, which is returned as it is.
@@ -311,9 +319,10 @@ QCoro::Task<ApiResponse> ApiService::send(QString path, QByteArray method,
             *it += u',' + text;
     }
     watchSession(response, path, cookieSent);
-    const QByteArray bytes = reply->readAll();
-    if (form != BodyForm::Decoded) {
-        response.bodyBytes = bytes;
+    received += reply->readAll();
+    QByteArray bytes = std::exchange(received, QByteArray());
+    if (options.form != BodyForm::Decoded) {
+        response.bodyBytes = std::move(bytes);
         co_return response;
     }
     response.bodyText = QString::fromUtf8(bytes);

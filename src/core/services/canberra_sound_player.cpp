@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <QDebug>
+#include <utility>
 
 namespace {
 // The id of every sound this player starts, so that stop() cancels them.
@@ -28,21 +29,27 @@ void silenceAlsa() {
 CanberraSoundPlayer::CanberraSoundPlayer() = default;
 
 CanberraSoundPlayer::~CanberraSoundPlayer() {
-    if (context_) ca_context_destroy(context_);
+    drop();
 }
 
-void CanberraSoundPlayer::complain(const char* what, int error) {
-    if (complained_) return;
-    complained_ = true;
-    qWarning().noquote() << QStringLiteral("Sin sonido de alarmas (%1: %2); Velmo sigue sin sonido")
+void CanberraSoundPlayer::drop() {
+    if (context_) ca_context_destroy(context_);
+    context_ = nullptr;
+}
+
+void CanberraSoundPlayer::fail(const char* what, int error) {
+    drop();
+    lastPlayed_ = false;
+    if (std::exchange(failing_, true)) return;
+    qWarning().noquote() << QStringLiteral("Sin sonido de alarmas (%1: %2); se intentará de nuevo")
                                 .arg(QLatin1String(what), QString::fromUtf8(ca_strerror(error)));
 }
 
 bool CanberraSoundPlayer::open() {
     if (context_) return true;
-    if (failed_) return false;
     int error = ca_context_create(&context_);
     if (error == CA_SUCCESS) {
+        ++contextsOpened_;
         ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Velmo", CA_PROP_APPLICATION_ID,
                                 "io.velmo.Velmo", CA_PROP_APPLICATION_ICON_NAME, "io.velmo.Velmo",
                                 nullptr);
@@ -50,33 +57,30 @@ bool CanberraSoundPlayer::open() {
         silenceAlsa();
     }
     if (error != CA_SUCCESS) {
-        if (context_) ca_context_destroy(context_);
-        context_ = nullptr;
-        failed_ = true;
-        complain("servicio de sonido", error);
+        fail("servicio de sonido", error);
         return false;
     }
     return true;
 }
 
-void CanberraSoundPlayer::play(const QString& eventId, const QString& description) {
+bool CanberraSoundPlayer::play(const QString& eventId, const QString& description) {
     lastPlayed_ = false;
-    if (!open()) return;
+    if (!open()) return false;
     ca_context_cancel(context_, kSoundId);
     const QByteArray id = eventId.toUtf8();
     const QByteArray text = description.toUtf8();
     const int error = ca_context_play(context_, kSoundId, CA_PROP_EVENT_ID, id.constData(),
                                       CA_PROP_EVENT_DESCRIPTION, text.constData(), nullptr);
     if (error != CA_SUCCESS) {
-        // No device to play on, or no such sound in the theme: it will not get better in this
-        // session, so no later alarm tries again.
-        complain("sonido", error);
-        ca_context_destroy(context_);
-        context_ = nullptr;
-        failed_ = true;
-        return;
+        // No device to play on, the sound server went, or no such sound in the theme: the
+        // context goes, and the next play opens a new one.
+        fail("sonido", error);
+        return false;
     }
+    if (std::exchange(failing_, false))
+        qInfo().noquote() << QStringLiteral("Sonido de alarmas disponible de nuevo");
     lastPlayed_ = true;
+    return true;
 }
 
 void CanberraSoundPlayer::stop() {

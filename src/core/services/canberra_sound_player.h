@@ -6,8 +6,9 @@ struct ca_context;
 
 // SoundPlayer over libcanberra, which finds the sound in the user's freedesktop sound theme
 // and plays it through whatever sound service the desktop runs. The context opens at the
-// first play; when there is no sound service (or the sound cannot be played), one console line
-// says so, once, and the player carries on without sound.
+// first play. When a play fails (no sound service, the service went, no device) the context
+// is dropped and the next play opens a new one, so a sound server that comes back is used
+// again; one console line says when the sound starts failing, and one when it plays again.
 class CanberraSoundPlayer : public SoundPlayer {
 public:
     CanberraSoundPlayer();
@@ -15,18 +16,21 @@ public:
     CanberraSoundPlayer(const CanberraSoundPlayer&) = delete;
     CanberraSoundPlayer& operator=(const CanberraSoundPlayer&) = delete;
 
-    void play(const QString& eventId, const QString& description) override;
+    bool play(const QString& eventId, const QString& description) override;
     void stop() override;
 
     // Whether a play reached the sound service and the service took it.
     bool lastPlayed() const { return lastPlayed_; }
+    // Contexts opened so far (one more after each failed play that is tried again).
+    int contextsOpened() const { return contextsOpened_; }
 
 private:
     bool open();
-    void complain(const char* what, int error);
+    void fail(const char* what, int error);
+    void drop();
 
     ca_context* context_ = nullptr;
-    bool failed_ = false;      // no context could be opened: nothing more is tried
-    bool complained_ = false;  // the one console line was written
+    bool failing_ = false;  // the last play failed (and the console said so)
     bool lastPlayed_ = false;
+    int contextsOpened_ = 0;
 };

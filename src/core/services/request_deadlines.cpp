@@ -26,22 +26,15 @@ RequestDeadlines::RequestDeadlines(Scheduler& scheduler) : scheduler_(scheduler)
 RequestDeadlines::~RequestDeadlines() = default;
 
 qint64 RequestDeadlines::nowMs() const {
-    return scheduler_.nowMSecsSinceEpoch();
+    return scheduler_.monotonicMs();
 }
 
 RequestDeadlines::Watch RequestDeadlines::watch(Duration limit, std::function<void()> onExpired) {
     const quint64 id = nextId_++;
     const qint64 deadline = nowMs() + limit.count();
-    entries_.emplace(id, Entry{deadline, limit, std::move(onExpired)});
+    entries_.emplace(id, Entry{deadline, std::move(onExpired)});
     if (!timer_ || deadline < armedFor_) arm(deadline);
     return Watch(this, id);
-}
-
-void RequestDeadlines::touch(quint64 id) {
-    // A later deadline needs no new timer: when the timer fires, it sets itself again for
-    // whatever deadline is then the earliest.
-    auto it = entries_.find(id);
-    if (it != entries_.end()) it->second.deadline = nowMs() + it->second.limit.count();
 }
 
 void RequestDeadlines::remove(quint64 id) {

@@ -10,12 +10,13 @@ class Scheduler;
 class SchedulerTimer;
 
 // The time limits of the requests in flight, watched by one scheduler timer set for the
-// earliest deadline. A request that shows a sign of life (touch) has its limit restarted; when
-// its limit passes without one, its call runs once.
+// earliest deadline. A limit is on the whole request: when it passes before the watch ends, its
+// call runs once, however much the server sent meanwhile (a server that trickles a byte now and
+// then is no less late). Deadlines are on the scheduler's monotonic clock, so setting the
+// wall clock neither extends nor ends them.
 //
-// One timer for all, rather than one per request: a sign of life is then a clock read instead
-// of a timer stopped and another started, and thousands of requests in flight together do not
-// make every timer operation of the event loop (which scans all its timers) slow.
+// One timer for all, rather than one per request: thousands of requests in flight together do
+// not make every timer operation of the event loop (which scans all its timers) slow.
 class RequestDeadlines {
 public:
     using Duration = std::chrono::milliseconds;
@@ -33,10 +34,6 @@ public:
         Watch& operator=(const Watch&) = delete;
         ~Watch() { reset(); }
 
-        // A sign of life: the limit starts again from now.
-        void touch() {
-            if (owner_) owner_->touch(id_);
-        }
         void reset();
 
     private:
@@ -49,19 +46,17 @@ public:
     RequestDeadlines(const RequestDeadlines&) = delete;
     RequestDeadlines& operator=(const RequestDeadlines&) = delete;
 
-    // Starts watching: onExpired runs when `limit` passes without a touch.
+    // Starts watching: onExpired runs when `limit` has passed.
     [[nodiscard]] Watch watch(Duration limit, std::function<void()> onExpired);
     std::size_t size() const { return entries_.size(); }
 
 private:
     struct Entry {
-        qint64 deadline;  // ms since the epoch, by the scheduler's clock
-        Duration limit;
+        qint64 deadline;  // on the scheduler's monotonic clock
         std::function<void()> onExpired;
     };
 
     qint64 nowMs() const;
-    void touch(quint64 id);
     void remove(quint64 id);
     void arm(qint64 deadline);
     void fire();

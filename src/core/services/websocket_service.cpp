@@ -82,6 +82,8 @@ QCoro::Task<void> WebSocketService::_connect() {
     attempt_ = attempt;
     channel_.reset(new QWebSocket());
     QWebSocket* socket = channel_.get();
+    socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes_));
+    socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes_));
 
     // Every handler is attached before the opening: a server may send its first message
     // together with the handshake, before the open's awaiter resumes.
@@ -118,6 +120,9 @@ QCoro::Task<void> WebSocketService::_connect() {
         if (attempt->ended) return;
         attempt->ended = true;
         QObject::disconnect(socket, nullptr, this, nullptr);
+        if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            log(QStringLiteral("Mensaje rechazado: supera el tamaño permitido (%1 MiB)")
+                    .arg(maxMessageBytes_ / (1024 * 1024.0)));
         log(QStringLiteral("Cerrado"));
         isConnected_ = false;
         if (!isManuallyClosed_) _retryConnection();

@@ -26,6 +26,9 @@ public:
     static constexpr std::chrono::seconds kPongTimeout{10};
     static constexpr int kFirstRetrySeconds = 5;
     static constexpr int kMaxRetrySeconds = 30;
+    // A live message may not exceed this: a larger one is refused as its frames come (the
+    // connection is closed, which says why, and opened again), never held in memory whole.
+    static constexpr qint64 kMaxMessageBytes = qint64(256) * 1024 * 1024;
 
     explicit WebSocketService(Scheduler& scheduler, QObject* parent = nullptr);
     ~WebSocketService() override;
@@ -41,6 +44,8 @@ public:
     bool isReconnecting() const { return isReconnecting_; }
     bool isManuallyClosed() const { return isManuallyClosed_; }
     int retrySeconds() const { return retrySeconds_; }
+    // The cap on a message (kMaxMessageBytes unless set), from the next connection on.
+    void setMaxMessageBytes(qint64 bytes) { maxMessageBytes_ = bytes; }
     // A ping went out and its pong has not come yet.
     bool isAwaitingPong() const { return pongTimer_ != nullptr; }
     // The last opening was refused with 401: nothing is retried until the next connect().
@@ -80,6 +85,7 @@ private:
     bool isManuallyClosed_ = false;
     bool isRefused_ = false;
     int retrySeconds_ = kFirstRetrySeconds;
+    qint64 maxMessageBytes_ = kMaxMessageBytes;
     std::unique_ptr<SchedulerTimer> pingTimer_;
     std::unique_ptr<SchedulerTimer> pongTimer_;
     std::unique_ptr<SchedulerTimer> retryTimer_;

@@ -59,13 +59,13 @@ bool DragGesture::startFling(QPointF velocity) {
     if (speed > kFlingMaxSpeed) velocity *= kFlingMaxSpeed / speed;
     flingVelocity_ = velocity;
     Scheduler& clock = target_.scheduler();
-    flingLastMs_ = clock.nowMSecsSinceEpoch();
+    flingLastMs_ = clock.monotonicMs();
     flingTimer_ = clock.periodic(kFrame, [this] { tickFling(); });
     return true;
 }
 
 void DragGesture::tickFling() {
-    const qint64 now = target_.scheduler().nowMSecsSinceEpoch();
+    const qint64 now = target_.scheduler().monotonicMs();
     const double dt = (now - flingLastMs_) / 1000.0;
     flingLastMs_ = now;
     if (dt <= 0) return;

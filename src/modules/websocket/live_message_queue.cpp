@@ -54,7 +54,9 @@ void LiveMessageQueue::pump() {
         if (!entry.model) {
             if (entry.reading) {
                 if (!reader_.isFinished()) return;  // the watcher calls again
-                Read done = reader_.result();
+                // Moved out of the future, which would otherwise keep the whole message's
+                // records until the next large message (result() copies them).
+                Read done = reader_.future().takeResult();
                 entry.reading = false;
                 if (!done.model) {
                     ignored(done.error);

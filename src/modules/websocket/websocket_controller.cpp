@@ -13,10 +13,16 @@
 WebSocketController::WebSocketController(ServiceContainer& container)
     : container_(container),
       service_(std::make_unique<WebSocketService>(*container.find<Scheduler>())),
-      messages_(std::make_unique<LiveMessageQueue>([&container]() {
-          return container.isRegistered<DevicesController>() ? container.find<DevicesController>()
-                                                             : std::shared_ptr<DevicesController>();
-      })) {
+      // The channel feeds the session's store: the first one it finds, never a later
+      // session's (a sign-out puts the next store in the container before this one closes).
+      messages_(std::make_unique<LiveMessageQueue>(
+          [&container, store = std::weak_ptr<DevicesController>(), looked = false]() mutable {
+              if (!looked && container.isRegistered<DevicesController>()) {
+                  store = container.find<DevicesController>();
+                  looked = true;
+              }
+              return store.lock();
+          })) {
     // A refused opening is the session's to judge (it shows the dialog of a lost session).
     connect(service_.get(), &WebSocketService::refused, this, [this](const QString& cookie) {
         if (container_.isRegistered<SessionWatch>())

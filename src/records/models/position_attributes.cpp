@@ -48,6 +48,7 @@ PositionAttributes PositionAttributes::fromJson(const Json& json) {
     std::optional<bool> ignition;
     flag("ignition", ignition);
     a.ignition = ignition.value_or(false);
+    a.ignitionReported = ignition.has_value();
     flag("blocked", a.blocked);
     number("batteryLevel", a.batteryLevel);
     flag("charge", a.charge);

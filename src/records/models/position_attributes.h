@@ -9,7 +9,9 @@
 // number written in either form, a flag a boolean, `result` a text. A value of another kind
 // counts as absent for everything that computes with it and is kept in `asReceived` for the
 // details screen; no value ever makes a position unreadable. Every value may be absent except
-// `ignition`, which reads as false when absent or unusable. Other attribute keys are dropped.
+// `ignition`, which reads as false when absent or unusable (`ignitionReported` tells a
+// tracker without one, such as a phone, from an engine that is off). Other attribute keys are
+// dropped.
 struct PositionAttributes {
     std::optional<double> alarm1Status;
     std::optional<double> otherStatus;
@@ -21,6 +23,7 @@ struct PositionAttributes {
     std::optional<bool> motion;
     std::optional<double> hours;  // engine time in milliseconds
     bool ignition = false;
+    bool ignitionReported = false;
     std::optional<bool> blocked;
     std::optional<double> batteryLevel;  // percentage
     std::optional<bool> charge;

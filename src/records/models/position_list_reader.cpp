@@ -637,6 +637,7 @@ private:
                 std::optional<bool> v;
                 reading(s, v, booleanValue);
                 a.ignition = v.value_or(false);
+                a.ignitionReported = v.has_value();
                 break;
             }
             case Attr::Blocked:

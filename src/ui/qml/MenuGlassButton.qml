@@ -29,6 +29,7 @@ RowLayout {
         opacity: root.blocked ? 0.6 : 1
         Label {
             id: labelText
+            ContrastCheck.kind: root.blocked ? ContrastCheck.None : ContrastCheck.Text
             anchors.centerIn: parent
             text: root.label
             font.pixelSize: Theme.textBodySmall
@@ -48,6 +49,7 @@ RowLayout {
         Accessible.name: root.label
         contentItem: MaterialIcon {
             name: root.icon
+            ContrastCheck.kind: root.blocked ? ContrastCheck.None : ContrastCheck.Symbol
             size: 20
             opacity: root.blocked ? 0.42 : 1
             // The light shade of the primary colour on the dark surface, for contrast.

@@ -540,6 +540,11 @@ private slots:
             QTRY_COMPARE(flight_->flights, 1);
         else if (!c.held.isEmpty())
             QTRY_COMPARE(int(held_.size()), 1);
+        // The store's load of positions, which a sign-in starts beside its own requests, has
+        // sent its request too: it is the open store's, not the closed controller's.
+        if (h_->container.isRegistered<DevicesController>() &&
+            h_->container.find<DevicesController>()->positionsLoading())
+            QTRY_VERIFY(seen_.contains(QStringLiteral("GET /api/positions")));
         const QString route = h_->navigator->currentRoute();
         const int depth = h_->navigator->depth();
         const qsizetype toasts = h_->allToasts().size();

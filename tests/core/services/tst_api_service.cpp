@@ -2,6 +2,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "await.h"
@@ -13,6 +14,7 @@
 #include "core/services/secure_store.h"
 #include "core/services/storage_service.h"
 #include "http_method_name.h"
+#include "recording_peer.h"
 #include "test_program.h"
 
 using namespace std::chrono_literals;
@@ -53,6 +55,8 @@ class TestApiService : public QObject {
     ServiceContainer container_;
     ManualScheduler* scheduler_ = nullptr;
     std::shared_ptr<SecureStore> store_;
+    QString elsewhere_;  // while set, every request is redirected there
+    int redirectStatus_ = 302;
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
@@ -87,6 +91,13 @@ class TestApiService : public QObject {
         } else if (path == "/unauthorized") {
             responder.write(QByteArray("Unauthorized"), "text/plain",
                             QHttpServerResponder::StatusCode::Unauthorized);
+        } else if (!elsewhere_.isEmpty() && path.startsWith("/hop/")) {
+            // A redirect on the server itself, then (below) one to the other address.
+            responder.write({{"Location", path.mid(4).toUtf8()}},
+                            QHttpServerResponder::StatusCode::Found);
+        } else if (!elsewhere_.isEmpty()) {
+            responder.write({{"Location", (elsewhere_ + path).toUtf8()}},
+                            QHttpServerResponder::StatusCode(redirectStatus_));
         } else if (path.startsWith("/redirect/")) {
             const int n = path.mid(10).toInt();
             if (n == 0) {
@@ -296,7 +307,7 @@ private slots:
     void redirectsAreFollowedUpToFive() {
         auto api = makeApi(base());
         auto five = await(api->get("/redirect/5"));
-        QCOMPARE(five.statusCode, std::optional<int>(200));
+        QVERIFY2(five.statusCode == std::optional<int>(200), qPrintable(five.statusText));
         QCOMPARE(five.bodyText, QStringLiteral("landed"));
         auto six = await(api->get("/redirect/6"));
         QVERIFY(!six.statusCode);
@@ -372,54 +383,183 @@ private slots:
         }
     }
 
-    // Bulk requests go over the client's own kept-alive connections and answer as getBytes does.
-    void bulkRequestsAnswerAsBytesRequestsDo() {
+    // A redirect to anything but the configured server's scheme, host and port is refused:
+    // the request's cookie and form body never reach another address. A second loopback host
+    // (127.0.0.2) records whatever comes to it: nothing does.
+    void aRedirectToAnotherAddressIsRefused_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("samePortOtherHost");  // else: the same host, another port
+        QTest::newRow("GET with the cookie, 302 to another host")
+            << QByteArray("GET") << "/api/devices" << 302 << true;
+        QTest::newRow("the fleet's positions, 301 to another host")
+            << QByteArray("BYTES") << "/api/positions" << 301 << true;
+        QTest::newRow("sign-in form, 307 to another host")
+            << QByteArray("POST") << "/api/session" << 307 << true;
+        QTest::newRow("sign-in form, 308 to another port")
+            << QByteArray("POST") << "/api/session" << 308 << false;
+        QTest::newRow("after a hop on the server itself")
+            << QByteArray("GET") << "/hop/api/devices" << 302 << true;
+    }
+    void aRedirectToAnotherAddressIsRefused() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, samePortOtherHost);
+        // The other address: 127.0.0.2 on the server's own port, or 127.0.0.1 on another.
+        RecordingPeer peer(samePortOtherHost ? QHostAddress("127.0.0.2") : QHostAddress::LocalHost,
+                           samePortOtherHost ? port_ : 0);
+        QVERIFY2(peer.isListening(), "127.0.0.2 must be a loopback address here");
+        elsewhere_ =
+            QStringLiteral("http://%1:%2").arg(peer.address(), QString::number(peer.port()));
+        redirectStatus_ = status;
         await(store_->write("Cookie", "JSESSIONID=s3cr3t"));
         auto api = makeApi(base());
-        const ApiResponse bytes = await(api->getBytes("/json?a=1"));
-        const Seen viaNetworkStack = seen_.back();
-        const ApiResponse bulk = await(api->getBulk("/json?a=1"));
-        const Seen viaBulk = seen_.back();
-        QCOMPARE(bulk.statusCode, bytes.statusCode);
-        QCOMPARE(bulk.bodyBytes, bytes.bodyBytes);
-        QCOMPARE(bulk.header("content-type"), bytes.header("content-type"));
-        QCOMPARE(viaBulk.path, QStringLiteral("/json"));
-        QCOMPARE(viaBulk.query, QStringLiteral("a=1"));
-        for (const QByteArray name :
-             {"Cookie", "Accept", "Accept-Language", "User-Agent", "Content-Type"})
-            QCOMPARE(viaBulk.header(name), viaNetworkStack.header(name));
-        QCOMPARE(await(api->getBulk("/unauthorized")).statusCode, std::optional<int>(401));
-        // A redirect is not the kept connections' to follow: the network stack asks again.
-        const ApiResponse redirected = await(api->getBulk("/redirect/2"));
-        QCOMPARE(redirected.statusCode, std::optional<int>(200));
-        QCOMPARE(redirected.bodyBytes, QByteArray("landed"));
+        ApiResponse response;
+        if (method == "POST") {
+            response = await(api->post(path, Json{{"email", "ana@example.com"}, {"password", "pw"}},
+                                       {}, QByteArray(ApiService::kFormContentType)));
+        } else if (method == "BYTES") {
+            response = await(api->getBytes(path));
+        } else {
+            response = await(api->get(path));
+        }
+        QVERIFY(!response.statusCode);
+        QCOMPARE(response.statusText, QString::fromUtf8(ApiService::kRedirectRefused));
+        QVERIFY(response.bodyBytes.isEmpty() && response.bodyText.isEmpty());
+        // The server itself was asked (and sent the redirect); the other address never was.
+        QVERIFY(!seen_.isEmpty());
+        QCOMPARE(seen_.first().header("Cookie"), QByteArray("JSESSIONID=s3cr3t"));
+        QCoreApplication::processEvents();
+        QCOMPARE(peer.connections, 0);
+        QVERIFY(peer.received.isEmpty());
+        elsewhere_.clear();
         await(store_->deleteAll());
     }
 
-    void bulkRequestsTimeOutAndCanBeCalledOff() {
+    // The 30 s are for the whole request: a server that trickles a byte every 10 s is as late
+    // as one that sends nothing. A request that asks for longer gets it.
+    void aTricklingServerTimesOutThirtySecondsAfterTheRequest() {
+        RecordingPeer trickle(QHostAddress::LocalHost, 0);
+        trickle.onRequest = [](QTcpSocket* socket) {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                "Content-Length: 100\r\n\r\n[");
+        };
+        auto api = makeApi(QStringLiteral("http://127.0.0.1:%1").arg(trickle.port()));
+        std::optional<ApiResponse> result, patient;
+        auto task =
+            api->getBytes("/api/positions").then([&](ApiResponse r) { result = std::move(r); });
+        auto longer =
+            api->getBytes("/api/reports/route", std::nullopt, {}, 60000ms).then([&](ApiResponse r) {
+                patient = std::move(r);
+            });
+        QTRY_COMPARE(trickle.requests, 2);
+        for (int i = 0; i < 2; ++i) {
+            scheduler_->advance(10000ms);
+            QVERIFY(trickle.writeToAll(" "));
+            QTest::qWait(20);  // the bytes reach the client
+            QVERIFY(!result);
+        }
+        scheduler_->advance(9999ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!result);
+        scheduler_->advance(1ms);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->statusCode);
+        QVERIFY2(result->statusText.contains("timed out"), qPrintable(result->statusText));
+        QVERIFY(!patient);
+        scheduler_->advance(30000ms);
+        QTRY_VERIFY(patient.has_value());
+        QVERIFY2(patient->statusText.contains("timed out after 60"),
+                 qPrintable(patient->statusText));
+    }
+
+    // The limit is on the monotonic clock: a wall clock set back neither extends it, nor does
+    // one set forward end it at once.
+    void theLimitIgnoresTheWallClock_data() {
+        QTest::addColumn<qint64>("shiftMs");
+        QTest::newRow("set back an hour") << qint64(-3600000);
+        QTest::newRow("set forward a day") << qint64(86400000);
+    }
+    void theLimitIgnoresTheWallClock() {
+        QFETCH(qint64, shiftMs);
         hanging_.clear();
         auto api = makeApi(base());
-        std::optional<ApiResponse> late, calledOff, queued;
-        auto hang = api->getBulk("/hang").then([&](ApiResponse r) { late = std::move(r); });
+        std::optional<ApiResponse> result;
+        auto task = api->get("/hang").then([&](ApiResponse r) { result = std::move(r); });
         QTRY_COMPARE(hanging_.size(), std::size_t(1));
-        scheduler_->advance(29999ms);
-        QCoreApplication::processEvents();
-        QVERIFY(!late);
+        scheduler_->advance(10000ms);
+        scheduler_->shiftWallClock(std::chrono::milliseconds(shiftMs));
+        scheduler_->advance(19999ms);
+        QTest::qWait(20);
+        QVERIFY(!result);
         scheduler_->advance(1ms);
-        QTRY_VERIFY(late.has_value());
-        QVERIFY(!late->statusCode);
-        QVERIFY2(late->statusText.contains("timed out"), qPrintable(late->statusText));
+        QTRY_VERIFY(result.has_value());
+        QVERIFY2(result->statusText.contains("timed out"), qPrintable(result->statusText));
+        scheduler_->shiftWallClock(std::chrono::milliseconds(-shiftMs));
+        hanging_.clear();
+    }
 
+    // A reply past the size cap is refused as soon as it says or shows so, and the connection
+    // goes: the client never holds what follows.
+    void aReplyOverTheCapIsRefused_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("streams");  // the server then sends body bytes without end
+        QTest::newRow("a length past what a number holds")
+            << QByteArray("Content-Length: 90000000000000000000\r\n") << false;
+        QTest::newRow("a length of 9e18")
+            << QByteArray("Content-Length: 9000000000000000000\r\n") << false;
+        QTest::newRow("a length over the cap") << QByteArray("Content-Length: 1048577\r\n") << true;
+        QTest::newRow("a chunk of 7fffffffffffffff")
+            << QByteArray("Transfer-Encoding: chunked\r\n\r\n7fffffffffffffff") << true;
+        QTest::newRow("no length, to the end") << QByteArray("Connection: close\r\n") << true;
+    }
+    void aReplyOverTheCapIsRefused() {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, streams);
+        RecordingPeer big(QHostAddress::LocalHost, 0);
+        big.onRequest = [head](QTcpSocket* socket) {
+            QByteArray text = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + head;
+            if (!text.endsWith("7fffffffffffffff")) text += "\r\n";
+            socket->write(text + "\r\n");
+        };
+        auto api = makeApi(QStringLiteral("http://127.0.0.1:%1").arg(big.port()));
+        api->setMaxReplyBytes(1024 * 1024);
+        std::optional<ApiResponse> result;
+        auto task =
+            api->getBytes("/api/positions").then([&](ApiResponse r) { result = std::move(r); });
+        QTRY_COMPARE(big.requests, 1);
+        // The body comes in pieces of 64 KiB, as long as the client takes them.
+        const QByteArray piece(64 * 1024, ' ');
+        for (int i = 0; streams && i < 40 && !result; ++i) {
+            big.writeToAll(piece);
+            QTest::qWait(5);
+        }
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->statusCode);
+        QCOMPARE(result->statusText, QString::fromUtf8(ApiService::kReplyTooLarge));
+        QVERIFY(result->bodyBytes.isEmpty());
+        QTRY_VERIFY(big.allClosed());
+    }
+
+    void requestsCanBeCalledOff() {
+        hanging_.clear();
+        auto api = makeApi(base());
+        std::optional<ApiResponse> calledOff, queued;
         // Called off on the wire, and before it was sent.
         auto cancel = std::make_shared<RequestCancel>();
-        auto wire =
-            api->getBulk("/hang", cancel).then([&](ApiResponse r) { calledOff = std::move(r); });
-        QTRY_COMPARE(hanging_.size(), std::size_t(2));
+        auto wire = api->getBytes("/hang", std::nullopt, cancel).then([&](ApiResponse r) {
+            calledOff = std::move(r);
+        });
+        QTRY_COMPARE(hanging_.size(), std::size_t(1));
         cancel->cancel();
         QTRY_VERIFY(calledOff.has_value());
         QCOMPARE(calledOff->statusText, QStringLiteral("Cancelled"));
-        auto after =
-            api->getBulk("/json", cancel).then([&](ApiResponse r) { queued = std::move(r); });
+        auto after = api->getBytes("/json", std::nullopt, cancel).then([&](ApiResponse r) {
+            queued = std::move(r);
+        });
         QTRY_VERIFY(queued.has_value());
         QCOMPARE(queued->statusText, QStringLiteral("Cancelled"));
         QCOMPARE(cancel->watching(), std::size_t(0));

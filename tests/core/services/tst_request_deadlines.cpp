@@ -11,22 +11,33 @@ class TestRequestDeadlines : public QObject {
     Q_OBJECT
 
 private slots:
-    void aLimitRunsOutUnlessSignsOfLifeRestartIt() {
+    // A limit is on the whole request, on the monotonic clock: setting the wall clock back
+    // or forward (as a user or the network does) neither extends it nor ends it.
+    void aLimitRunsOutOnTheMonotonicClockWhateverTheWallClockDoes_data() {
+        QTest::addColumn<qint64>("wallShiftMs");
+        QTest::newRow("wall clock unchanged") << qint64(0);
+        QTest::newRow("wall clock set back an hour") << qint64(-3600000);
+        QTest::newRow("wall clock set forward a day") << qint64(86400000);
+    }
+    void aLimitRunsOutOnTheMonotonicClockWhateverTheWallClockDoes() {
+        QFETCH(qint64, wallShiftMs);
         ManualScheduler s;
         RequestDeadlines deadlines(s);
         QStringList expired;
-        auto quiet = deadlines.watch(30000ms, [&] { expired << "quiet"; });
-        auto lively = deadlines.watch(30000ms, [&] { expired << "lively"; });
-        s.advance(20000ms);
-        lively.touch();
-        s.advance(9999ms);
+        auto first = deadlines.watch(30000ms, [&] { expired << "first"; });
+        s.advance(10000ms);
+        const QDateTime wallBefore = s.now();
+        s.shiftWallClock(std::chrono::milliseconds(wallShiftMs));
+        QCOMPARE(wallBefore.msecsTo(s.now()), wallShiftMs);
+        auto second = deadlines.watch(30000ms, [&] { expired << "second"; });
+        s.advance(19999ms);
         QVERIFY(expired.isEmpty());
         s.advance(1ms);
-        QCOMPARE(expired, QStringList{"quiet"});
-        s.advance(19999ms);
-        QCOMPARE(expired, QStringList{"quiet"});
+        QCOMPARE(expired, QStringList{"first"});
+        s.advance(9999ms);
+        QCOMPARE(expired, QStringList{"first"});
         s.advance(1ms);
-        QCOMPARE(expired, (QStringList{"quiet", "lively"}));
+        QCOMPARE(expired, (QStringList{"first", "second"}));
         s.advance(60000ms);
         QCOMPARE(expired.size(), 2);  // once each
     }
@@ -52,7 +63,6 @@ private slots:
         int calls = 0;
         for (int i = 0; i < 1000; ++i) {
             watches.push_back(deadlines.watch(30000ms, [&] { ++calls; }));
-            watches.back().touch();
         }
         QCOMPARE(s.pendingCount(), std::size_t(1));
         s.advance(30000ms);

@@ -187,6 +187,32 @@ private slots:
         QTRY_COMPARE(announcedWaits(), expected);
         service.disconnect();
     }
+
+    // A message over the cap (here 64 KiB; 256 MiB in the application) is refused as its
+    // frames come: the connection closes, the console says why, and it is opened again; a
+    // message within the cap still comes through.
+    void aMessageOverTheCapIsRefused() {
+        LiveServer server;
+        ConsoleCapture console;
+        ManualScheduler scheduler;
+        WebSocketService service(scheduler);
+        service.setMaxMessageBytes(64 * 1024);
+        QSignalSpy messages(&service, &WebSocketService::message);
+        await(service.connect(server.url(), QStringLiteral("c")));
+        QTRY_COMPARE(server.clients.size(), 1);
+        server.clients.front()->sendTextMessage(QString(60 * 1024, u'a'));
+        QTRY_COMPARE(messages.count(), 1);
+        server.clients.front()->sendTextMessage(QString(70 * 1024, u'b'));
+        QTRY_VERIFY(!service.isConnected());
+        QCOMPARE(messages.count(), 1);
+        QTRY_VERIFY(console.contains(QStringLiteral(
+            "[WebSocketService] Mensaje rechazado: supera el tamaño permitido (0.0625 MiB)")));
+        QTRY_VERIFY(!announcedWaits().isEmpty());
+        scheduler.advance(5s);
+        QTRY_COMPARE(server.clients.size(), 2);
+        QTRY_VERIFY(service.isConnected());
+        service.disconnect();
+    }
 };
 
 VELMO_TEST_MAIN(TestWebSocketService)

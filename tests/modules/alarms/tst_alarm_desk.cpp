@@ -344,8 +344,34 @@ private slots:
                  (QStringList{"sos", "fallDown", "accident", "tampering"}));
     }
 
-    // The real player where no sound can be heard: it says so once, and plays go on quietly.
-    void withoutASoundServiceThePlayerCarriesOn() {
+    // The sound fails at one ring and plays at the next: each ring tries again, and the strip
+    // says "Sin sonido" only while it fails.
+    void aFailedSoundIsTriedAgainAtTheNextRing() {
+        DeskFixture f;
+        QSignalSpy failing(f.desk.get(), &AlarmDesk::soundFailingChanged);
+        f.sound->failing = true;
+        f.receive({alarmEvent(10, 3, "alarm", "sos")});
+        QCOMPARE(f.sound->played.size(), 1);
+        QVERIFY(f.desk->soundFailing());
+        QCOMPARE(failing.count(), 1);
+        f.advance(10s);
+        QCOMPARE(f.sound->played.size(), 2);  // tried again, still failing
+        QVERIFY(f.desk->soundFailing());
+        QCOMPARE(failing.count(), 1);
+        f.sound->failing = false;
+        f.advance(10s);
+        QCOMPARE(f.sound->played.size(), 3);
+        QVERIFY(!f.desk->soundFailing());
+        QCOMPARE(failing.count(), 2);
+        f.advance(10s);
+        QCOMPARE(f.sound->played.size(), 4);
+        QCOMPARE(failing.count(), 2);
+    }
+
+    // The real player where no sound can be heard: every play is tried with a context of its
+    // own (a sound service that comes back is used again), the console says once that the
+    // sound fails, and plays go on quietly.
+    void withoutASoundServiceThePlayerTriesEachTime() {
         int warnings = 0;
         static int* counter = nullptr;
         counter = &warnings;
@@ -356,13 +382,20 @@ private slots:
             });
         {
             CanberraSoundPlayer player;
-            player.play("alarm-clock-elapsed", "prueba");
-            player.play("alarm-clock-elapsed", "prueba");
+            const bool first = player.play("alarm-clock-elapsed", "prueba");
+            const int contexts = player.contextsOpened();
+            const bool second = player.play("alarm-clock-elapsed", "prueba");
             player.stop();
-            if (player.lastPlayed())
-                QCOMPARE(warnings, 0);  // a machine with sound after all
-            else
+            QCOMPARE(second, player.lastPlayed());
+            if (first && second) {
+                QCOMPARE(warnings, 0);  // a machine with sound after all: one context for both
+                QCOMPARE(player.contextsOpened(), contexts);
+            } else if (!first && !second) {
                 QCOMPARE(warnings, 1);
+                // Each failed play dropped its context: the next one made (or tried) a new one.
+                QVERIFY(player.contextsOpened() >= contexts);
+                QVERIFY(player.contextsOpened() == 0 || player.contextsOpened() == 2);
+            }
         }
         qInstallMessageHandler(previous);
     }

@@ -21,8 +21,7 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "modules/websocket/websocket_controller.h"
-#include "records/utils/status_color.h"
-#include "repositories/auth_repository.h"
+#include "recording_peer.h"
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"
@@ -49,6 +48,7 @@ public:
         std::optional<QByteArray> cookie;
     };
     QList<Seen> seen;
+    QString sessionMovedTo;  // when set, the sign-in is redirected there (307: form and all)
 
     TwoAccountServer() {
         server_.setMissingHandler([this](const QHttpServerRequest& request,
@@ -58,6 +58,11 @@ public:
                 if (name.compare("Cookie", Qt::CaseInsensitive) == 0) cookie = value;
             const QString path = request.url().path();
             seen << Seen{path, cookie};
+            if (!sessionMovedTo.isEmpty() && path == "/api/session") {
+                responder.write({{"Location", (sessionMovedTo + path).toUtf8()}},
+                                QHttpServerResponder::StatusCode::TemporaryRedirect);
+                return;
+            }
             QByteArray body = "[]";
             QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
             const auto userOf = [](const QString& who) {
@@ -402,8 +407,10 @@ private slots:
         await(h.store->deleteAll());
     }
 
-    // The device list refused: signed in all the same, with an empty fleet.
-    void aRefusedDeviceListLeavesTheFleetEmpty() {
+    // The device list refused: signed in all the same, and the store says the list could not
+    // be had (the home screen offers "Reintentar") instead of showing an empty fleet; asked
+    // again, it comes.
+    void aRefusedDeviceListCanBeAskedForAgain() {
         TestHttpClient control(server_->baseUrl());
         QCOMPARE(control
                      .sendJson("POST", "/fleetsim/faults",
@@ -411,18 +418,37 @@ private slots:
                      .status,
                  204);
         SessionHarness h(base(), storeName("nodevices"));
+        QTest::ignoreMessage(QtWarningMsg, "No se pudo cargar la lista de dispositivos: HTTP 500");
         signIn(h, server_->account().password);
         QVERIFY(h.container.find<AuthController>()->loggedIn());
         QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/home"));
         auto devices = h.container.find<DevicesController>();
         QVERIFY(devices->devices().empty());
-        QCOMPARE(devices->deviceList()->count(), 0);
+        QVERIFY(devices->deviceListFailed());
+        QVERIFY(!devices->deviceListLoading());
+        QVERIFY(!devices->positionsLoading());
+
+        devices->retryDeviceList();
+        QVERIFY(devices->deviceListLoading());
+        QTRY_VERIFY(!devices->deviceListLoading());
+        QVERIFY(!devices->deviceListFailed());
+        QVERIFY(!devices->devices().empty());
+        QVERIFY(positionsLoaded(h));
+        QVERIFY(!devices->positions().isEmpty());
         await(h.store->deleteAll());
     }
 
-    // One device's last position cannot be fetched: that device alone has none and is grey.
-    void aFailedPositionRequestLeavesOnlyThatDeviceWithoutPosition() {
-        SessionHarness h(base(), storeName("oneposition"));
+    // fleetsim refuses the request for every position (400), as a server may: the positions
+    // come by id. When it refuses that form too (a user without reports), the load ends with
+    // none, and they come from the live channel alone.
+    void thePositionsFallBackWhenTheServerRefusesAForm_data() {
+        QTest::addColumn<bool>("refuseById");
+        QTest::newRow("every position refused") << false;
+        QTest::newRow("by id refused too") << true;
+    }
+    void thePositionsFallBackWhenTheServerRefusesAForm() {
+        QFETCH(bool, refuseById);
+        SessionHarness h(base(), storeName("fallback"));
         signIn(h, server_->account().password);
         h.container.remove<WebSocketController>(true);  // no live positions meanwhile
         auto devices = h.container.find<DevicesController>();
@@ -430,21 +456,35 @@ private slots:
         QVERIFY(complete.size() > 1);
 
         TestHttpClient control(server_->baseUrl());
-        QCOMPARE(control
-                     .sendJson("POST", "/fleetsim/faults",
-                               {{"path", "/api/positions"}, {"status", 500}, {"times", 1}})
-                     .status,
-                 204);
+        const auto refuse = [&](const char* query) {
+            return control
+                .sendJson("POST", "/fleetsim/faults",
+                          {{"path", "/api/positions"},
+                           {"status", 400},
+                           {"query", query},
+                           {"body", "Operation restricted - SecurityException\n\tat ...\n"}})
+                .status;
+        };
+        QCOMPARE(refuse("none"), 204);
+        if (refuseById) QCOMPARE(refuse("id"), 204);
+        QCOMPARE(control.send("DELETE", "/fleetsim/requests").status, 204);
         QVERIFY(await(devices->getDevices()));
         QVERIFY(positionsLoaded(h));
-        QCOMPARE(devices->positions().size(), complete.size() - 1);
-        int missing = 0;
-        for (const auto& device : devices->devices()) {
-            if (!complete.contains(device.id) || devices->getPosition(device.id)) continue;
-            ++missing;
-            QCOMPARE(device.statusColor, StatusColor::grey);
+        QCOMPARE(control.send("DELETE", "/fleetsim/faults").status, 204);
+
+        int asked = 0;
+        for (const auto& request : control.get("/fleetsim/requests").json())
+            asked += request["path"] == "/api/positions" ? 1 : 0;
+        QCOMPARE(devices->positionsLiveOnly(), refuseById);
+        if (refuseById) {
+            QVERIFY(devices->positions().isEmpty());
+            QVERIFY2(asked <= 10, qPrintable(QString::number(asked)));
+        } else {
+            QCOMPARE(devices->positions().size(), complete.size());
+            for (auto it = complete.begin(); it != complete.end(); ++it)
+                QVERIFY(devices->getPosition(it.key()));
+            QCOMPARE(asked, 2);  // every position, refused; then all of them by id
         }
-        QCOMPARE(missing, 1);
         await(h.store->deleteAll());
     }
 
@@ -507,6 +547,59 @@ private slots:
         QCOMPARE(server.lastCookie("/api/session"), std::optional<QByteArray>());
         QCOMPARE(server.lastCookie("/api/devices"), QByteArray("JSESSIONID=beto; Path=/"));
         QCOMPARE(server.lastCookie("/api/geofences"), QByteArray("JSESSIONID=beto; Path=/"));
+        await(h.store->deleteAll());
+    }
+
+    // The sign-in form redirected to another address (a second loopback host that records
+    // what reaches it): the e-mail and password never go there, and the user reads why.
+    void aSignInRedirectedElsewhereSendsNoPassword() {
+        TwoAccountServer server;
+        RecordingPeer elsewhere(QHostAddress("127.0.0.2"), 0);
+        QVERIFY(elsewhere.isListening());
+        server.sessionMovedTo = QStringLiteral("http://127.0.0.2:%1").arg(elsewhere.port());
+        SessionHarness h(server.base(), storeName("moved"));
+        h.start();
+        h.navigator->offAllNamed("/login");
+        h.frame();
+        auto auth = h.container.find<AuthController>();
+        QTest::ignoreMessage(QtWarningMsg, "Exception: El servidor redirigió a otra dirección");
+        await(auth->login("ana", "secreto"));
+        QVERIFY(!auth->loggedIn());
+        QCOMPARE(h.navigator->currentRoute(), QStringLiteral("/login"));
+        QCOMPARE(h.allToasts().last(),
+                 QStringLiteral("Error: Login fallido: Exception: El servidor redirigió a otra "
+                                "dirección"));
+        QCOMPARE(await(h.store->read("Cookie")), std::optional<QString>());
+        QCoreApplication::processEvents();
+        QCOMPARE(elsewhere.connections, 0);
+        QVERIFY(!elsewhere.received.contains("secreto"));
+        await(h.store->deleteAll());
+    }
+
+    // Right after a sign-out, the store to be found is the next session's: the one the next
+    // sign-in loads, also when frames are drawn in between (as the window draws while the
+    // sign-in's requests are out). It used to be the closing session's until the next frame,
+    // so that whoever looked it up then (the sign-in benchmark) watched a store that never
+    // loaded: the second sign-in's load "never ended".
+    void theStoreFoundAfterASignOutIsTheOneTheNextSignInLoads() {
+        SessionHarness h(base(), storeName("again"));
+        signIn(h, server_->account().password);
+        auto first = h.container.find<DevicesController>();
+        auto auth = h.container.find<AuthController>();
+        await(auth->logout());
+        const auto next = h.container.find<DevicesController>();
+        QVERIFY(next != first);
+        QVERIFY(!next->isClosed());
+        QVERIFY(first->devices().size() > 0 && !first->isClosed());  // until its screens go
+        h.frame();
+        QVERIFY(first->isClosed());
+        QCOMPARE(h.container.find<DevicesController>(), next);
+
+        await(auth->login(server_->account().email, server_->account().password));
+        QVERIFY(auth->loggedIn());
+        QVERIFY(!next->devices().empty());
+        QVERIFY(QTest::qWaitFor([&] { return !next->positionsLoading(); }, 15000));
+        QVERIFY(!next->positions().isEmpty());
         await(h.store->deleteAll());
     }
 

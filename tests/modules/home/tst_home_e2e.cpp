@@ -427,7 +427,8 @@ private slots:
     }
 
     // A critical alarm from the server rings every 10 s and waits on the strip; "Atender"
-    // stops the sound and flies to the device.
+    // stops the sound and flies to the device. While the sound fails the strip says "Sin
+    // sonido", until a ring plays again.
     void aCriticalAlarmRingsUntilAnswered() {
         home()->onMapTap();
         store()->unselectDevice();
@@ -435,6 +436,7 @@ private slots:
         const int before = desk->count();
         const DeviceMarker target = home()->markerModel().markers().back();
         const int rings = int(sound_->played.size());
+        sound_->failing = true;  // the first rings find no sound service
         TestHttpClient control(server_->baseUrl());
         QCOMPARE(
             control
@@ -462,6 +464,12 @@ private slots:
                  desk->alarms()->index(0).data(UnansweredAlarmsModel::AgeTextRole).toString());
         QCOMPARE(findItem(root(), "unseenCount")->property("text").toString(),
                  QString::number(desk->count()));
+        QQuickItem* noSound = nullptr;
+        QTRY_VERIFY((noSound = findVisibleItem(strip, "alarmNoSound")));
+        sound_->failing = false;
+        h_->advance(10s);
+        frame();
+        QTRY_VERIFY(!noSound->isVisible());
 
         // Answered from the newest down, by mouse: the newest is the target's, once the column
         // has placed its row (until then it lies under the row it pushes down).

@@ -1,8 +1,9 @@
 // The home map's first camera while the fleet's positions load behind the home screen, against
-// an in-test server that answers each position when the test says: the camera waits for the
-// first positions, and once the load is over the whole fleet is in view, whether the camera
-// first moved on one position, on a few, or only after the load; unless the dispatcher moved the
-// map meanwhile. Virtual time, real HTTP, keyring and D-Bus.
+// an in-test server that answers the load when the test says: the camera waits for the first
+// positions (a few from the live channel, before the load's reply), and once the load is over
+// the whole fleet is in view, whether the camera first moved on one position, on a few, or only
+// after the load; unless the dispatcher moved the map meanwhile. Virtual time, real HTTP,
+// keyring and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickWindow>
@@ -121,8 +122,17 @@ private slots:
         QCOMPARE(view_->center(), defaultCenter_);
         QCOMPARE(view_->zoom(), 5.0);
 
-        QTRY_VERIFY(server_->waiting().size() >= first);
-        for (int i = 0; i < first; ++i) QVERIFY(server_->answer(server_->waiting().first()));
+        // The live channel brings the first positions (older than the load's) while the load's
+        // request waits at the server.
+        QTRY_VERIFY(server_->allWaiting());
+        std::vector<PositionModel> live;
+        for (qint64 device = 1; device <= first; ++device) {
+            live.push_back(PositionModel::fromJson(
+                PositionLoadServer::positionJson(PositionLoadServer::liveIdOf(device), device,
+                                                 PositionLoadServer::defaultFix().addSecs(-60),
+                                                 PositionLoadServer::loadedLatitude(device))));
+        }
+        store_->updatePositions(std::move(live));
         QTRY_COMPARE(home_->markerModel().rowCount(), first);
         const QGeoCoordinate moved(30.0, -110.0);
         if (cameraAt == CameraAt::afterFirstAnswers) {

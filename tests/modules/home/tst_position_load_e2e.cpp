@@ -1,9 +1,12 @@
 // The load of positions behind the home screen, end to end against fleetsim with
 // --no-socket-snapshot (the live channel brings no position on connect, and no tick comes
 // during the test, so every position comes by request): sign-in opens the home screen while the
-// positions load, its bar counts them, every device with a last position gets it; and a 401 in
-// the middle of the load stops it and asks for the password again over the screen. Virtual time,
-// real screens offscreen, real network, keyring and D-Bus.
+// positions load, its bar says so, every device with a last position gets it in one request;
+// when fleetsim refuses that request and the one by id, the bar says the positions come from
+// the live channel alone; a device list that never comes leaves the home screen with
+// "Reintentar" instead of an empty fleet; and a 401 during the load stops it and asks for the
+// password again over the screen. Virtual time, real screens offscreen, real network, keyring
+// and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -45,19 +48,33 @@ class TestPositionLoadE2e : public QObject {
         return n;
     }
 
+    // Fleetsim refuses position requests of this form ("none": the request for every
+    // position; "id": those by id) with a 400 and a trace, as a tracking server does.
+    void refusePositions(const char* query) {
+        QCOMPARE(control_
+                     ->sendJson("POST", "/fleetsim/faults",
+                                {{"path", "/api/positions"},
+                                 {"status", 400},
+                                 {"query", query},
+                                 {"body", "Operation restricted - SecurityException\n\tat ...\n"}})
+                     .status,
+                 204);
+    }
+
     // Signs in on the real screens (after signing out of the session before, if any) with
-    // every position answer 200 ms late, and waits for the home screen.
-    void signIn() {
+    // every position answer `positionsLate` ms late, and waits for the home screen.
+    void signIn(int positionsLate = 200) {
         auto auth = h_->container.find<AuthController>();
         if (auth->loggedIn()) {
             await(auth->logout());
             h_->frame();
         }
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
-        QCOMPARE(
-            control_->sendJson("POST", "/fleetsim/delay", {{"ms", 200}, {"path", "/api/positions"}})
-                .status,
-            204);
+        QCOMPARE(control_
+                     ->sendJson("POST", "/fleetsim/delay",
+                                {{"ms", positionsLate}, {"path", "/api/positions"}})
+                     .status,
+                 204);
         QCOMPARE(control_->send("DELETE", "/fleetsim/requests").status, 204);
         auth->startLogin(server_->account().email, server_->account().password);
         QTRY_COMPARE_WITH_TIMEOUT(h_->navigator->currentRoute(), QStringLiteral("/home"), 15000);
@@ -113,6 +130,7 @@ private slots:
         QQuickItem* progress = findVisibleItem(bar, "positionLoadProgress");
         QVERIFY(progress);
         QCOMPARE(progress->property("to").toInt(), toLoad);
+        QVERIFY(!findVisibleItem(bar, "retryDeviceList"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 30000);
         h_->frame();
@@ -121,25 +139,120 @@ private slots:
         for (const DeviceModel& device : store()->devices())
             QVERIFY2(bool(store()->getPosition(device.id)) == device.lastPositionId().has_value(),
                      qPrintable(device.name));
-        // Each of them asked for once: the live channel brought none.
+        // All of them in one request: the live channel brought none.
         QCOMPARE(int(store()->positions().size()), toLoad);
-        QCOMPARE(positionRequests(), toLoad);
+        QCOMPARE(positionRequests(), 1);
     }
 
-    void aRefusedSessionDuringTheLoadAsksToSignInAgain() {
+    // fleetsim refuses the request for every position: they come by id. Refused that too (a
+    // user without reports), the bar says they come from the live channel alone, until the
+    // dispatcher closes it.
+    void whenFleetsimRefusesEachFormTheBarSaysWhereThePositionsComeFrom_data() {
+        QTest::addColumn<bool>("refuseById");
+        QTest::newRow("every position refused") << false;
+        QTest::newRow("by id refused too") << true;
+    }
+    void whenFleetsimRefusesEachFormTheBarSaysWhereThePositionsComeFrom() {
+        QFETCH(bool, refuseById);
+        refusePositions("none");
+        if (refuseById) refusePositions("id");
         signIn();
-        auto auth = h_->container.find<AuthController>();
-        const auto loading = store();
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 30000);
+        h_->frame();
         const int toLoad = placeable();
-        QTRY_VERIFY_WITH_TIMEOUT(loading->positionsLoaded() >= 3, 10000);
-        QVERIFY(loading->positionsLoading());
+        if (!refuseById) {
+            QCOMPARE(int(store()->positions().size()), toLoad);
+            QCOMPARE(positionRequests(), 2);  // every position, refused; then all by id
+            QTRY_VERIFY(!findVisibleItem(root(), "positionLoadBar"));
+            return;
+        }
+        QVERIFY(store()->positions().isEmpty());
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = findVisibleItem(root(), "positionLoadBar")));
+        QQuickItem* text = findVisibleItem(bar, "positionLoadText");
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("El servidor no permite pedir las posiciones: llegan por el "
+                                "canal en vivo"));
+        QVERIFY(!findVisibleItem(bar, "positionLoadProgress"));
+        QQuickItem* close = nullptr;
+        QTRY_VERIFY((close = findVisibleItem(bar, "closeLiveOnlyNotice")));
+        QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
+        h_->frame();
+        QTRY_VERIFY(!findVisibleItem(root(), "positionLoadBar"));
+        QVERIFY(store()->positionsLiveOnly());
+        QVERIFY(positionRequests() <= 10);
+    }
+
+    // The device list does not come within its 30 s: the home screen opens with "No se pudo
+    // cargar la lista de dispositivos" and "Reintentar", never an empty fleet as if it had
+    // none; "Reintentar" asks again, and the fleet and its positions come.
+    void aDeviceListThatNeverComesOffersToTryAgain() {
+        auto auth = h_->container.find<AuthController>();
+        if (auth->loggedIn()) {
+            await(auth->logout());
+            h_->frame();
+        }
+        QCOMPARE(
+            control_
+                ->sendJson("POST", "/fleetsim/delay", {{"ms", 120000}, {"path", "/api/devices"}})
+                .status,
+            204);
+        QCOMPARE(control_->send("DELETE", "/fleetsim/requests").status, 204);
         QTest::ignoreMessage(QtWarningMsg,
-                             "Carga de posiciones detenida: el servidor no reconoce la sesión");
+                             QRegularExpression("^No se pudo cargar la lista de dispositivos: "
+                                                "Connection timed out after 30 s$"));
+        auth->startLogin(server_->account().email, server_->account().password);
+        const auto asked = [this] {
+            for (const auto& request : control_->get("/fleetsim/requests").json())
+                if (request["path"] == "/api/devices") return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(asked(), 15000);
+        h_->advance(std::chrono::milliseconds(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(h_->navigator->currentRoute(), QStringLiteral("/home"), 15000);
+        h_->frame();
+        QVERIFY(store()->deviceListFailed());
+        QVERIFY(store()->devices().empty());
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = findVisibleItem(root(), "positionLoadBar")));
+        QQuickItem* text = findVisibleItem(bar, "positionLoadText");
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("No se pudo cargar la lista de dispositivos"));
+        QQuickItem* retry = nullptr;
+        QTRY_VERIFY((retry = findVisibleItem(bar, "retryDeviceList")));
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("Reintentar"));
+
+        QCOMPARE(
+            control_->sendJson("POST", "/fleetsim/delay", {{"ms", 0}, {"path", "/api/devices"}})
+                .status,
+            204);
+        QVERIFY(QMetaObject::invokeMethod(retry, "clicked"));
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->devices().empty(), 15000);
+        QVERIFY(!store()->deviceListFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(!store()->positionsLoading(), 30000);
+        QCOMPARE(int(store()->positions().size()), placeable());
+        h_->frame();
+        QTRY_VERIFY(!findVisibleItem(root(), "positionLoadBar"));
+    }
+
+    // A 401 answers the load after the home screen opened: the dialog of the lost session opens,
+    // and once the dispatcher leaves, the store goes with its load.
+    void aRefusedSessionDuringTheLoadAsksToSignInAgain() {
+        auto auth = h_->container.find<AuthController>();
+        // The refusal is written as the request comes, and goes out 1.5 s later: after sign-in
+        // has reached the home screen.
         QCOMPARE(control_
                      ->sendJson("POST", "/fleetsim/faults",
-                                {{"path", "/api/positions"}, {"status", 401}})
+                                {{"path", "/api/positions"}, {"status", 401}, {"query", "none"}})
                      .status,
                  204);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Carga de posiciones detenida: el servidor no reconoce la sesión");
+        signIn(1500);
+        const auto loading = store();
+        QVERIFY(loading->positionsLoading());
 
         // The dialog of the lost session opens over the home screen; "Salir" signs out.
         QQuickItem* leave = nullptr;
@@ -157,9 +270,10 @@ private slots:
         h_->frame();
         QTRY_VERIFY(loading->isClosed());
         QVERIFY(!loading->positionsLoading());
+        QVERIFY(loading->positions().isEmpty());
         QVERIFY(store() != loading);
         QVERIFY(store()->devices().empty());
-        QVERIFY(positionRequests() < toLoad);
+        QCOMPARE(positionRequests(), 1);
     }
 
     // The 401 comes while sign-in still waits for the geofences: sign-in ends with the notice

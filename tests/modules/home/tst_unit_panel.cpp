@@ -94,7 +94,10 @@ private slots:
         const PositionModel p = fix(Json::object(), nullptr, nullptr);
         const QStringList shown = lines(bare, &p);
         QCOMPARE(shown.at(1), QStringLiteral("Dirección: 25.68661, -100.31611"));
-        QCOMPARE(shown.at(3), QStringLiteral("Encendido: Apagado"));
+        // A tracker that reports no ignition (a phone) is not an engine that is off.
+        QCOMPARE(shown.at(3), QStringLiteral("Encendido: Sin dato"));
+        const PositionModel off = fix({{"ignition", false}}, nullptr, nullptr);
+        QCOMPARE(lines(bare, &off).at(3), QStringLiteral("Encendido: Apagado"));
         QCOMPARE(shown.at(4), QStringLiteral("Batería: Sin dato"));
         // A voltage without a level reads in volts.
         const PositionModel volts = fix({{"battery", 4.01}}, nullptr, nullptr);

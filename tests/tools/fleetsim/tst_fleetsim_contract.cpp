@@ -687,6 +687,13 @@ void TestFleetsimContract::accountsSeeOnlyTheirOwnData() {
     QCOMPARE(other.sendJson("PUT", "/api/devices/" + id, mine.toJson()).status, 400);
     QCOMPARE(other.get("/api/positions?id=" + QString::number(mine.positionId.value_or(1))).status,
              400);
+    // The latest positions of every device it may see leave the others' out.
+    const auto latest = other.get("/api/positions").json();
+    QVERIFY(latest.is_array() && !latest.empty());
+    for (const auto& position : latest)
+        QVERIFY(std::none_of(m_devices.begin(), m_devices.end(), [&](const auto& d) {
+            return d.id == position.at("deviceId").get<qint64>();
+        }));
     QCOMPARE(other.get("/api/reports/trips?deviceId=" + id + period).status, 400);
     QCOMPARE(other.get("/api/commands/types?deviceId=" + id).status, 400);
     QCOMPARE(
@@ -728,6 +735,9 @@ void TestFleetsimContract::malformedAndUnknown_data() {
     row("unknown device", "PUT", "/api/devices/999", "{}", 400, "Device access denied");
     row("position id not a number", "GET", "/api/positions?id=abc", {}, 400, "Invalid id");
     row("unknown position", "GET", "/api/positions?id=99999", {}, 400, "Position access denied");
+    row("an unknown position among known ones", "GET",
+        "/api/positions?id=99999&id=" + QString::number(m_devices.front().positionId.value_or(1)),
+        {}, 400, "Position access denied");
     row("report without period", "GET", "/api/reports/trips?deviceId=1", {}, 400,
         "Invalid or missing from");
     row("report with a bad date", "GET", "/api/reports/stops?deviceId=1&from=yesterday&to=today",

@@ -560,14 +560,23 @@ HttpReply ApiServer::positions(const ApiRequest& request, int userId) {
     const std::int64_t now = m_simulator.now();
     Json list = Json::array();
     if (ids.empty()) {
-        for (int deviceId : m_fleet.devicesOf(userId)) {
+        // The latest position of every device of the account, in one reply. Written one
+        // position at a time: a fleet of tens of thousands is never one document in memory.
+        const auto devices = m_fleet.devicesOf(userId);
+        QByteArray body("[");
+        body.reserve(qsizetype(devices.size()) * 700);
+        for (int deviceId : devices) {
             if (const auto& id = m_fleet.live(deviceId).positionId) {
                 if (auto position = m_fleet.positionById(*id, userId, now + 60000)) {
-                    list.push_back(std::move(*position));
+                    if (body.size() > 1) {
+                        body += ',';
+                    }
+                    body += QByteArray::fromStdString(position->dump());
                 }
             }
         }
-        return HttpReply::json(list);
+        body += ']';
+        return {200, "application/json", std::move(body), {}};
     }
     // The fleet's latest positions (no query) are not refused by disableReports; positions
     // asked for by id are.
@@ -575,7 +584,7 @@ HttpReply ApiServer::positions(const ApiRequest& request, int userId) {
     for (std::int64_t id : ids) {
         auto position = m_fleet.positionById(id, userId, now + 60000);
         if (!position) {
-            // An unknown id is refused, not an empty list.
+            // An unknown id refuses the whole request, not an empty list.
             denied("Position");
         }
         list.push_back(std::move(*position));

@@ -80,6 +80,7 @@ HttpReply ControlApi::handle(const ApiRequest& request) {
             rule.path = body->at("path").get<std::string>();
             rule.status = body->at("status").get<int>();
             rule.method = body->value("method", std::string());
+            rule.query = body->value("query", std::string());
             rule.remaining = body->value("times", -1);
             rule.body = body->value("body", rule.body);
             if (rule.status < 100 || rule.status > 599 || rule.path.empty()) {

@@ -4,10 +4,24 @@ void FaultInjector::add(Rule rule) {
     m_rules.push_back(std::move(rule));
 }
 
+namespace {
+bool queryMatches(const std::string& rule, const QUrlQuery& query) {
+    if (rule.empty()) {
+        return true;
+    }
+    if (rule == "none") {
+        return query.isEmpty();
+    }
+    return query.hasQueryItem(QString::fromStdString(rule));
+}
+}  // namespace
+
 std::optional<FaultInjector::Rule> FaultInjector::take(const std::string& method,
-                                                       const std::string& path) {
+                                                       const std::string& path,
+                                                       const QUrlQuery& query) {
     for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
-        if (it->path != path || (!it->method.empty() && it->method != method)) {
+        if (it->path != path || (!it->method.empty() && it->method != method) ||
+            !queryMatches(it->query, query)) {
             continue;
         }
         Rule rule = *it;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrlQuery>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ public:
         // Empty for any method.
         std::string method;
         std::string path;
+        // Which requests to the path: empty for all, "none" for those without a query, or a
+        // query key for those that carry it ("id": GET /api/positions?id=...).
+        std::string query;
         int status = 500;
         std::string body = "Injected fault";
         // How many requests the rule still answers; negative for no limit.
@@ -21,7 +25,8 @@ public:
 
     void add(Rule rule);
     // The rule that answers this request instead of the endpoint, if any.
-    std::optional<Rule> take(const std::string& method, const std::string& path);
+    std::optional<Rule> take(const std::string& method, const std::string& path,
+                             const QUrlQuery& query = {});
     // Delay for every reply (empty path) or for one path; 0 removes it.
     void setDelay(int ms, const std::string& path = {});
     int delayFor(const std::string& path) const;

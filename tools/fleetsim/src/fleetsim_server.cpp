@@ -145,7 +145,7 @@ void FleetsimServer::dispatch(const QHttpServerRequest& request, QHttpServerResp
     } else {
         m_requests->add({api.method, api.path, api.body.toStdString()});
         delay = m_faults->delayFor(api.path);
-        if (const auto fault = m_faults->take(api.method, api.path)) {
+        if (const auto fault = m_faults->take(api.method, api.path, api.query)) {
             reply = HttpReply::text(fault->status, fault->body);
         } else {
             reply = m_api->handle(api);

@@ -157,6 +157,10 @@ void AlarmDesk::updateRinging(bool ringNow) {
 void AlarmDesk::ring() {
     if (!sound_ || alarms_.count() == 0) return;
     const auto& newest = alarms_.at(0);
-    sound_->play(QString::fromLatin1(kSoundEvent),
-                 QStringLiteral("Alarma sin atender: %1").arg(newest.deviceName));
+    const bool played =
+        sound_->play(QString::fromLatin1(kSoundEvent),
+                     QStringLiteral("Alarma sin atender: %1").arg(newest.deviceName));
+    if (played == !soundFailing_) return;
+    soundFailing_ = !played;
+    emit soundFailingChanged();
 }

@@ -34,6 +34,9 @@ class AlarmDesk : public Controller {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(AlarmSettings* settings READ settings CONSTANT)
     Q_PROPERTY(bool ringing READ isRinging NOTIFY ringingChanged)
+    // The last ring could not be played (no sound service, no device): the strip says
+    // "Sin sonido" until a ring plays again. Each ring tries anew.
+    Q_PROPERTY(bool soundFailing READ soundFailing NOTIFY soundFailingChanged)
     Q_PROPERTY(AlarmHistoryModel* history READ history CONSTANT)
 public:
     static constexpr std::chrono::seconds kRingInterval{10};
@@ -68,11 +71,13 @@ public:
     AlarmSettings* settings() const { return settings_.get(); }
     AlarmHistoryModel* history() { return &history_; }
     bool isRinging() const { return ringTimer_ != nullptr; }
+    bool soundFailing() const { return soundFailing_; }
     bool wasAnswered(qint64 eventId) const { return answered_.contains(eventId); }
 
 signals:
     void countChanged();
     void ringingChanged();
+    void soundFailingChanged();
 
 protected:
     void onInit() override;
@@ -94,5 +99,6 @@ private:
     AlarmHistoryModel history_;
     QSet<qint64> answered_;
     std::unique_ptr<SchedulerTimer> ringTimer_;
+    bool soundFailing_ = false;
     std::unique_ptr<SchedulerTimer> ageTimer_;
 };

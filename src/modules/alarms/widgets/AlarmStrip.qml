@@ -11,7 +11,7 @@ import Velmo.Ui
 // device, what it is, how long ago it came and where the device was, and "Atender". A click on
 // a row leads to its device (shown and selected whatever filter hid it). Shows the newest three
 // and "y N más", which asks for the whole queue (`moreRequested`); with `expanded` the strip
-// lists every alarm itself, scrolling.
+// lists every alarm itself, scrolling. "Sin sonido" shows while the ring cannot be played.
 ShadowCard {
     id: strip
 
@@ -65,6 +65,28 @@ ShadowCard {
                 font.pixelSize: Theme.textCaption
                 ContrastCheck.kind: ContrastCheck.Text
                 color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
+            }
+            // The ring could not be played: the dispatcher must watch the strip.
+            Row {
+                objectName: "alarmNoSound"
+                visible: strip.alarmDesk.soundFailing && !strip.alarmDesk.settings.muted
+                spacing: Theme.spacingTiny
+                Accessible.role: Accessible.StaticText
+                Accessible.name: noSound.text
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "volume_off"
+                    size: 16
+                    color: Theme.red
+                }
+                Label {
+                    id: noSound
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Sin sonido"
+                    font.pixelSize: Theme.textCaption
+                    font.weight: Font.Bold
+                    color: Theme.red
+                }
             }
         }
 

@@ -7,6 +7,7 @@
 #include "core/container/service_container.h"
 #include "core/routing/navigator.h"
 #include "core/services/account_rights.h"
+#include "core/services/heap_release.h"
 #include "core/services/server_refusal.h"
 #include "core/services/server_settings.h"
 #include "core/services/session_watch.h"
@@ -364,15 +365,29 @@ void AuthController::loggedOut(const Attempt<void>& done) {
         setConfirmPassword(QString());
         auto navigator = container_.find<Navigator>();
         navigator->offAllNamed(QStringLiteral("/login"));
-        // The screens go first, then the session's controllers they showed; the login route
-        // then gets fresh ones for the next sign-in.
-        navigator->afterScreensGone([&c = container_] {
-            c.remove<WebSocketController>(true);
-            c.remove<AlarmDesk>(true);
-            c.remove<DevicesController>(true);
-            c.remove<GeofencesControllers>(true);
-            c.remove<BaseMapController>(true);
-            AuthBinding::registerSessionControllers(c);
+        // The session's controllers leave the container now, and fresh ones take their place:
+        // whoever looks up the store from here on (the next sign-in) gets the next session's,
+        // never this one's, which would be closed at the next frame and never load. The old
+        // ones close once the screens that show them are gone; meanwhile their load of
+        // positions stops (it would ask without a session), and this controller no longer
+        // listens to them.
+        if (container_.isRegistered<DevicesController>()) {
+            auto devices = container_.find<DevicesController>();
+            devices->stopPositionLoad();
+            disconnect(devices.get(), nullptr, this, nullptr);
+        }
+        std::vector<std::function<void()>> retired{
+            container_.retire<WebSocketController>(), container_.retire<AlarmDesk>(),
+            container_.retire<DevicesController>(), container_.retire<GeofencesControllers>(),
+            container_.retire<BaseMapController>()};
+        AuthBinding::registerSessionControllers(container_);
+        navigator->afterScreensGone([retired = std::move(retired)]() mutable {
+            auto closing = std::move(retired);
+            for (const auto& close : closing)
+                if (close) close();
+            // The session's fleet goes with the last holder of its controllers.
+            closing.clear();
+            releaseFreedHeap();
         });
     } catch (const AppException& e) {
         toastError(QStringLiteral("Logout failed: ") + errorText(e));

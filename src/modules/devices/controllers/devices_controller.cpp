@@ -6,6 +6,7 @@
 #include "core/config/local_notifications.h"
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
+#include "core/services/heap_release.h"
 #include "modules/devices/controllers/home_map_link.h"
 #include "records/utils/date_text.h"
 #include "records/utils/dates_utils.h"
@@ -33,13 +34,18 @@ DevicesController::DevicesController(ServiceContainer& container)
       list_(*this),
       filtered_(*this),
       fleetTree_(*this, list_),
-      loader_(std::make_unique<PositionLoader>(repository_, kPositionRequestsAtOnce)) {
+      loader_(std::make_unique<PositionLoader>(repository_)) {
     connect(loader_.get(), &PositionLoader::arrived, this,
             [this](std::vector<PositionModel>& batch) { mergeLoadedPositions(batch); });
     connect(loader_.get(), &PositionLoader::progressed, this,
             &DevicesController::positionLoadChanged);
     connect(loader_.get(), &PositionLoader::finished, this, [this] {
         liveDuringLoad_.clear();
+        releaseFreedHeap();  // the reply's bytes and the batches are gone
+        if (loader_->liveOnly()) {
+            liveOnly_ = true;
+            emit positionLoadChanged();
+        }
         emit positionLoadFinished();
     });
     connect(loader_.get(), &PositionLoader::sessionLost, this, [this] {
@@ -98,29 +104,59 @@ const EventModel* DevicesController::getLatestEventForDevice(qint64 id) const {
 }
 
 QCoro::Task<bool> DevicesController::getDevices() {
-    auto waiting =
-        whenOpen(holding([repository = repository_] { return repository->getDevices(); }),
-                 [this](DevicesRepository::DeviceList list) {
-                     receiveDevices(std::move(list.devices), list.leftOut);
-                 });
-    const bool stored = co_await std::move(waiting);
-    co_return stored;
+    setDeviceListState(deviceListFailed_, true);
+    auto waiting = whenOpen(
+        attempt([repository = repository_] { return repository->getDevices(); }),
+        [this](Attempt<DevicesRepository::DeviceList> reply) { receiveDevices(std::move(reply)); });
+    const bool handled = co_await std::move(waiting);
+    co_return handled;
 }
 
-void DevicesController::receiveDevices(std::vector<DeviceModel> list, int leftOut) {
-    if (leftOut != devicesLeftOut_) {
-        devicesLeftOut_ = leftOut;
+void DevicesController::retryDeviceList() {
+    if (isClosed() || deviceListLoading_) return;
+    QCoro::connect(getDevices(), scope(), [](bool) {});
+}
+
+void DevicesController::setDeviceListState(bool failed, bool loading) {
+    if (failed == deviceListFailed_ && loading == deviceListLoading_) return;
+    deviceListFailed_ = failed;
+    deviceListLoading_ = loading;
+    emit deviceListStateChanged();
+}
+
+void DevicesController::receiveDevices(Attempt<DevicesRepository::DeviceList> reply) {
+    DevicesRepository::DeviceList list;
+    try {
+        list = reply.take();
+    } catch (...) {
+        // An unreadable list: whoever asked reports it (sign-in, start-up).
+        setDeviceListState(deviceListFailed_, false);
+        throw;
+    }
+    if (list.failed) {
+        // The fleet stays as it was (none at first): never an empty fleet for a list that did
+        // not come. The home screen offers to ask again.
+        qWarning().noquote() << QStringLiteral("No se pudo cargar la lista de dispositivos: ") +
+                                    list.why;
+        setDeviceListState(true, false);
+        if (list.sessionLost) emit sessionLost();
+        return;
+    }
+    setDeviceListState(false, false);
+    if (list.leftOut != devicesLeftOut_) {
+        devicesLeftOut_ = list.leftOut;
         emit devicesLeftOutChanged();
     }
     // The list replaces the fleet, positions included: the load that follows brings them, so a
-    // device whose position cannot be had has none, not one kept from an earlier list. An empty
-    // list (the server refused it) leaves the positions there were.
-    if (!list.empty() && !positions_.isEmpty()) {
+    // device whose position cannot be had has none, not one kept from an earlier list.
+    if (!list.devices.empty() && !positions_.isEmpty()) {
         positions_.clear();
         positionOrder_.clear();
         emit positionsChanged();
     }
-    storeDevices(std::move(list));
+    storeDevices(std::move(list.devices));
+    // The list's document is gone: its pages go back to the system.
+    releaseFreedHeap();
     startPositionLoad(devices_);
 }
 
@@ -131,8 +167,16 @@ void DevicesController::startPositionLoad(const std::vector<DeviceModel>& list) 
     for (const auto& device : list) {
         if (const auto id = device.lastPositionId()) wanted.push_back({device.id, *id});
     }
+    liveOnly_ = false;
+    liveOnlyNoticeClosed_ = false;
     // A device whose position came on the live channel meanwhile needs no request.
     loader_->start(std::move(wanted), [this](qint64 id) { return !liveDuringLoad_.contains(id); });
+    emit positionLoadChanged();
+}
+
+void DevicesController::closeLiveOnlyNotice() {
+    if (!liveOnlyNoticeShown()) return;
+    liveOnlyNoticeClosed_ = true;
     emit positionLoadChanged();
 }
 
@@ -162,6 +206,10 @@ QString DevicesController::devicesLeftOutText() const {
 }
 
 QString DevicesController::positionLoadText() const {
+    if (liveOnly_)
+        return QStringLiteral(
+            "El servidor no permite pedir las posiciones: llegan por el canal "
+            "en vivo");
     return QStringLiteral("Cargando posiciones: %1 de %2")
         .arg(formatCount(positionsLoaded()), formatCount(positionsToLoad()));
 }
@@ -384,7 +432,10 @@ void DevicesController::updatePositions(std::vector<PositionModel> list) {
     for (auto& position : list) {
         const qint64 id = position.deviceId;
         if (!positions_.contains(id)) positionOrder_.push_back(id);
-        if (loader_->running()) liveDuringLoad_.insert(id);
+        if (loader_->running()) {
+            liveDuringLoad_.insert(id);
+            loader_->cameElsewhere(id);
+        }
         const PositionModel& stored = *positions_.insert(id, std::move(position));
         emit positionsChanged();
         DeviceModel* device = findDevice(id);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/container/attempt.h"
 #include "core/container/controller.h"
 #include "modules/devices/controllers/device_filter_model.h"
 #include "modules/devices/controllers/device_list_model.h"
@@ -20,8 +21,8 @@
 #include "records/models/event_model.h"
 #include "records/models/position_model.h"
 #include "records/utils/lat_lng.h"
+#include "repositories/devices_repository.h"
 
-class DevicesRepository;
 class ServiceContainer;
 
 // The in-memory picture of the fleet: every device in the order it was first added, the last
@@ -52,6 +53,15 @@ class DevicesController : public Controller {
     Q_PROPERTY(int positionsLoaded READ positionsLoaded NOTIFY positionLoadChanged)
     Q_PROPERTY(int positionsToLoad READ positionsToLoad NOTIFY positionLoadChanged)
     Q_PROPERTY(QString positionLoadText READ positionLoadText NOTIFY positionLoadChanged)
+    // The server refuses to hand out positions on request: they come from the live channel
+    // alone, and the home screen says so until the dispatcher closes the notice.
+    Q_PROPERTY(bool positionsLiveOnly READ positionsLiveOnly NOTIFY positionLoadChanged)
+    Q_PROPERTY(bool liveOnlyNoticeShown READ liveOnlyNoticeShown NOTIFY positionLoadChanged)
+    // The device list could not be had (no answer, or a refusal): the home screen shows
+    // "No se pudo cargar la lista de dispositivos" and "Reintentar" (retryDeviceList) instead
+    // of an empty fleet; while it is asked for again, deviceListLoading.
+    Q_PROPERTY(bool deviceListFailed READ deviceListFailed NOTIFY deviceListStateChanged)
+    Q_PROPERTY(bool deviceListLoading READ deviceListLoading NOTIFY deviceListStateChanged)
     // Devices of the last list that could not be read and were left out, and the home
     // screen's line for them ("2 dispositivos no se pudieron leer"; empty when none).
     Q_PROPERTY(int devicesLeftOut READ devicesLeftOut NOTIFY devicesLeftOutChanged)
@@ -60,24 +70,30 @@ public:
     explicit DevicesController(ServiceContainer& container);
     ~DevicesController() override;
 
-    // Loads the device list and stores it; returns true once it is stored (also when the
-    // server refused: the store is then empty). The devices' last positions then load in the
-    // background (positionsLoading), a few requests at a time, and each batch of answers is
-    // merged as it comes: the home screen shows the fleet while its positions arrive. A
-    // position that came on the live channel meanwhile is not asked for, and a loaded one that
-    // is not newer than it never replaces it.
+    // Loads the device list and stores it; returns true once the list was asked for and
+    // handled. A list the server refuses or never sends leaves the devices there were (none at
+    // first) and sets deviceListFailed. The devices' last positions then load in the
+    // background (positionsLoading, see PositionLoader), and each batch is merged as it comes:
+    // the home screen shows the fleet while its positions arrive. A position that came on the
+    // live channel meanwhile is not asked for, and a loaded one that is not newer than it
+    // never replaces it.
     QCoro::Task<bool> getDevices();
+    // "Reintentar": the device list asked for again (nothing while it is being asked for).
+    Q_INVOKABLE void retryDeviceList();
+    bool deviceListFailed() const { return deviceListFailed_; }
+    bool deviceListLoading() const { return deviceListLoading_; }
     bool positionsLoading() const;
     int positionsLoaded() const;
     int positionsToLoad() const;
     QString positionLoadText() const;
+    bool positionsLiveOnly() const { return liveOnly_; }
+    bool liveOnlyNoticeShown() const { return liveOnly_ && !liveOnlyNoticeClosed_; }
+    Q_INVOKABLE void closeLiveOnlyNotice();
     int devicesLeftOut() const { return devicesLeftOut_; }
     QString devicesLeftOutText() const;
     // Calls off the load of positions (requests queued and on the wire); closing the store
     // does it too.
     void stopPositionLoad();
-    // Requests the load keeps out at once.
-    static constexpr int kPositionRequestsAtOnce = 12;
 
     const PositionModel* getPosition(qint64 deviceId) const;
     const DeviceModel* getDeviceById(qint64 id) const;
@@ -148,6 +164,7 @@ signals:
     void selectedDeviceChanged();
     void searchQueryChanged();
     void positionLoadChanged();
+    void deviceListStateChanged();
     void groupsChanged();
     void devicesLeftOutChanged();
     // The load of positions ran to its end (not after a stop).
@@ -165,8 +182,9 @@ private:
     void mergeLoadedPositions(std::vector<PositionModel>& batch);
     void startPositionLoad(const std::vector<DeviceModel>& list);
     // getDevices' second stage, run only while the store is open: the list stored, then the
-    // load of its positions started.
-    void receiveDevices(std::vector<DeviceModel> list, int leftOut);
+    // load of its positions started; or the failure shown.
+    void receiveDevices(Attempt<DevicesRepository::DeviceList> reply);
+    void setDeviceListState(bool failed, bool loading);
     void storeDevices(std::vector<DeviceModel> list);
 
     ServiceContainer& container_;
@@ -187,5 +205,9 @@ private:
     std::unique_ptr<PositionLoader> loader_;
     // Devices whose position came on the live channel while the load ran.
     QSet<qint64> liveDuringLoad_;
+    bool liveOnly_ = false;
+    bool liveOnlyNoticeClosed_ = false;
+    bool deviceListFailed_ = false;
+    bool deviceListLoading_ = false;
     int devicesLeftOut_ = 0;
 };

@@ -160,8 +160,7 @@ void HomeMapController::setMarkers(std::vector<DeviceMarker> markers) {
     if (trailTimer_ || followedId_ != 0) {
         for (const DeviceMarker& m : markers) {
             if (trailTimer_ && m.key == trailDeviceId_)
-                trail_->add(QGeoCoordinate(m.latitude, m.longitude),
-                            scheduler_->nowMSecsSinceEpoch());
+                trail_->add(QGeoCoordinate(m.latitude, m.longitude), scheduler_->monotonicMs());
             if (m.key == followedId_) keepInView(m.latitude, m.longitude);
         }
     }
@@ -243,9 +242,9 @@ void HomeMapController::restartTrail() {
     if (isClosed() || !trailEnabled_ || !devices_->hasSelection()) return;
     trailDeviceId_ = devices_->selectedDeviceId();
     if (const PositionModel* p = devices_->getPosition(trailDeviceId_))
-        trail_->add(QGeoCoordinate(p->latitude, p->longitude), scheduler_->nowMSecsSinceEpoch());
-    trailTimer_ = scheduler_->periodic(kTrailAgeInterval,
-                                       [this] { trail_->age(scheduler_->nowMSecsSinceEpoch()); });
+        trail_->add(QGeoCoordinate(p->latitude, p->longitude), scheduler_->monotonicMs());
+    trailTimer_ =
+        scheduler_->periodic(kTrailAgeInterval, [this] { trail_->age(scheduler_->monotonicMs()); });
 }
 
 void HomeMapController::onEventPopupShow(const EventModel& event) {

@@ -119,7 +119,7 @@ QList<Row> UnitPanelModel::linesFor(const DeviceModel& device, const PositionMod
         position ? AlarmDesk::placeText(position) : QStringLiteral("Sin posición"));
     add(QStringLiteral("speed"), QStringLiteral("Velocidad"),
         position ? speedText(position->speed) : missing());
-    if (position) {
+    if (position && position->attributes.ignitionReported) {
         const bool on = position->attributes.ignition;
         add(on ? QStringLiteral("key") : QStringLiteral("key_off"), QStringLiteral("Encendido"),
             on ? QStringLiteral("Encendido") : QStringLiteral("Apagado"),

@@ -189,6 +189,7 @@ Page {
                 Label {
                     id: connectionLabel
                     objectName: "connectionLabel"
+                    ContrastCheck.kind: ContrastCheck.Text
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.webSocketController.isConnected ? "En Linea" : "Conectando..."
                     font.weight: Font.Medium

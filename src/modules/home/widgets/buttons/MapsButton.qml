@@ -23,7 +23,7 @@ EntrySlide {
         ToolTip.delay: 600
         ToolTip.text: "Mapas y estilos"
         background: GlassSurface { radius: 6 }
-        contentItem: MaterialIcon { name: "map"; size: 26; color: button.Material.foreground }
+        contentItem: MaterialIcon { ContrastCheck.kind: ContrastCheck.Symbol; name: "map"; size: 26; color: button.Material.foreground }
         onClicked: root.pressed()
         Accessible.onPressAction: root.pressed()
         FocusRing { shown: button.visualFocus }

@@ -23,7 +23,7 @@ EntrySlide {
             id: row
             anchors.centerIn: parent
             spacing: 20
-            MaterialIcon { name: "more_vert"; size: 22; color: button.Material.foreground; anchors.verticalCenter: parent.verticalCenter }
+            MaterialIcon { ContrastCheck.kind: ContrastCheck.Symbol; name: "more_vert"; size: 22; color: button.Material.foreground; anchors.verticalCenter: parent.verticalCenter }
             Label { text: "Más"; font.pixelSize: Theme.textBody; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
         onClicked: root.pressed()

@@ -23,7 +23,7 @@ EntrySlide {
         ToolTip.text: "Ajustes"
         hoverEnabled: true
         background: ShadowCard { radius: 10; elevation: 4 }
-        contentItem: MaterialIcon { name: "settings"; size: 26; color: button.Material.foreground }
+        contentItem: MaterialIcon { ContrastCheck.kind: ContrastCheck.Symbol; name: "settings"; size: 26; color: button.Material.foreground }
         onClicked: root.pressed()
         Accessible.onPressAction: root.pressed()
         FocusRing { shown: button.visualFocus; radius: 12 }

@@ -193,6 +193,7 @@ Drawer {
                             spacing: Theme.spacingTiny
                             Label {
                                 objectName: "nameLabel"
+                                ContrastCheck.kind: ContrastCheck.Text
                                 Layout.fillWidth: true
                                 text: row.name
                                 font.bold: true
@@ -215,6 +216,7 @@ Drawer {
                             MaterialIcon { name: "speed"; size: 16; color: row.statusColor }
                             Label {
                                 objectName: "speedLabel"
+                                ContrastCheck.kind: ContrastCheck.Text
                                 text: row.speedText
                                 font.pixelSize: Theme.textBodySmall
                             }
@@ -224,6 +226,7 @@ Drawer {
                             MaterialIcon { name: "timer"; size: 16; color: row.statusColor }
                             Label {
                                 objectName: "lastUpdateLabel"
+                                ContrastCheck.kind: ContrastCheck.Text
                                 text: row.lastUpdateText
                                 font.pixelSize: Theme.textBodySmall
                             }

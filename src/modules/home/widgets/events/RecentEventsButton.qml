@@ -44,10 +44,12 @@ AbstractButton {
         height: 20
         width: Math.max(20, badgeText.implicitWidth + 10)
         radius: 10
-        color: Theme.red
+        // The status red darkened so that white reads on it at 4.5:1.
+        color: Qt.darker(Theme.red, 1.3)
         Label {
             id: badgeText
             objectName: "unseenCount"
+            ContrastCheck.kind: ContrastCheck.Text
             anchors.centerIn: parent
             text: root.badgeCount > 99 ? "99+" : root.badgeCount
             color: Theme.onPrimary

@@ -28,6 +28,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing
             text: "Eventos recientes"
+            ContrastCheck.kind: ContrastCheck.Text
             font.pixelSize: Theme.textSubtitle
             font.weight: Font.Medium
         }
@@ -38,6 +39,7 @@ Popup {
             Layout.margins: Theme.spacing
             wrapMode: Text.WordWrap
             text: "Aún no llegan eventos en esta sesión."
+            ContrastCheck.kind: ContrastCheck.Text
             color: Theme.grey
         }
         ListView {
@@ -66,16 +68,23 @@ Popup {
                         Label {
                             Layout.fillWidth: true
                             text: row.deviceName
+                            ContrastCheck.kind: ContrastCheck.Text
                             font.weight: Font.Medium
                             elide: Text.ElideRight
                         }
                         Label {
                             Layout.fillWidth: true
                             text: row.eventText
+                            ContrastCheck.kind: ContrastCheck.Text
                             elide: Text.ElideRight
                         }
                     }
-                    Label { text: row.timeText; color: Theme.grey; font.pixelSize: Theme.textCaption }
+                    Label {
+                        ContrastCheck.kind: ContrastCheck.Text
+                        text: row.timeText
+                        color: Theme.grey
+                        font.pixelSize: Theme.textCaption
+                    }
                 }
             }
         }

@@ -27,6 +27,7 @@ Rectangle {
             Layout.maximumWidth: 240
             text: chip.text
             elide: Text.ElideRight
+            ContrastCheck.kind: ContrastCheck.Text
             font.pixelSize: Theme.textCaption
             font.weight: Font.Medium
         }

@@ -29,6 +29,7 @@ Item {
             spacing: 2
             Text {
                 objectName: "popupTitle"
+                ContrastCheck.kind: ContrastCheck.Text
                 width: parent.width
                 text: root.card.title
                 font.bold: true

@@ -25,9 +25,15 @@ GlassSurface {
         anchors.verticalCenter: parent.verticalCenter
         x: Theme.spacingMedium
         spacing: Theme.spacingSmall
-        MaterialIcon { name: "my_location"; size: 20; color: Theme.blue }
+        MaterialIcon {
+            ContrastCheck.kind: ContrastCheck.Symbol
+            name: "my_location"
+            size: 20
+            color: Theme.blue
+        }
         Label {
             objectName: "followText"
+            ContrastCheck.kind: ContrastCheck.Text
             text: chip.homeMapController.followText
             font.pixelSize: Theme.textBodySmall
             font.weight: Font.DemiBold

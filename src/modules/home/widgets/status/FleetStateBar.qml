@@ -72,11 +72,13 @@ ShadowCard {
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !bar.compact
+                        ContrastCheck.kind: ContrastCheck.Text
                         text: chip.label
                         font.pixelSize: Theme.textBodySmall
                     }
                     Label {
                         objectName: "count"
+                        ContrastCheck.kind: ContrastCheck.Text
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.countText
                         font.pixelSize: Theme.textBodySmall

@@ -32,6 +32,7 @@ ShadowCard {
         Label {
             id: label
             objectName: "unreadDevicesText"
+            ContrastCheck.kind: ContrastCheck.Text
             anchors.verticalCenter: parent.verticalCenter
             text: notice.devicesController.devicesLeftOutText
             font.pixelSize: Theme.textBodySmall
