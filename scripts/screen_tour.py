@@ -195,32 +195,43 @@ passed, failed = 0, 0
 
 
 def check_contrast(screen):
-    """Checks every point the shown screen declares, on a picture of it."""
+    """Checks every point the shown screen declares, on a picture of it. A point that fails is
+    measured again on a new picture, a few times, before it counts: on a busy machine an item
+    may still be fading or sliding in when the first picture is taken, and a colour that fails
+    fails on every picture."""
     global passed, failed
     if CONTRAST is None or ("all" not in CONTRAST and screen not in CONTRAST):
         return
     time.sleep(1.0)
-    points = probe.ask("checks", multi=True)
-    picture = read_ppm(None)
-    if not points:
-        print(f"contrast: {screen}: declares no check points")
-        failed += 1
-        return
-    for line in points:
-        kind, x, y, w, h, *label = line.split()
-        x, y, w, h = int(x), int(y), int(w), int(h)
-        need = 3.0 if kind == "symbol" else 4.5
-        got, fg, bg = measure(picture, x, y, w, h)
-        name = " ".join(label)
-        if got is None:
-            continue
-        if got + 1e-6 >= need:
-            passed += 1
-        else:
+    for attempt in range(4):
+        points = probe.ask("checks", multi=True)
+        picture = read_ppm(None)
+        if not points:
+            print(f"contrast: {screen}: declares no check points")
             failed += 1
-            print(f"contrast: {screen}: {kind} '{name}' at {x},{y} {w}x{h}: {got:.2f}:1 "
-                  f"< {need}:1 (#{fg[0]:02x}{fg[1]:02x}{fg[2]:02x} on "
-                  f"#{bg[0]:02x}{bg[1]:02x}{bg[2]:02x})")
+            return
+        good, bad = 0, []
+        for line in points:
+            kind, x, y, w, h, *label = line.split()
+            x, y, w, h = int(x), int(y), int(w), int(h)
+            need = 3.0 if kind == "symbol" else 4.5
+            got, fg, bg = measure(picture, x, y, w, h)
+            name = " ".join(label)
+            if got is None:
+                continue
+            if got + 1e-6 >= need:
+                good += 1
+            else:
+                bad.append(f"contrast: {screen}: {kind} '{name}' at {x},{y} {w}x{h}: "
+                           f"{got:.2f}:1 < {need}:1 (#{fg[0]:02x}{fg[1]:02x}{fg[2]:02x} on "
+                           f"#{bg[0]:02x}{bg[1]:02x}{bg[2]:02x})")
+        if not bad:
+            break
+        time.sleep(1.5)
+    passed += good
+    failed += len(bad)
+    for line in bad:
+        print(line)
 
 
 def screen(name, wait=1.5):
