@@ -44,6 +44,7 @@ public:
     QHash<qint64, int> asked;  // position id -> requests received for it
     int received = 0;          // position requests received
     int mostHeld = 0;          // the most kept at once
+    int sessionsEnded = 0;     // DELETE /api/session received
 
     // The kept requests whose connection is still open, oldest first.
     QList<qint64> waiting() const;

@@ -341,22 +341,6 @@ private slots:
         QSignalSpy finished(store_.get(), &DevicesController::positionLoadFinished);
         QSignalSpy lost(store_.get(), &DevicesController::sessionLost);
         const std::size_t markers = map_->markers.size();
-        if (stop == Stop::signedOut) {
-            auto auth = h_->container.find<AuthController>();
-            // The held position requests take every connection to the server, so the sign-out's
-            // DELETE /api/session waits behind them until its 5 s limit runs out.
-            auto signingOut = auth->logout();
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    h_->advance(std::chrono::seconds(1));
-                    return !auth->isLoading();
-                },
-                20000));
-            await(std::move(signingOut));
-            QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
-            QVERIFY(store_->positionsLoading());  // the store goes after the next frame
-        }
-
         // Two answers written, not yet read by the client, as the load ends.
         QVERIFY(server_->answer(server_->waiting().first()));
         QVERIFY(server_->answer(server_->waiting().first()));
@@ -376,11 +360,22 @@ private slots:
                 store_.reset();
                 QVERIFY(watch.isNull());
                 break;
-            case Stop::signedOut:
+            case Stop::signedOut: {
+                // The held requests take every connection to the server: the sign-out calls
+                // the load off first, so its DELETE /api/session goes out at once and the
+                // virtual clock, standing still, never reaches the DELETE's 5 s limit.
+                auto auth = h_->container.find<AuthController>();
+                auto signingOut = auth->logout();
+                QVERIFY(!store_->positionsLoading());
+                QTRY_COMPARE(server_->sessionsEnded, 1);
+                QTRY_VERIFY(!auth->isLoading());
+                await(std::move(signingOut));
+                QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
                 h_->frame();
                 QVERIFY(store_->isClosed());
                 QVERIFY(h_->container.find<DevicesController>() != store_);
                 break;
+            }
         }
         const qsizetype changesAtStop = changed.count();
 
