@@ -133,8 +133,8 @@ private slots:
         const int toLoad = placeable();
         QTRY_VERIFY_WITH_TIMEOUT(loading->positionsLoaded() >= 3, 10000);
         QVERIFY(loading->positionsLoading());
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Carga de posiciones detenida: el servidor no reconoce la sesión");
+        // The refused requests wait for the dialog; "Salir" calls the load off before they
+        // come back, so the load never reports the lost session itself.
         QCOMPARE(control_
                      ->sendJson("POST", "/fleetsim/faults",
                                 {{"path", "/api/positions"}, {"status", 401}})
