@@ -5,7 +5,7 @@ Runs inside the tour's D-Bus session: starts the program with VELMO_TOUR_SOCKET 
 its TourProbe says where each item is (by objectName), and clicks with xdotool where the items
 are at this window size, so the same tour runs at 1920x1080 and at 1366x768.
 
-  screen_tour.py APP URL OUT-DIR [--contrast SCREENS]
+  screen_tour.py APP URL OUT-DIR [--contrast SCREENS | --access]
 
 Without --contrast it takes a picture of every screen into OUT-DIR. With --contrast it visits
 the screens named (comma-separated, or "all") and checks, on the pictures, the contrast of every
@@ -27,6 +27,9 @@ if "--contrast" in sys.argv:
 # The contrast check takes no pictures of the moments between screens: it waits less there,
 # and waits for the items it clicks instead.
 PACE = 0.4 if CONTRAST is not None else 1.0
+# With --access it takes the pictures of signing in with a code, the lost session's dialog, a
+# read-only account, a command queued for a unit off line and a rule's channels and devices.
+ACCESS = "--access" in sys.argv
 SOCKET = os.path.join(os.environ["XDG_RUNTIME_DIR"], "velmo-tour.sock")
 os.makedirs(OUT, exist_ok=True)
 
@@ -233,6 +236,167 @@ def screen(name, wait=1.5):
         check_contrast(name)
 
 
+
+# The tour of sign-in, rights and queued commands (--access) ----------------------------------
+
+def totp(key_base32, at=None):
+    """The RFC 6238 code of the key now (30 s steps, six digits)."""
+    import base64
+    import hashlib
+    import hmac
+    import struct
+    key = base64.b32decode(key_base32.upper() + "=" * (-len(key_base32) % 8))
+    counter = int((time.time() if at is None else at) // 30)
+    digest = hmac.new(key, struct.pack(">Q", counter), hashlib.sha1).digest()
+    offset = digest[-1] & 0x0F
+    value = struct.unpack(">I", digest[offset:offset + 4])[0] & 0x7FFFFFFF
+    return f"{value % 1000000:06d}"
+
+
+def fresh_code(key):
+    """A code that stays valid for the next few seconds of typing."""
+    if 30 - time.time() % 30 < 6:
+        time.sleep(30 - time.time() % 30 + 0.5)
+    return totp(key)
+
+
+def type_into(name, text):
+    click(name, settle=0.3)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", 5, text)
+
+
+def sign_in(email, password, code_key=None):
+    wait_for("loginButton")
+    type_into("emailField", email)
+    type_into("passwordField", password)
+    key("Return", 0)
+    if code_key:
+        wait_for("codeField")
+        type_into("codeField", fresh_code(code_key))
+        key("Return", 0)
+    wait_for("settingsButton", timeout=30)
+    time.sleep(3)
+
+
+def sign_out():
+    click("settingsButton", settle=1.2)
+    click("settingsAccount/menuAction", settle=1.5)
+    click("logoutButton", settle=2)
+    wait_for("loginButton")
+
+
+def settings_entry(entry, settle=1.0):
+    if probe.rect(entry) is None:
+        click("settingsButton", settle=1.2)
+    click(entry, settle=settle)
+
+
+def open_device_option(option, row=3):
+    click("drawerButton", settle=1.5)
+    click("deviceRow", row, settle=3.5)
+    click("moreButton", settle=1.5)
+    click(option, settle=1.5)
+
+
+def leave_screen():
+    back()
+    for _ in range(3):
+        key("Escape")
+
+
+def access_tour():
+    password = os.environ["TOUR_PASSWORD"]
+    code_key = os.environ.get("TOUR_CODE_KEY", "JBSWY3DPEHPK3PXP")
+
+    # Two-factor sign-in: the code step, a wrong code, then the right one.
+    wait_for("loginButton")
+    type_into("emailField", "dos-pasos@velmo.test")
+    type_into("passwordField", password)
+    key("Return", 0)
+    wait_for("codeField")
+    shot("a01-code-step", 1.0)
+    xdo("type", "--delay", 5, "000000")
+    key("Return", 0)
+    wait_for("codeError")
+    shot("a02-code-wrong", 1.0)
+    type_into("codeField", fresh_code(code_key))
+    key("Return", 0)
+    wait_for("settingsButton", timeout=30)
+    time.sleep(3)
+
+    # The session ends on the server; the next request opens the dialog, with the code field.
+    fleetsim("POST", "/fleetsim/sessions/expire")
+    settings_entry("settingsNotifications/menuAction", settle=2)
+    wait_for("sessionPasswordField")
+    shot("a03-session-expired-code", 1.0)
+    type_into("sessionPasswordField", password)
+    type_into("sessionCodeField", fresh_code(code_key))
+    shot("a04-session-expired-code-filled", 0.5)
+    key("Return", 2)
+    leave_screen()
+    sign_out()
+
+    # The plain account: the dialog without the code field, by keyboard.
+    sign_in(os.environ["TOUR_EMAIL"], password)
+    fleetsim("POST", "/fleetsim/sessions/expire")
+    settings_entry("settingsNotifications/menuAction", settle=2)
+    wait_for("sessionPasswordField")
+    shot("a05-session-expired", 1.0)
+    type_into("sessionPasswordField", password)
+    key("Return", 2)
+
+    # The rule form: the server's channels as check boxes, then the devices it applies to.
+    wait_for("notificationCard0")
+    click("notificationCard0", settle=2)
+    wait_for("channelBoxes")
+    shot("a06-rule-form", 1.0)
+    click("alwaysSwitch", settle=1.0)
+    wait_for("devicePicker")
+    shot("a07-rule-devices", 1.0)
+    key("Tab")
+    shot("a07b-rule-devices-focus", 0.5)
+    back()
+    leave_screen()
+
+    # Every unit off line: the confirmation names it and warns; the command is queued.
+    for device in range(1, 40):
+        fleetsim("POST", f"/fleetsim/devices/{device}/events", '{"type": "deviceOffline"}')
+    time.sleep(2)
+    open_device_option("optionsCommands/menuAction")
+    wait_for("engineStopButton")
+    shot("a08-commands-offline", 1.5)
+    click("engineStopButton", settle=1.5)
+    wait_for("confirmButton")
+    shot("a09-confirm-offline", 0.5)
+    click("confirmButton", settle=0.5)
+    shot("a10-command-queued", 1.0)
+    leave_screen()
+    sign_out()
+
+    # The read-only account (read-only, no commands): blocked controls and their reasons.
+    sign_in("lectura@velmo.test", password)
+    open_device_option("optionsEdit/menuAction")
+    x, y, w, h = wait_for("saveButton")
+    xdo("mousemove", x + w // 2, y + h // 2)
+    shot("a11-readonly-hover", 2.0)
+    xdo("mousemove", 5, HEIGHT // 2)
+    click("nameField", settle=0.3)
+    for _ in range(6):
+        key("Tab", 0.2)
+        if probe.ask("focus") == "saveButton":
+            break
+    shot("a12-readonly-focus", 1.5)
+    leave_screen()
+    open_device_option("optionsCommands/menuAction")
+    x, y, w, h = wait_for("engineStopButton")
+    xdo("mousemove", x + w // 2, y + h // 2)
+    shot("a13-commands-blocked", 2.0)
+    leave_screen()
+    settings_entry("settingsNotifications/menuAction", settle=2)
+    wait_for("notificationCard0")
+    shot("a14-readonly-rules", 1.5)
+
 # The tour --------------------------------------------------------------------------------
 
 env = dict(os.environ, VELMO_TOUR_SOCKET=SOCKET)
@@ -250,181 +414,184 @@ try:
     xdo("windowsize", window, WIDTH, HEIGHT)
     time.sleep(1.5)
 
-    wait_for("loginButton")
-    screen("01-login", 0.5)
-    email, password = os.environ["TOUR_EMAIL"], os.environ["TOUR_PASSWORD"]
-    click("emailField", settle=0.3)
-    xdo("type", "--delay", 5, email)
-    # The positions' replies are slowed for the first sign-in, so that their load is seen.
-    fleetsim("POST", "/fleetsim/delay", '{"ms": 1500, "path": "/api/positions"}')
-    click("passwordField", settle=0.3)
-    xdo("type", "--delay", 5, password)
-    key("Return", 0)
-    if CONTRAST is None:
-        shot("01b-loading-positions", 2.5)
-    fleetsim("DELETE", "/fleetsim/faults")
-    wait_for("settingsButton", timeout=30)
-    time.sleep(10 if CONTRAST is None else 4)
-    if CONTRAST is None:
-        shot("02-home", 0.5)
+    if ACCESS:
+        access_tour()
+    else:
+        wait_for("loginButton")
+        screen("01-login", 0.5)
+        email, password = os.environ["TOUR_EMAIL"], os.environ["TOUR_PASSWORD"]
+        click("emailField", settle=0.3)
+        xdo("type", "--delay", 5, email)
+        # The positions' replies are slowed for the first sign-in, so that their load is seen.
+        fleetsim("POST", "/fleetsim/delay", '{"ms": 1500, "path": "/api/positions"}')
+        click("passwordField", settle=0.3)
+        xdo("type", "--delay", 5, password)
+        key("Return", 0)
+        if CONTRAST is None:
+            shot("01b-loading-positions", 2.5)
+        fleetsim("DELETE", "/fleetsim/faults")
+        wait_for("settingsButton", timeout=30)
+        time.sleep(10 if CONTRAST is None else 4)
+        if CONTRAST is None:
+            shot("02-home", 0.5)
 
-    def settings(entry, settle=1.0):
-        # The menu stays open after some entries (the geofence switch).
-        if probe.rect(entry) is None:
-            click("settingsButton", settle=1.2)
-        click(entry, settle=settle)
+        def settings(entry, settle=1.0):
+            # The menu stays open after some entries (the geofence switch).
+            if probe.rect(entry) is None:
+                click("settingsButton", settle=1.2)
+            click(entry, settle=settle)
 
-    click("settingsButton", settle=1.2)
-    if CONTRAST is None:
-        shot("03-settings")
-    click("settingsAccount/menuAction", settle=1.0)
-    screen("04-account", 2.5)
-    back()
-    key("Escape")
-
-    settings("settingsGeofences/menuAction")
-    wait_for("geofenceCard")
-    screen("05-geofences", 2)
-    click("geofenceCard", 0)
-    screen("05b-geofence-editor", 3)
-    back()
-    click("geofenceCard", 3)
-    screen("05c-circle-editor", 3)
-    back()
-    click("geofenceCard", 5)
-    screen("05d-corridor", 3)
-    back()
-    click("addGeofence")
-    screen("05e-new-geofence", 3)
-    back()
-    back()
-    key("Escape")
-
-    if CONTRAST is None:
-        settings("settingsShowGeofences/menuAction")
-        shot("06-home-geofences", 2)
-        key("Escape")
-    settings("settingsNotifications/menuAction")
-    wait_for("notificationCard0")
-    screen("07-notifications", 2)
-    click("notificationCard0")
-    screen("07b-notification-form", 3)
-    back()
-    back()
-    key("Escape")
-
-    if CONTRAST is None:
-        settings("settingsShortcuts/menuAction")
-        shot("08-shortcuts", 1.5)
-        key("Escape")
-        key("Escape")
-        settings("settingsCriticalAlerts/menuAction")
-        shot("08b-critical-alerts", 1.5)
-        key("Escape")
-        key("Escape")
-        click("mapsButton")
-        shot("09-maps", 1.5)
-        key("Escape")
-        click_at(0.5, 0.3)
-        click("recentEventsButton")
-        shot("10-events", 1.5)
+        click("settingsButton", settle=1.2)
+        if CONTRAST is None:
+            shot("03-settings")
+        click("settingsAccount/menuAction", settle=1.0)
+        screen("04-account", 2.5)
+        back()
         key("Escape")
 
-    def select_device(row=3):
-        click("drawerButton", settle=1.5)
-        if CONTRAST is None and row == 3 and not os.path.exists(os.path.join(OUT, "11-drawer.png")):
-            shot("11-drawer", 0)
-        click("deviceRow", row, settle=3.5)
-        if CONTRAST is None and not os.path.exists(os.path.join(OUT, "12-selected.png")):
-            shot("12-selected", 0)
-        click("moreButton", settle=1.5)
+        settings("settingsGeofences/menuAction")
+        wait_for("geofenceCard")
+        screen("05-geofences", 2)
+        click("geofenceCard", 0)
+        screen("05b-geofence-editor", 3)
+        back()
+        click("geofenceCard", 3)
+        screen("05c-circle-editor", 3)
+        back()
+        click("geofenceCard", 5)
+        screen("05d-corridor", 3)
+        back()
+        click("addGeofence")
+        screen("05e-new-geofence", 3)
+        back()
+        back()
+        key("Escape")
 
-    def leave_device():
-        key("Escape")
-        key("Escape")
+        if CONTRAST is None:
+            settings("settingsShowGeofences/menuAction")
+            shot("06-home-geofences", 2)
+            key("Escape")
+        settings("settingsNotifications/menuAction")
+        wait_for("notificationCard0")
+        screen("07-notifications", 2)
+        click("notificationCard0")
+        screen("07b-notification-form", 3)
+        back()
+        back()
         key("Escape")
 
-    select_device()
-    if CONTRAST is None:
-        shot("13-options")
-    click("optionsCommands/menuAction")
-    screen("14-commands", 3)
-    if CONTRAST is None:
-        # The confirmation, over the dimmed screen.
-        click("engineStopButton")
-        shot("14b-engine-confirm", 1.5)
-        key("Escape")
-    back()
-    leave_device()
-    select_device()
-    click("optionsDetails/menuAction")
-    screen("15-details", 3)
-    back()
-    leave_device()
-    select_device()
-    click("optionsEdit/menuAction")
-    screen("16-device", 3)
-    back()
-    leave_device()
-    select_device()
-    click("optionsReports/menuAction")
-    screen("17-reports", 3)
-    if CONTRAST is None:
-        click("startField")
-        shot("17-date-picker", 1.5)
-        key("Escape")
-    click("report_route")
-    screen("17a-route", 6)
-    back()
-    click("report_events")
-    screen("17b-events", 5)
-    back()
-    time.sleep(2)
-    click("report_trips")
-    screen("17c-trips", 8)
-    if CONTRAST is None:
-        # Qt's own file dialog, in Spanish.
-        click("exportButton")
-        shot("17c-export-dialog", 2)
-        key("Escape")
-    back()
-    click("report_stops")
-    screen("17d-stops", 8)
-    back()
-    click("report_summarys")
-    screen("17e-summary", 8)
-    back()
-    back()
-    leave_device()
-    select_device()
-    click("optionsGeofences/menuAction")
-    screen("18-device-geofences", 3)
-    back()
-    leave_device()
+        if CONTRAST is None:
+            settings("settingsShortcuts/menuAction")
+            shot("08-shortcuts", 1.5)
+            key("Escape")
+            key("Escape")
+            settings("settingsCriticalAlerts/menuAction")
+            shot("08b-critical-alerts", 1.5)
+            key("Escape")
+            key("Escape")
+            click("mapsButton")
+            shot("09-maps", 1.5)
+            key("Escape")
+            click_at(0.5, 0.3)
+            click("recentEventsButton")
+            shot("10-events", 1.5)
+            key("Escape")
 
-    if CONTRAST is None:
-        # The trail: a device on the move, from the count bar's "En movimiento" and the drawer.
-        click("fleetState3", settle=1)
-        select_device(0)
-        click("optionsTrail/menuAction", settle=1)
-        xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.3))
-        for _ in range(3):
-            xdo("click", 5)
-            time.sleep(0.4)
-        shot("13b-trail", 25)
+        def select_device(row=3):
+            click("drawerButton", settle=1.5)
+            if CONTRAST is None and row == 3 and not os.path.exists(os.path.join(OUT, "11-drawer.png")):
+                shot("11-drawer", 0)
+            click("deviceRow", row, settle=3.5)
+            if CONTRAST is None and not os.path.exists(os.path.join(OUT, "12-selected.png")):
+                shot("12-selected", 0)
+            click("moreButton", settle=1.5)
+
+        def leave_device():
+            key("Escape")
+            key("Escape")
+            key("Escape")
+
+        select_device()
+        if CONTRAST is None:
+            shot("13-options")
+        click("optionsCommands/menuAction")
+        screen("14-commands", 3)
+        if CONTRAST is None:
+            # The confirmation, over the dimmed screen.
+            click("engineStopButton")
+            shot("14b-engine-confirm", 1.5)
+            key("Escape")
+        back()
         leave_device()
-        click("fleetState3", settle=1)
-        for device, alarm in ((3, "sos"), (7, "tampering"), (12, "fallDown"), (5, "sos")):
-            fleetsim("POST", f"/fleetsim/devices/{device}/events",
-                     f'{{"type": "alarm", "alarm": "{alarm}"}}')
-        shot("19-alarms", 3)
-        xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
-        for _ in range(10):
-            xdo("click", 5)
-            time.sleep(0.3)
-        click("fleetState3", settle=0)
-        xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
-        shot("20-filter", 3)
+        select_device()
+        click("optionsDetails/menuAction")
+        screen("15-details", 3)
+        back()
+        leave_device()
+        select_device()
+        click("optionsEdit/menuAction")
+        screen("16-device", 3)
+        back()
+        leave_device()
+        select_device()
+        click("optionsReports/menuAction")
+        screen("17-reports", 3)
+        if CONTRAST is None:
+            click("startField")
+            shot("17-date-picker", 1.5)
+            key("Escape")
+        click("report_route")
+        screen("17a-route", 6)
+        back()
+        click("report_events")
+        screen("17b-events", 5)
+        back()
+        time.sleep(2)
+        click("report_trips")
+        screen("17c-trips", 8)
+        if CONTRAST is None:
+            # Qt's own file dialog, in Spanish.
+            click("exportButton")
+            shot("17c-export-dialog", 2)
+            key("Escape")
+        back()
+        click("report_stops")
+        screen("17d-stops", 8)
+        back()
+        click("report_summarys")
+        screen("17e-summary", 8)
+        back()
+        back()
+        leave_device()
+        select_device()
+        click("optionsGeofences/menuAction")
+        screen("18-device-geofences", 3)
+        back()
+        leave_device()
+
+        if CONTRAST is None:
+            # The trail: a device on the move, from the count bar's "En movimiento" and the drawer.
+            click("fleetState3", settle=1)
+            select_device(0)
+            click("optionsTrail/menuAction", settle=1)
+            xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.3))
+            for _ in range(3):
+                xdo("click", 5)
+                time.sleep(0.4)
+            shot("13b-trail", 25)
+            leave_device()
+            click("fleetState3", settle=1)
+            for device, alarm in ((3, "sos"), (7, "tampering"), (12, "fallDown"), (5, "sos")):
+                fleetsim("POST", f"/fleetsim/devices/{device}/events",
+                         f'{{"type": "alarm", "alarm": "{alarm}"}}')
+            shot("19-alarms", 3)
+            xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
+            for _ in range(10):
+                xdo("click", 5)
+                time.sleep(0.3)
+            click("fleetState3", settle=0)
+            xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
+            shot("20-filter", 3)
 except (RuntimeError, OSError) as error:
     print(error, file=sys.stderr)
     shot("zz-stuck", 0)
