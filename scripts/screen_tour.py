@@ -318,21 +318,23 @@ def access_tour():
     shot("a01-code-step", 1.0)
     xdo("type", "--delay", 5, "000000")
     key("Return", 0)
-    wait_for("codeError")
-    shot("a02-code-wrong", 1.0)
+    shot("a02-code-wrong", 1.5)
     type_into("codeField", fresh_code(code_key))
     key("Return", 0)
     wait_for("settingsButton", timeout=30)
     time.sleep(3)
 
-    # The session ends on the server; the next request opens the dialog, with the code field.
+    # The session ends on the server; the next request opens the dialog. The password is
+    # answered with a request for the code, and its field comes.
     fleetsim("POST", "/fleetsim/sessions/expire")
     settings_entry("settingsNotifications/menuAction", settle=2)
     wait_for("sessionPasswordField")
-    shot("a03-session-expired-code", 1.0)
+    shot("a03-session-expired-2fa", 1.0)
     type_into("sessionPasswordField", password)
-    type_into("sessionCodeField", fresh_code(code_key))
-    shot("a04-session-expired-code-filled", 0.5)
+    key("Return", 0)
+    wait_for("sessionCodeField")
+    shot("a04-session-expired-code", 1.0)
+    xdo("type", "--delay", 5, fresh_code(code_key))
     key("Return", 2)
     leave_screen()
     sign_out()
@@ -345,6 +347,10 @@ def access_tour():
     shot("a05-session-expired", 1.0)
     type_into("sessionPasswordField", password)
     key("Return", 2)
+    shot("a05b-after-session", 1.0)
+    # The list that was refused while the session was lost is opened again.
+    leave_screen()
+    settings_entry("settingsNotifications/menuAction", settle=2)
 
     # The rule form: the server's channels as check boxes, then the devices it applies to.
     wait_for("notificationCard0")
@@ -374,28 +380,33 @@ def access_tour():
     leave_screen()
     sign_out()
 
-    # The read-only account (read-only, no commands): blocked controls and their reasons.
+    # The read-only account (read-only, no commands): blocked controls and their reasons, by
+    # mouse and by keyboard.
     sign_in("lectura@velmo.test", password)
-    open_device_option("optionsEdit/menuAction")
-    x, y, w, h = wait_for("saveButton")
+    click("drawerButton", settle=1.5)
+    click("deviceRow", 3, settle=3.5)
+    click("moreButton", settle=1.5)
+    x, y, w, h = wait_for("optionsEdit/menuAction")
     xdo("mousemove", x + w // 2, y + h // 2)
     shot("a11-readonly-hover", 2.0)
-    xdo("mousemove", 5, HEIGHT // 2)
-    click("nameField", settle=0.3)
-    for _ in range(6):
-        key("Tab", 0.2)
-        if probe.ask("focus") == "saveButton":
-            break
-    shot("a12-readonly-focus", 1.5)
-    leave_screen()
-    open_device_option("optionsCommands/menuAction")
-    x, y, w, h = wait_for("engineStopButton")
+    x, y, w, h = wait_for("optionsCommands/menuAction")
     xdo("mousemove", x + w // 2, y + h // 2)
-    shot("a13-commands-blocked", 2.0)
-    leave_screen()
+    shot("a12-commands-hover", 2.0)
+    xdo("mousemove", WIDTH // 2, HEIGHT // 3)
+    focus = "none"
+    for _ in range(30):
+        key("Tab", 0.2)
+        focus = probe.ask("focus")
+        if "optionsEdit/" in focus:
+            break
+    print(f"screen-tour: focus on {focus}")
+    shot("a13-readonly-focus", 1.5)
+    for _ in range(3):
+        key("Escape")
     settings_entry("settingsNotifications/menuAction", settle=2)
-    wait_for("notificationCard0")
-    shot("a14-readonly-rules", 1.5)
+    x, y, w, h = wait_for("addNotification")
+    xdo("mousemove", x + w // 2, y + h // 2)
+    shot("a14-readonly-rules", 2.0)
 
 # The tour --------------------------------------------------------------------------------
 

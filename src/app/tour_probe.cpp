@@ -99,10 +99,11 @@ QString TourProbe::answer(const QString& request) const {
         return found.isEmpty() ? QStringLiteral("none") : deviceRect(found);
     }
     if (verb == QLatin1String("focus")) {
-        // The name of the item that has the keyboard focus, or of its nearest named parent.
+        // The names from the window down to the item that has the keyboard focus.
+        QStringList names;
         for (QQuickItem* item = window_->activeFocusItem(); item; item = item->parentItem())
-            if (!item->objectName().isEmpty()) return item->objectName();
-        return QStringLiteral("none");
+            if (!item->objectName().isEmpty()) names.prepend(item->objectName());
+        return names.isEmpty() ? QStringLiteral("none") : names.join(u'/');
     }
     if (verb == QLatin1String("checks")) {
         QStringList lines;

@@ -24,6 +24,9 @@ TextField {
 
     signal trailingClicked()
 
+    // Screen readers name the field by its label unless the caller names it otherwise.
+    Accessible.name: field.label
+
     leftPadding: icon !== "" ? 48 : 16
     rightPadding: trailingIcon !== "" ? 48 : 16
     topPadding: 18
