@@ -236,7 +236,6 @@ def screen(name, wait=1.5):
         check_contrast(name)
 
 
-
 # The tour of sign-in, rights and queued commands (--access) ----------------------------------
 
 def totp(key_base32, at=None):
@@ -408,6 +407,10 @@ def access_tour():
     xdo("mousemove", x + w // 2, y + h // 2)
     shot("a14-readonly-rules", 2.0)
 
+
+class TourDone(Exception):
+    """The --access tour is through: the usual one is not taken."""
+
 # The tour --------------------------------------------------------------------------------
 
 env = dict(os.environ, VELMO_TOUR_SOCKET=SOCKET)
@@ -427,182 +430,226 @@ try:
 
     if ACCESS:
         access_tour()
-    else:
-        wait_for("loginButton")
-        screen("01-login", 0.5)
-        email, password = os.environ["TOUR_EMAIL"], os.environ["TOUR_PASSWORD"]
-        click("emailField", settle=0.3)
-        xdo("type", "--delay", 5, email)
-        # The positions' replies are slowed for the first sign-in, so that their load is seen.
-        fleetsim("POST", "/fleetsim/delay", '{"ms": 1500, "path": "/api/positions"}')
-        click("passwordField", settle=0.3)
-        xdo("type", "--delay", 5, password)
-        key("Return", 0)
-        if CONTRAST is None:
-            shot("01b-loading-positions", 2.5)
-        fleetsim("DELETE", "/fleetsim/faults")
-        wait_for("settingsButton", timeout=30)
-        time.sleep(10 if CONTRAST is None else 4)
-        if CONTRAST is None:
-            shot("02-home", 0.5)
+        raise TourDone
+    wait_for("loginButton")
+    screen("01-login", 0.5)
+    email, password = os.environ["TOUR_EMAIL"], os.environ["TOUR_PASSWORD"]
+    click("emailField", settle=0.3)
+    xdo("type", "--delay", 5, email)
+    # The positions' replies are slowed for the first sign-in, so that their load is seen.
+    fleetsim("POST", "/fleetsim/delay", '{"ms": 1500, "path": "/api/positions"}')
+    click("passwordField", settle=0.3)
+    xdo("type", "--delay", 5, password)
+    key("Return", 0)
+    if CONTRAST is None:
+        shot("01b-loading-positions", 2.5)
+    fleetsim("DELETE", "/fleetsim/faults")
+    wait_for("settingsButton", timeout=30)
+    time.sleep(10 if CONTRAST is None else 4)
+    if CONTRAST is None:
+        shot("02-home", 0.5)
 
-        def settings(entry, settle=1.0):
-            # The menu stays open after some entries (the geofence switch).
-            if probe.rect(entry) is None:
-                click("settingsButton", settle=1.2)
-            click(entry, settle=settle)
+    def settings(entry, settle=1.0):
+        # The menu stays open after some entries (the geofence switch).
+        if probe.rect(entry) is None:
+            click("settingsButton", settle=1.2)
+        click(entry, settle=settle)
 
-        click("settingsButton", settle=1.2)
-        if CONTRAST is None:
-            shot("03-settings")
-        click("settingsAccount/menuAction", settle=1.0)
-        screen("04-account", 2.5)
-        back()
+    click("settingsButton", settle=1.2)
+    if CONTRAST is None:
+        shot("03-settings")
+    click("settingsAccount/menuAction", settle=1.0)
+    screen("04-account", 2.5)
+    back()
+    key("Escape")
+
+    settings("settingsGeofences/menuAction")
+    wait_for("geofenceCard")
+    screen("05-geofences", 2)
+    click("geofenceCard", 0)
+    screen("05b-geofence-editor", 3)
+    back()
+    click("geofenceCard", 3)
+    screen("05c-circle-editor", 3)
+    back()
+    click("geofenceCard", 5)
+    screen("05d-corridor", 3)
+    back()
+    click("addGeofence")
+    screen("05e-new-geofence", 3)
+    back()
+    back()
+    key("Escape")
+
+    if CONTRAST is None:
+        settings("settingsShowGeofences/menuAction")
+        shot("06-home-geofences", 2)
+        key("Escape")
+    settings("settingsNotifications/menuAction")
+    wait_for("notificationCard0")
+    screen("07-notifications", 2)
+    click("notificationCard0")
+    screen("07b-notification-form", 3)
+    back()
+    back()
+    key("Escape")
+
+    if CONTRAST is None:
+        settings("settingsShortcuts/menuAction")
+        shot("08-shortcuts", 1.5)
+        key("Escape")
+        key("Escape")
+        settings("settingsCriticalAlerts/menuAction")
+        shot("08b-critical-alerts", 1.5)
+        key("Escape")
+        key("Escape")
+        click("mapsButton")
+        shot("09-maps", 1.5)
+        key("Escape")
+        click_at(0.5, 0.3)
+        click("recentEventsArea")
+        shot("10-events", 1.5)
         key("Escape")
 
-        settings("settingsGeofences/menuAction")
-        wait_for("geofenceCard")
-        screen("05-geofences", 2)
-        click("geofenceCard", 0)
-        screen("05b-geofence-editor", 3)
-        back()
-        click("geofenceCard", 3)
-        screen("05c-circle-editor", 3)
-        back()
-        click("geofenceCard", 5)
-        screen("05d-corridor", 3)
-        back()
-        click("addGeofence")
-        screen("05e-new-geofence", 3)
-        back()
-        back()
+    # The console (1280 px and more): the fleet pane at the left, the selected unit's panel
+    # docked at the right with its actions.
+    if CONTRAST is None:
+        # The pane's search, then a unit chosen in it and followed.
+        click("paneSearch", settle=0.3)
+        xdo("type", "--delay", 40, "grua")
+        shot("11-search", 1.5)
+        key("ctrl+a")
+        key("BackSpace", 1)
+
+    selected_once = []
+
+    def select_device(name="grua 02"):
+        # Found by the pane's search (the rows' order among the program's items is not the
+        # order shown), then the search cleared.
+        click("paneSearch", settle=0.3)
+        xdo("type", "--delay", 20, name)
+        for _ in range(50):
+            if probe.ask("count unitRow") == "1":
+                break
+            time.sleep(0.2)
+        click("unitRow", 0, settle=3.5)
+        click("clearPaneSearch", settle=0.5)
+        if not selected_once:
+            selected_once.append(True)
+            # The console: the pane's rows and the unit's panel.
+            screen("12-selected", 0)
+            if CONTRAST is None:
+                click("followButton")
+                shot("13-follow", 2)
+                click("followButton")
+
+    def leave_device():
         key("Escape")
 
-        if CONTRAST is None:
-            settings("settingsShowGeofences/menuAction")
-            shot("06-home-geofences", 2)
-            key("Escape")
-        settings("settingsNotifications/menuAction")
-        wait_for("notificationCard0")
-        screen("07-notifications", 2)
-        click("notificationCard0")
-        screen("07b-notification-form", 3)
-        back()
-        back()
+    select_device()
+    click("unitCommands")
+    screen("14-commands", 3)
+    if CONTRAST is None:
+        # The confirmation, over the dimmed screen.
+        click("engineStopButton")
+        shot("14b-engine-confirm", 1.5)
         key("Escape")
+    back()
+    leave_device()
+    select_device()
+    click("unitDetails")
+    screen("15-details", 3)
+    back()
+    leave_device()
+    select_device()
+    click("unitEdit")
+    screen("16-device", 3)
+    back()
+    leave_device()
+    select_device()
+    click("unitReports")
+    screen("17-reports", 3)
+    if CONTRAST is None:
+        click("startField")
+        shot("17-date-picker", 1.5)
+        key("Escape")
+    click("report_route")
+    screen("17a-route", 6)
+    back()
+    click("report_events")
+    screen("17b-events", 5)
+    back()
+    time.sleep(2)
+    click("report_trips")
+    screen("17c-trips", 8)
+    if CONTRAST is None:
+        # Qt's own file dialog, in Spanish.
+        click("exportButton")
+        shot("17c-export-dialog", 2)
+        key("Escape")
+    back()
+    click("report_stops")
+    screen("17d-stops", 8)
+    back()
+    click("report_summarys")
+    screen("17e-summary", 8)
+    back()
+    back()
+    leave_device()
+    select_device()
+    click("unitGeofences")
+    screen("18-device-geofences", 3)
+    back()
+    leave_device()
 
-        if CONTRAST is None:
-            settings("settingsShortcuts/menuAction")
-            shot("08-shortcuts", 1.5)
-            key("Escape")
-            key("Escape")
-            settings("settingsCriticalAlerts/menuAction")
-            shot("08b-critical-alerts", 1.5)
-            key("Escape")
-            key("Escape")
-            click("mapsButton")
-            shot("09-maps", 1.5)
-            key("Escape")
-            click_at(0.5, 0.3)
-            click("recentEventsButton")
-            shot("10-events", 1.5)
-            key("Escape")
-
-        def select_device(row=3):
-            click("drawerButton", settle=1.5)
-            if CONTRAST is None and row == 3 and not os.path.exists(os.path.join(OUT, "11-drawer.png")):
-                shot("11-drawer", 0)
-            click("deviceRow", row, settle=3.5)
-            if CONTRAST is None and not os.path.exists(os.path.join(OUT, "12-selected.png")):
-                shot("12-selected", 0)
-            click("moreButton", settle=1.5)
-
-        def leave_device():
-            key("Escape")
-            key("Escape")
-            key("Escape")
-
-        select_device()
-        if CONTRAST is None:
-            shot("13-options")
-        click("optionsCommands/menuAction")
-        screen("14-commands", 3)
-        if CONTRAST is None:
-            # The confirmation, over the dimmed screen.
-            click("engineStopButton")
-            shot("14b-engine-confirm", 1.5)
-            key("Escape")
-        back()
+    if CONTRAST is None:
+        # The trail: a unit on the move, from the count bar's "En movimiento" and the pane.
+        click("fleetState3", settle=1)
+        click("unitRow", 0, settle=3.5)
+        click("unitTrail", settle=1)
+        xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.3))
+        for _ in range(3):
+            xdo("click", 5)
+            time.sleep(0.4)
+        shot("13b-trail", 25)
+        click("unitTrail", settle=1)
         leave_device()
-        select_device()
-        click("optionsDetails/menuAction")
-        screen("15-details", 3)
-        back()
-        leave_device()
-        select_device()
-        click("optionsEdit/menuAction")
-        screen("16-device", 3)
-        back()
-        leave_device()
-        select_device()
-        click("optionsReports/menuAction")
-        screen("17-reports", 3)
-        if CONTRAST is None:
-            click("startField")
-            shot("17-date-picker", 1.5)
-            key("Escape")
-        click("report_route")
-        screen("17a-route", 6)
-        back()
-        click("report_events")
-        screen("17b-events", 5)
-        back()
-        time.sleep(2)
-        click("report_trips")
-        screen("17c-trips", 8)
-        if CONTRAST is None:
-            # Qt's own file dialog, in Spanish.
-            click("exportButton")
-            shot("17c-export-dialog", 2)
-            key("Escape")
-        back()
-        click("report_stops")
-        screen("17d-stops", 8)
-        back()
-        click("report_summarys")
-        screen("17e-summary", 8)
-        back()
-        back()
-        leave_device()
-        select_device()
-        click("optionsGeofences/menuAction")
-        screen("18-device-geofences", 3)
-        back()
-        leave_device()
-
-        if CONTRAST is None:
-            # The trail: a device on the move, from the count bar's "En movimiento" and the drawer.
-            click("fleetState3", settle=1)
-            select_device(0)
-            click("optionsTrail/menuAction", settle=1)
-            xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.3))
-            for _ in range(3):
-                xdo("click", 5)
-                time.sleep(0.4)
-            shot("13b-trail", 25)
-            leave_device()
-            click("fleetState3", settle=1)
-            for device, alarm in ((3, "sos"), (7, "tampering"), (12, "fallDown"), (5, "sos")):
-                fleetsim("POST", f"/fleetsim/devices/{device}/events",
-                         f'{{"type": "alarm", "alarm": "{alarm}"}}')
-            shot("19-alarms", 3)
-            xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
-            for _ in range(10):
-                xdo("click", 5)
-                time.sleep(0.3)
-            click("fleetState3", settle=0)
-            xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
-            shot("20-filter", 3)
+        click("fleetState3", settle=1)
+        for device, alarm in ((3, "sos"), (7, "tampering"), (12, "fallDown"), (5, "sos")):
+            fleetsim("POST", f"/fleetsim/devices/{device}/events",
+                     f'{{"type": "alarm", "alarm": "{alarm}"}}')
+        shot("19-alarms", 3)
+        # "y 1 más": the whole queue in the pane; then the session's alarm history.
+        click("alarmMore")
+        shot("19b-alarm-queue", 1.5)
+        click("historyButton")
+        shot("19c-alarm-history", 1.5)
+        key("Escape")
+        click("fleetTab")
+        xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
+        for _ in range(10):
+            xdo("click", 5)
+            time.sleep(0.3)
+        click("fleetState3", settle=0)
+        xdo("mousemove", WIDTH // 2, int(HEIGHT * 0.55))
+        shot("20-filter", 3)
+        click("fleetState3", settle=1)
+        # "Vista compacta": the home screen of the map with the floating controls, its drawer
+        # and the device's options.
+        settings("settingsCompactView/menuAction")
+        key("Escape")
+        shot("21-compact", 2)
+        click("drawerButton", settle=1.5)
+        shot("22-drawer", 0)
+        click("deviceRow", 3, settle=3.5)
+        shot("23-compact-selected", 0)
+        click("moreButton", settle=1.5)
+        shot("24-options")
+        key("Escape")
+        key("Escape")
+        key("Escape")
+except TourDone:
+    pass
 except (RuntimeError, OSError) as error:
     print(error, file=sys.stderr)
     shot("zz-stuck", 0)

@@ -26,6 +26,7 @@
 #include "core/services/toast_service.h"
 #include "data/errors/app_exception.h"
 #include "modules/auth/bindings/auth_binding.h"
+#include "ui/view_settings.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ int main(int argc, char* argv[]) {
                                            true);
     container.putInstance<ToastService>(
         [&] { return std::make_shared<ToastService>(*container.find<Scheduler>()); }, true);
+    // How the user arranged the screens (the console or the compact view, the fleet pane).
+    container.putInstance<ViewSettings>([] { return std::make_shared<ViewSettings>(); }, true);
     container
         .putInstance<ColorSchemeService>([] { return std::make_shared<ColorSchemeService>(); },
                                          true)

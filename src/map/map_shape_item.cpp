@@ -19,7 +19,11 @@ namespace {
 
 // The nodes of one shape: the camera's transform over the shape (a painted path, or fill and
 // stroke triangles), and the label's own translation, so that it stays upright and unscaled.
-class ShapeRootNode : public QSGNode {
+// The root is a transform node of its own (the identity): the software renderer, when only the
+// camera's transform changed, takes the state of the changed node's parent, and it keeps that
+// state only for transform, clip and opacity nodes; under a plain node a pan lost every
+// transform above the shape (the map's place in the window) and drew it off its map.
+class ShapeRootNode : public QSGTransformNode {
 public:
     QSGTransformNode* camera = nullptr;
     ShapePaintNode* painted = nullptr;

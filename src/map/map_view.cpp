@@ -375,6 +375,7 @@ void MapView::dragTo(QPointF pos, quint64 timestamp) {
     if (!dragging_ && QLineF(pos, pressPos_).length() > kTapSlop) {
         dragging_ = true;
         cancelLongPress();
+        if (drag_->isEnabled()) emit dragStarted();
     }
     drag_->move(pos, timestamp, dragging_);
 }
@@ -408,6 +409,11 @@ void MapView::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (keyboard_->isEnabled()) forceActiveFocus(Qt::MouseFocusReason);
+    // A press on a map the keyboard was on: the mark goes.
+    if (keyboardFocus_) {
+        keyboardFocus_ = false;
+        emit keyboardFocusChanged();
+    }
     beginPress(e->position(), e->timestamp());
     longPressTimer_ = scheduler()->singleShot(std::chrono::milliseconds(kLongPressMs), [this] {
         longPressTimer_.reset();
@@ -523,6 +529,23 @@ bool MapView::childMouseEventFilter(QQuickItem* item, QEvent* event) {
         default:
             return false;
     }
+}
+
+void MapView::focusInEvent(QFocusEvent* e) {
+    QQuickItem::focusInEvent(e);
+    const bool keyboard = e->reason() == Qt::TabFocusReason ||
+                          e->reason() == Qt::BacktabFocusReason ||
+                          e->reason() == Qt::ShortcutFocusReason;
+    if (keyboard == keyboardFocus_) return;
+    keyboardFocus_ = keyboard;
+    emit keyboardFocusChanged();
+}
+
+void MapView::focusOutEvent(QFocusEvent* e) {
+    QQuickItem::focusOutEvent(e);
+    if (!keyboardFocus_) return;
+    keyboardFocus_ = false;
+    emit keyboardFocusChanged();
 }
 
 void MapView::wheelEvent(QWheelEvent* e) {

@@ -61,6 +61,9 @@ class MapView : public QQuickItem {
     Q_PROPERTY(
         bool keyboardEnabled READ isKeyboardEnabled WRITE setKeyboardEnabled NOTIFY gesturesChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY mapReady)
+    // The view has the focus and got it from the keyboard (Tab, a shortcut), not from a press:
+    // what a focus mark shows.
+    Q_PROPERTY(bool keyboardFocus READ hasKeyboardFocus NOTIFY keyboardFocusChanged)
     Q_PROPERTY(MapCameraController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
 
@@ -72,6 +75,8 @@ public:
 
     explicit MapView(QQuickItem* parent = nullptr);
     ~MapView() override;
+
+    bool hasKeyboardFocus() const { return keyboardFocus_; }
 
     const MapCamera& camera() const { return camera_; }
 
@@ -149,6 +154,9 @@ signals:
     void longPressed(QPointF position, QGeoCoordinate coordinate);
     // completed is false when another move, a gesture or the view's end interrupted it.
     void moveFinished(int id, bool completed);
+    // The user began to drag the map (a press moved past the tap slop with drag on).
+    void dragStarted();
+    void keyboardFocusChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -161,6 +169,8 @@ protected:
     void touchEvent(QTouchEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool childMouseEventFilter(QQuickItem* item, QEvent* event) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     struct Animation;
@@ -210,6 +220,7 @@ private:
     // The press: a tap, a long press, or a drag once it moved further than kTapSlop.
     bool pressed_ = false;
     bool dragging_ = false;
+    bool keyboardFocus_ = false;
     bool longPressFired_ = false;
     bool suppressTap_ = false;
     QPointF pressPos_;

@@ -16,6 +16,7 @@
 #include "modules/geofences/controller/geofences_controllers.h"
 #include "modules/geofences/controller/geofences_map_controller.h"
 #include "modules/home/bindings/home_binding.h"
+#include "modules/home/controllers/console_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/maps/controller/base_map_controller.h"
@@ -30,6 +31,7 @@
 #include "modules/splash/splash_binding.h"
 #include "modules/websocket/websocket_controller.h"
 #include "page_properties.h"
+#include "ui/view_settings.h"
 
 namespace {
 
@@ -37,6 +39,14 @@ namespace {
 template <class T>
 T* found(ServiceContainer& c) {
     return c.find<T>().get();
+}
+
+// How the user arranged the screens: main registers it for the run (a route table made
+// without main gets the defaults, kept in the application's settings file).
+ViewSettings* viewSettings(ServiceContainer& c) {
+    if (!c.isRegistered<ViewSettings>())
+        c.putInstance<ViewSettings>([] { return std::make_shared<ViewSettings>(); }, true);
+    return found<ViewSettings>(c);
 }
 
 QString appName(ServiceContainer& c, const QString& fallback) {
@@ -106,7 +116,8 @@ void addReportRoutes(std::vector<RouteDefinition>& table) {
     replay.finds = [](ServiceContainer& c) {
         return ReplayRutaPageProperties{.baseMapController = found<BaseMapController>(c),
                                         .replayController = found<ReplayController>(c),
-                                        .reportsController = found<ReportsController>(c)}
+                                        .reportsController = found<ReportsController>(c),
+                                        .viewSettings = viewSettings(c)}
             .toMap();
     };
     table.push_back(replay);
@@ -174,6 +185,7 @@ std::vector<RouteDefinition> AppPages::routes() {
         c.find<HomeMapLink>();
         return HomePageProperties{.alarmDesk = found<AlarmDesk>(c),
                                   .baseMapController = found<BaseMapController>(c),
+                                  .consoleController = found<ConsoleController>(c),
                                   .devicesController = found<DevicesController>(c),
                                   .geofencesController = found<GeofencesControllers>(c),
                                   .homeMapController = found<HomeMapController>(c),
@@ -225,7 +237,8 @@ std::vector<RouteDefinition> AppPages::routes() {
               screenUrl(QStringLiteral("Geofences"), QStringLiteral("GeofencesPage.qml")));
     geofences.binding = bind<GeofencesBinding>();
     geofences.finds = [](ServiceContainer& c) {
-        return GeofencesPageProperties{.geofencesController = found<GeofencesControllers>(c)}
+        return GeofencesPageProperties{.devicesController = found<DevicesController>(c),
+                                       .geofencesController = found<GeofencesControllers>(c)}
             .toMap();
     };
     table.push_back(geofences);
@@ -237,7 +250,8 @@ std::vector<RouteDefinition> AppPages::routes() {
         return GeofencePageProperties{.baseMapController = found<BaseMapController>(c),
                                       .geofencesController = found<GeofencesControllers>(c),
                                       .geofencesMapController = found<GeofencesMapController>(c),
-                                      .toastService = found<ToastService>(c)}
+                                      .toastService = found<ToastService>(c),
+                                      .viewSettings = viewSettings(c)}
             .toMap();
     };
     table.push_back(geofence);

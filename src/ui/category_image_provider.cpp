@@ -33,6 +33,22 @@ QString CategoryImageProvider::imageUrl(const QString& category, const QString& 
            QString::fromLatin1(QUrl::toPercentEncoding(colour));
 }
 
+namespace {
+constexpr QLatin1StringView kScheme("image://category/");
+}
+
+QString CategoryImageProvider::recoloured(const QString& url, const QString& colour) {
+    const int slash = url.lastIndexOf(QLatin1Char('/'));
+    if (!url.startsWith(kScheme) || slash < int(kScheme.size())) return url;
+    return url.left(slash + 1) + QString::fromLatin1(QUrl::toPercentEncoding(colour));
+}
+
+QColor CategoryImageProvider::colourOf(const QString& url) {
+    const int slash = url.lastIndexOf(QLatin1Char('/'));
+    if (!url.startsWith(kScheme) || slash < int(kScheme.size())) return {};
+    return QColor(QUrl::fromPercentEncoding(url.mid(slash + 1).toUtf8()));
+}
+
 QImage CategoryImageProvider::requestImage(const QString& id, QSize* size,
                                            const QSize& requestedSize) {
     const int slash = id.lastIndexOf(QLatin1Char('/'));

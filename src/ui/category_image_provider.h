@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QQuickImageProvider>
 #include <QString>
 
@@ -17,4 +18,9 @@ public:
     static QString picturePath(const QString& category);
     // The image URL of a category in a colour, for views.
     static QString imageUrl(const QString& category, const QString& colour);
+    // The same picture's URL in another colour (an URL not of this provider comes back as it
+    // was).
+    static QString recoloured(const QString& url, const QString& colour);
+    // The colour an URL of this provider paints in (invalid for another URL).
+    static QColor colourOf(const QString& url);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/utils/palette.h"
+#include "ui/category_image_provider.h"
 
 QColor Theme::grey() {
     return QColor(palette::grey());
@@ -47,6 +48,8 @@ double luminance(const QColor& colour) {
 }
 
 constexpr double kTextContrast = 4.5;
+// A picture or symbol beside its text (WCAG's non-text contrast).
+constexpr double kPictureContrast = 3.0;
 
 // The colour moved in lightness towards black (`darker`) or white, in small steps, until
 // `enough` holds; the last step's colour when it never does.
@@ -77,6 +80,15 @@ QColor Theme::readable(const QColor& colour, bool dark) const {
     const QColor surface = dark ? darkSurface() : lightSurface();
     return shifted(colour, !dark,
                    [&](const QColor& c) { return contrast(c, surface) >= kTextContrast; });
+}
+
+QString Theme::readablePicture(const QString& pictureUrl, bool dark) const {
+    const QColor colour = CategoryImageProvider::colourOf(pictureUrl);
+    if (!colour.isValid()) return pictureUrl;
+    const QColor surface = dark ? darkSurface() : lightSurface();
+    const QColor shown = shifted(
+        colour, !dark, [&](const QColor& c) { return contrast(c, surface) >= kPictureContrast; });
+    return CategoryImageProvider::recoloured(pictureUrl, shown.name(QColor::HexRgb));
 }
 
 QColor Theme::fillForWhite(const QColor& colour) const {

@@ -67,6 +67,10 @@ public:
     // lightened (dark scheme) just enough to read at 4.5:1 on them, its hue kept. For the
     // status colours, which are made for fills: `Theme.readable(Theme.green, dark)`.
     Q_INVOKABLE QColor readable(const QColor& colour, bool dark) const;
+    // A category picture's image URL (`categoryImage` of the lists) with its colour moved, its
+    // hue kept, just enough to stand out at 3:1 on the scheme's surfaces, as a symbol beside
+    // its text must (an URL of no colour comes back as it was).
+    Q_INVOKABLE QString readablePicture(const QString& pictureUrl, bool dark) const;
     // The colour as a fill under white text and symbols: darkened just enough for 4.5:1.
     Q_INVOKABLE QColor fillForWhite(const QColor& colour) const;
     // The WCAG contrast ratio of two opaque colours, from 1 to 21.

@@ -31,6 +31,17 @@ inline QQuickItem* findVisibleItem(QQuickItem* root, const QString& objectName) 
     return nullptr;
 }
 
+// Every visible item under `root` (itself left out) with the object name, in the items' order.
+inline QList<QQuickItem*> findVisibleItems(QQuickItem* root, const QString& objectName) {
+    QList<QQuickItem*> out;
+    if (!root) return out;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) out << child;
+        out << findVisibleItems(child, objectName);
+    }
+    return out;
+}
+
 // The centre of `item` in the window's coordinates, where a click on it lands. Given no item
 // (one that was not waited for), it fails the running test with the caller's line and gives a
 // point outside the window, where an event reaches nothing.

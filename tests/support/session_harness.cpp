@@ -6,9 +6,11 @@
 #include "core/services/secure_store.h"
 #include "core/services/toast_service.h"
 #include "modules/auth/bindings/auth_binding.h"
+#include "modules/auth/controllers/auth_controller.h"
 #include "modules/auth/controllers/session_dialog.h"
 #include "routes/app_pages.h"
 #include "ui/view_engine.h"
+#include "ui/view_settings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -44,6 +46,13 @@ SessionHarness::SessionHarness(const QString& apiUrl, const QString& storeServic
     auto notifications = container.putInstance<LocalNotifications>(
         [] { return std::make_shared<LocalNotifications>(); }, true);
     notifications->initializeLocalNotificaitons(QStringLiteral("Velmo"));
+    // The arrangement of the screens, in a file of this harness's own: the tests of one run
+    // share a home directory.
+    viewSettings = container.putInstance<ViewSettings>(
+        [this] {
+            return std::make_shared<ViewSettings>(settingsDir.filePath(QStringLiteral("view.ini")));
+        },
+        true);
     if (screens) {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         engine = std::make_unique<QQmlEngine>();
@@ -93,6 +102,13 @@ SessionHarness::~SessionHarness() {
 void SessionHarness::start() {
     navigator->offAllNamed(QStringLiteral("/"));
     frame();
+}
+
+void SessionHarness::signIn(const QString& email, const QString& password) {
+    start();
+    navigator->offAllNamed(QStringLiteral("/login"));
+    frame();
+    container.find<AuthController>()->startLogin(email, password);
 }
 
 QStringList SessionHarness::allToasts() {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <memory>
 
@@ -16,6 +17,7 @@ class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 class QmlScreenHost;
+class ViewSettings;
 
 // The application's process-wide services as main() sets them up, with virtual time. Without
 // screens no window is made and screens are not built; with screens the real views are built
@@ -33,17 +35,24 @@ public:
 
     // Opens "/" and draws a frame, which starts the splash flow.
     void start();
+    // start(), then the login screen and a sign-in from it with this account (the flow goes
+    // on to the home screen; the caller waits for what it needs there).
+    void signIn(const QString& email, const QString& password);
     // A drawn frame: onReady hooks, then removals of closed routes.
     void frame();
     void advance(std::chrono::milliseconds by) { scheduler->advance(by); }
     // Every toast asked for so far, the queued ones included (they are shown one by one).
     QStringList allToasts();
 
+    QTemporaryDir settingsDir;
     ServiceContainer container;
     ManualScheduler* scheduler = nullptr;
     std::unique_ptr<Navigator> navigator;
     QStringList toasts;  // "Title: message", in order shown
     std::shared_ptr<SecureStore> store;
+    // The screens' arrangement: the console at the window's 1280 px unless a test sets
+    // compactView.
+    std::shared_ptr<ViewSettings> viewSettings;
     // With screens: the window (1280 x 800) whose content holds the current screen.
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;

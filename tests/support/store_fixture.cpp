@@ -38,7 +38,8 @@ StoreFixture::StoreFixture(bool notifications) : scheduler_(std::make_shared<Man
     container_.putInstance<DevicesController>([s = store_] { return s; }, true);
     store_->deviceList()->setClock([s = scheduler_] { return s->now(); });
     for (QAbstractItemModel* model :
-         {static_cast<QAbstractItemModel*>(store_->deviceList()), store_->filteredDeviceList()}) {
+         {static_cast<QAbstractItemModel*>(store_->deviceList()), store_->filteredDeviceList(),
+          static_cast<QAbstractItemModel*>(store_->fleetTree())}) {
         testers_.push_back(std::make_unique<QAbstractItemModelTester>(
             model, QAbstractItemModelTester::FailureReportingMode::Fatal));
     }
@@ -60,25 +61,30 @@ void StoreFixture::mergeFixture(const QString& name) {
     merge(file.readAll());
 }
 
+Json StoreFixture::positionJson(qint64 id, qint64 deviceId, Json attributes, double speed) {
+    return {{"id", id},
+            {"attributes", std::move(attributes)},
+            {"deviceId", deviceId},
+            {"protocol", "osmand"},
+            {"serverTime", "2024-01-15T11:59:00.000Z"},
+            {"deviceTime", "2024-01-15T11:59:00.000Z"},
+            {"fixTime", "2024-01-15T11:59:00.000Z"},
+            {"outdated", false},
+            {"valid", true},
+            {"latitude", 19.5},
+            {"longitude", -99.2},
+            {"altitude", 2240.0},
+            {"speed", speed},
+            {"course", 45.0},
+            {"address", nullptr},
+            {"accuracy", 0.0},
+            {"network", nullptr}};
+}
+
 QByteArray StoreFixture::positionMessage(qint64 id, qint64 deviceId, const QByteArray& attributes,
                                          double speed, const std::optional<QString>& address) {
-    Json position = {{"id", id},
-                     {"attributes", Json::parse(attributes.toStdString())},
-                     {"deviceId", deviceId},
-                     {"protocol", "osmand"},
-                     {"serverTime", "2024-01-15T11:59:00.000Z"},
-                     {"deviceTime", "2024-01-15T11:59:00.000Z"},
-                     {"fixTime", "2024-01-15T11:59:00.000Z"},
-                     {"outdated", false},
-                     {"valid", true},
-                     {"latitude", 19.5},
-                     {"longitude", -99.2},
-                     {"altitude", 2240.0},
-                     {"speed", speed},
-                     {"course", 45.0},
-                     {"address", address ? Json(utf8(*address)) : Json()},
-                     {"accuracy", 0.0},
-                     {"network", nullptr}};
+    Json position = positionJson(id, deviceId, Json::parse(attributes.toStdString()), speed);
+    if (address) position["address"] = utf8(*address);
     return QByteArray::fromStdString(Json{{"positions", Json::array({position})}}.dump());
 }
 

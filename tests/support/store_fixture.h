@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // The fleet fixture.
     void loadFleet() { mergeFixture(QStringLiteral("fleet.json")); }
 
+    // A position of a device at 19.5, -99.2, as the server writes it, without an address.
+    static nlohmann::ordered_json positionJson(qint64 id, qint64 deviceId,
+                                               nlohmann::ordered_json attributes,
+                                               double speed = 0.0);
     // A message with one position of a device: `attributes` is a JSON object's text.
     static QByteArray positionMessage(qint64 id, qint64 deviceId, const QByteArray& attributes,
                                       double speed = 0.0,

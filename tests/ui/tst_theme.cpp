@@ -1,10 +1,11 @@
 #include <QtTest>
 
 #include "test_program.h"
+#include "ui/category_image_provider.h"
 #include "ui/theme.h"
 
 // The readable shades of the status colours: text and symbols in them reach 4.5:1 on the
-// scheme's surfaces, with the hue kept and no more change than needed.
+// scheme's surfaces (category pictures 3:1), with the hue kept and no more change than needed.
 class TestTheme : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,21 @@ private slots:
         const QColor fill = theme.fillForWhite(colour);
         QVERIFY(Theme::contrast(fill, Qt::white) >= 4.5);
         if (Theme::contrast(colour, Qt::white) >= 4.5) QCOMPARE(fill.name(), colour.name());
+
+        // A category picture in the colour stands out at 3:1; the rest of its URL is kept.
+        const QString url = CategoryImageProvider::imageUrl(QStringLiteral("truck"), colour.name());
+        const QString picture = theme.readablePicture(url, dark);
+        QVERIFY(picture.startsWith(QStringLiteral("image://category/truck/")));
+        const QColor painted = CategoryImageProvider::colourOf(picture);
+        QVERIFY(Theme::contrast(painted, surface) >= 3.0);
+        if (Theme::contrast(colour, surface) >= 3.0) QCOMPARE(painted.name(), colour.name());
+    }
+
+    void aPictureOfNoColourIsLeftAsItIs() {
+        Theme theme;
+        for (const QString& url : {QStringLiteral("image://category/truck/"),
+                                   QStringLiteral("qrc:/pictures/truck.svg"), QString()})
+            QCOMPARE(theme.readablePicture(url, true), url);
     }
 };
 

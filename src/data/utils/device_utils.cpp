@@ -25,3 +25,10 @@ StatusColor getDeviceStatusColor(const DeviceModel& device, const PositionModel*
     }
     return StatusColor::grey;
 }
+
+QString contactText(const DeviceModel& device) {
+    const auto& contact = device.contact;
+    if (contact.is_string()) return QString::fromStdString(contact.get<std::string>()).trimmed();
+    if (contact.is_number() || contact.is_boolean()) return QString::fromStdString(contact.dump());
+    return {};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "data/utils/status_color.h"
 
 struct DeviceModel;
@@ -18,3 +20,7 @@ struct PositionModel;
 //   offline                                                  -> blue
 //   unknown                                                  -> grey
 StatusColor getDeviceStatusColor(const DeviceModel& device, const PositionModel* position);
+
+// The device's contact as text: the text the server sent, a number written out, "" for none
+// (the server keeps the field as any JSON value).
+QString contactText(const DeviceModel& device);

@@ -45,3 +45,18 @@ QString fleetStateLabel(FleetState state) {
     }
     return {};
 }
+
+DeviceActivity deviceActivity(const DeviceModel& device, const PositionModel* position) {
+    switch (device.status) {
+        case Status::online:
+            if (!position) return {QStringLiteral("En línea"), 3};
+            if (positionMoves(*position)) return {QStringLiteral("En movimiento"), 0};
+            if (position->attributes.ignition) return {QStringLiteral("Detenido, encendido"), 1};
+            return {QStringLiteral("Detenido"), 2};
+        case Status::offline:
+            return {QStringLiteral("Fuera de línea"), 4};
+        case Status::unknown:
+            break;
+    }
+    return {QStringLiteral("Desconocido"), 5};
+}

@@ -29,3 +29,13 @@ inline bool inFleetState(unsigned bits, FleetState state) {
 
 // "En línea", "Fuera de línea", "Desconocido", "En movimiento", "Detenido".
 QString fleetStateLabel(FleetState state);
+
+// What a device is doing, in a word or two for its row in a list, and the rank of that state
+// when a list is sorted by state (lower first): "En movimiento" (0), "Detenido, encendido"
+// (1: on line, still, ignition on), "Detenido" (2), "En línea" (3: on line, no position),
+// "Fuera de línea" (4), "Desconocido" (5).
+struct DeviceActivity {
+    QString text;
+    int rank = 0;
+};
+DeviceActivity deviceActivity(const DeviceModel& device, const PositionModel* position);

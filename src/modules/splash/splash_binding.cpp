@@ -11,6 +11,7 @@
 #include "data/repositories/auth_repository.h"
 #include "data/repositories/devices_repository.h"
 #include "data/repositories/geofence_repository.h"
+#include "data/repositories/groups_repository.h"
 #include "modules/auth/bindings/auth_binding.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/splash/splash_controller.h"
@@ -38,6 +39,8 @@ void SplashBinding::dependencies(ServiceContainer& c) {
         [&c] { return std::make_shared<DevicesRepository>(c.find<ApiService>()); }, true);
     c.lazyPut<GeofenceRepository>(
         [&c] { return std::make_shared<GeofenceRepository>(c.find<ApiService>()); }, true);
+    c.lazyPut<GroupsRepository>(
+        [&c] { return std::make_shared<GroupsRepository>(c.find<ApiService>()); }, true);
     AuthBinding::registerSessionControllers(c);
     c.putInstance<SplashController>([&c] { return std::make_shared<SplashController>(c); });
 }

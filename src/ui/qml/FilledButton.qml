@@ -45,4 +45,7 @@ Button {
         reason: control.blockedReason
         name: control.text
     }
+    FocusRing { shown: control.visualFocus }
+    // A screen reader's "activate" (Qt Quick's own buttons do not answer it on this version).
+    Accessible.onPressAction: if (!control.blocked) control.clicked()
 }

@@ -13,12 +13,30 @@ Pane {
     property string icon
     property string title
     property string subtitle
+    // A third line, shown when there is one.
+    property string detail
     default property alias trailing: end.data
 
     signal clicked()
 
     padding: Theme.spacingMedium
     Material.elevation: 2
+    // A row is a button for the keyboard and for screen readers: Tab reaches it, Enter or
+    // Space presses it.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: card.title + (card.subtitle !== "" ? ", " + card.subtitle : "")
+                     + (card.detail !== "" ? ", " + card.detail : "")
+    Accessible.onPressAction: card.clicked()
+    Keys.onReturnPressed: card.clicked()
+    Keys.onEnterPressed: card.clicked()
+    Keys.onSpacePressed: card.clicked()
+
+    FocusRing {
+        shown: card.activeFocus
+        anchors.margins: -card.padding - 2
+        radius: 6
+    }
     contentWidth: row.implicitWidth
     contentHeight: row.implicitHeight
 
@@ -66,6 +84,15 @@ Pane {
                 opacity: 0.7
                 elide: Text.ElideRight
                 ContrastCheck.kind: ContrastCheck.Text
+            }
+            Label {
+                objectName: "rowDetail"
+                visible: card.detail !== ""
+                Layout.fillWidth: true
+                text: card.detail
+                font.pixelSize: Theme.textCaption
+                opacity: 0.8
+                elide: Text.ElideRight
             }
         }
         Item {

@@ -38,6 +38,7 @@ RowLayout {
     }
 
     RoundButton {
+        id: action
         objectName: "menuAction"
         Material.elevation: 3
         Material.background: root.surface
@@ -53,7 +54,10 @@ RowLayout {
             color: Material.theme === Material.Dark ? Material.color(Material.Indigo, Material.Shade200)
                                                     : Material.primary
         }
+        // A screen reader's press does what a click does (nothing while blocked).
+        Accessible.onPressAction: if (!root.blocked) root.activated()
         onClicked: root.activated()
+        FocusRing { shown: action.visualFocus; radius: width / 2 }
 
         BlockedCover {
             reason: root.blockedReason

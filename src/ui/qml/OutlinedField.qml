@@ -24,8 +24,10 @@ TextField {
 
     signal trailingClicked()
 
-    // Screen readers name the field by its label unless the caller names it otherwise.
+    // What a screen reader says for the field: its label (the description too: Qt Quick says
+    // no name for a password field, only its description).
     Accessible.name: field.label
+    Accessible.description: field.label
 
     leftPadding: icon !== "" ? 48 : 16
     rightPadding: trailingIcon !== "" ? 48 : 16
@@ -72,12 +74,16 @@ TextField {
     }
 
     ToolButton {
+        id: trailing
         objectName: field.trailingObjectName
         visible: field.trailingIcon !== ""
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacingTiny
         anchors.verticalCenter: parent.verticalCenter
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it after the field; a click leaves the focus in the field.
+        focusPolicy: Qt.TabFocus
+        Accessible.name: field.trailingToolTip !== "" ? field.trailingToolTip : field.label
+        FocusRing { shown: trailing.visualFocus; radius: width / 2 }
         contentItem: MaterialIcon {
             name: field.trailingIcon
             size: 22

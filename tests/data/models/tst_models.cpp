@@ -9,6 +9,7 @@
 #include "data/models/engine_state.h"
 #include "data/models/event_model.h"
 #include "data/models/geofence_model.h"
+#include "data/models/group_model.h"
 #include "data/models/notification_model.h"
 #include "data/models/notification_types_model.h"
 #include "data/models/position_list_reader.h"
@@ -71,6 +72,38 @@ private slots:
     void init() {
         qputenv("TZ", "UTC");
         tzset();
+    }
+
+    // A group: id and name required and strict; no parent (absent or null) reads as the top;
+    // the attributes are not read.
+    void groupsRead_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");  // "id name parent", or the error's start
+        QTest::newRow("as the server writes it")
+            << R"({"id": 3, "name": "Flota Monterrey", "groupId": 1, "attributes": {"a": 1}})"
+            << "3 Flota Monterrey 1";
+        QTest::newRow("at the top") << R"({"id": 1, "name": "Norte", "groupId": 0})"
+                                    << "1 Norte 0";
+        QTest::newRow("no parent key") << R"({"id": 1, "name": "Norte"})"
+                                       << "1 Norte 0";
+        QTest::newRow("null parent") << R"({"id": 1, "name": "Norte", "groupId": null})"
+                                     << "1 Norte 0";
+        QTest::newRow("name missing") << R"({"id": 1, "groupId": 0})"
+                                      << "name: required key is missing";
+        QTest::newRow("id with a fraction") << R"({"id": 1.0, "name": "N"})"
+                                            << "id: expected an integer";
+        QTest::newRow("parent a text") << R"({"id": 1, "name": "N", "groupId": "2"})"
+                                       << "groupId: expected an integer";
+    }
+    void groupsRead() {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+        try {
+            const GroupModel g = GroupModel::fromJson(parse(text.toUtf8().constData()));
+            QCOMPARE(QStringLiteral("%1 %2 %3").arg(g.id).arg(g.name).arg(g.groupId), read);
+        } catch (const AppException& e) {
+            QVERIFY2(e.message().startsWith(read), qPrintable(e.message()));
+        }
     }
 
     // Each row changes one value of a valid record (or removes it) and says whether the record

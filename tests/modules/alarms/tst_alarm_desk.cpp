@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "core/services/canberra_sound_player.h"
+#include "data/utils/date_text.h"
+#include "data/utils/dates_utils.h"
+#include "data/utils/fleet_state.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/alarms/controllers/critical_kinds_model.h"
 #include "recording_sound_player.h"
@@ -157,6 +160,86 @@ private slots:
         f.desk->answer(0);
         f.desk->answer(-1);
         QCOMPARE(f.sound->played.size(), 6);
+    }
+
+    // A row says where the device was (the address of its position, or its coordinates) and
+    // how long ago the alarm came, on the application's clock, read again every 30 s.
+    void aRowTellsThePlaceAndTheAge() {
+        DeskFixture f;
+        f.receive({alarmEvent(30, 3, "alarm", "sos"), alarmEvent(31, 1, "alarm", "sos"),
+                   alarmEvent(32, 2, "alarm", "sos")});
+        UnansweredAlarmsModel* alarms = f.desk->alarms();
+        const auto role = [&](int row, int r) { return alarms->index(row).data(r).toString(); };
+        QCOMPARE(role(2, UnansweredAlarmsModel::PlaceTextRole),
+                 QStringLiteral("Av. Juárez 10, Guadalajara"));
+        QCOMPARE(role(1, UnansweredAlarmsModel::PlaceTextRole),
+                 QStringLiteral("19.43260, -99.13320"));
+        QCOMPARE(role(0, UnansweredAlarmsModel::PlaceTextRole), QStringLiteral("Sin posición"));
+        // The manual clock stands at 12:00:00; the alarms came at 11:59:30.
+        QCOMPARE(role(0, UnansweredAlarmsModel::AgeTextRole), QStringLiteral("hace un momento"));
+        QSignalSpy aged(alarms, &QAbstractItemModel::dataChanged);
+        f.advance(AlarmDesk::kAgeInterval * 5);
+        QVERIFY(aged.count() >= 5);
+        QCOMPARE(role(0, UnansweredAlarmsModel::AgeTextRole), QStringLiteral("hace 3 minutos"));
+        QCOMPARE(role(0, UnansweredAlarmsModel::AccessibleTextRole),
+                 QStringLiteral("camioneta: Botón de pánico (SOS), hace 3 minutos, Sin posición"));
+        // Answered, the ages are no longer read.
+        while (f.desk->count() > 0) f.desk->answer(0);
+        aged.clear();
+        f.advance(AlarmDesk::kAgeInterval * 4);
+        QCOMPARE(aged.count(), 0);
+    }
+
+    // A click on a row, or "Atender", shows the device whatever filter hid it and selects it.
+    void aRowLeadsToItsDeviceWhateverFilterHidIt() {
+        DeskFixture f;
+        DevicesController& store = f.store.store();
+        store.fleetStates()->toggle(int(FleetState::offline));  // Auto 1 is on line
+        store.fleetTree()->setSearchText(QStringLiteral("camioneta"));
+        f.receive({alarmEvent(40, 3, "alarm", "sos")});
+        f.desk->showAlarm(0);
+        QVERIFY(!store.fleetStates()->filter());
+        QVERIFY(store.fleetTree()->searchText().isEmpty());
+        QCOMPARE(store.selectedDeviceId(), 3);
+        QCOMPARE(f.desk->count(), 1);  // shown, not answered
+        store.unselectDevice();
+        store.fleetStates()->toggle(int(FleetState::offline));
+        f.desk->answerFromQueue(0);
+        QVERIFY(!store.fleetStates()->filter());
+        QCOMPARE(store.selectedDeviceId(), 3);
+        QCOMPARE(f.desk->count(), 0);
+    }
+
+    // The session's history: every alarm event, newest first, when it came and when and from
+    // where a critical one was answered; a repeated event once.
+    void theHistoryKeepsEveryAlarmOfTheSession() {
+        DeskFixture f;
+        AlarmHistoryModel* history = f.desk->history();
+        QAbstractItemModelTester tester(history,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        f.receive({alarmEvent(50, 3, "alarm", "sos"), alarmEvent(51, 1, "alarm", "overspeed"),
+                   alarmEvent(52, 1, "ignitionOn")});
+        f.advance(65s);
+        f.receive({alarmEvent(53, 2, "alarm", "tampering"), alarmEvent(50, 3, "alarm", "sos")});
+        QCOMPARE(history->count(), 3);
+        const auto text = [&](int row, int role) {
+            return history->index(row).data(role).toString();
+        };
+        QCOMPARE(text(0, AlarmHistoryModel::DeviceNameRole), QStringLiteral("camioneta"));
+        QCOMPARE(text(0, AlarmHistoryModel::CameTextRole),
+                 QStringLiteral("Llegó a las ") +
+                     formatLocalDateTime(f.store.scheduler().now(), kTimePattern));
+        QCOMPARE(text(1, AlarmHistoryModel::AlarmTextRole), QStringLiteral("Exceso de velocidad"));
+        QCOMPARE(text(1, AlarmHistoryModel::AnswerTextRole), QStringLiteral("No crítica"));
+        QCOMPARE(text(2, AlarmHistoryModel::AnswerTextRole), QStringLiteral("Sin atender"));
+        f.advance(10s);
+        f.desk->answer(1);  // Auto 1's, from the strip
+        f.desk->answerFromQueue(0);
+        const QString at = formatLocalDateTime(f.store.scheduler().now(), kTimePattern);
+        QCOMPARE(text(2, AlarmHistoryModel::AnswerTextRole),
+                 QStringLiteral("Atendida a las %1 desde la franja de alarmas").arg(at));
+        QCOMPARE(text(0, AlarmHistoryModel::AnswerTextRole),
+                 QStringLiteral("Atendida a las %1 desde la cola de alarmas").arg(at));
     }
 
     void muteSilencesTheSoundNotTheList() {

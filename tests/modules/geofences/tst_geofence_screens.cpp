@@ -37,16 +37,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
-    QList<QQuickItem*> out;
-    if (!root) return out;
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == objectName && child->isVisible()) out << child;
-        out << findAll(child, objectName);
-    }
-    return out;
-}
-
 QColor toastColour(const QString& name) {
     QColor c(name);
     c.setAlphaF(0.8f);
@@ -72,12 +62,12 @@ class TestGeofenceScreens : public QObject {
     // The list's card of the geofence named `name`, or null. A list makes its cards when it
     // lays itself out, on a frame after its model changed: callers wait for them.
     QQuickItem* cardNamed(const QString& name) {
-        for (QQuickItem* c : findAll(root(), "geofenceCard"))
+        for (QQuickItem* c : findVisibleItems(root(), "geofenceCard"))
             if (c->property("title").toString() == name) return c;
         return nullptr;
     }
     QString lastCardName() {
-        const auto cards = findAll(root(), "geofenceCard");
+        const auto cards = findVisibleItems(root(), "geofenceCard");
         return cards.isEmpty() ? QString() : cards.last()->property("title").toString();
     }
     MapView* map() { return qobject_cast<MapView*>(item("geofenceMap")); }
@@ -198,10 +188,20 @@ class TestGeofenceScreens : public QObject {
         frame();
         QTRY_VERIFY(!store()->isLoading());
         frame();
-        QTRY_COMPARE(findAll(root(), "geofenceCard").size(), int(store()->geofences().size()));
+        QTRY_COMPARE(findVisibleItems(root(), "geofenceCard").size(),
+                     int(store()->geofences().size()));
     }
     // Opens the editor from the list: on the card named `name`, or from the add action.
     void openEditor(const QString& name = {}) {
+        // The card in view first: the list may be longer than the window.
+        const auto& all = store()->geofences();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].name != name) continue;
+            if (QQuickItem* list = item("geofenceList"))
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(i)),
+                                          Q_ARG(int, 4 /* ListView.Contain */));
+            frame();
+        }
         QQuickItem* target = nullptr;
         QTRY_VERIFY2((target = name.isEmpty() ? item("addGeofence") : cardNamed(name)),
                      qPrintable(name));
@@ -293,7 +293,7 @@ private slots:
         frame();
         QTRY_VERIFY(!store()->isLoading());
         frame();
-        const auto boxes = [this] { return findAll(root(), "linkBox"); };
+        const auto boxes = [this] { return findVisibleItems(root(), "linkBox"); };
         // Every geofence of the user, one ticked: the one the server links.
         QTRY_COMPARE(boxes().size(), int(store()->geofences().size()));
         QCOMPARE(boxes().size(), 7);
@@ -301,7 +301,7 @@ private slots:
         QQuickItem* freeBox = nullptr;
         qint64 freeId = 0;
         int tickedCount = 0;
-        for (QQuickItem* card : findAll(root(), "linkCard")) {
+        for (QQuickItem* card : findVisibleItems(root(), "linkCard")) {
             QQuickItem* box = findVisibleItem(card, "linkBox");
             QVERIFY(box);
             const QString name = card->property("title").toString();
@@ -432,7 +432,7 @@ private slots:
             204);
         QCOMPARE(linkIds().count(freeId), 1);
         frame();
-        const QList<QQuickItem*> shownBoxes = findAll(root(), "linkBox");
+        const QList<QQuickItem*> shownBoxes = findVisibleItems(root(), "linkBox");
         QCOMPARE(int(std::count_if(shownBoxes.begin(), shownBoxes.end(),
                                    [](QQuickItem* b) { return b->property("checked").toBool(); })),
                  int(linkIds().size()));
@@ -454,7 +454,7 @@ private slots:
 
     void theListShowsEveryGeofenceAndTheHomeMapDrawsEachShape() {
         openList();
-        const auto cards = findAll(root(), "geofenceCard");
+        const auto cards = findVisibleItems(root(), "geofenceCard");
         QCOMPARE(cards.size(), int(store()->geofences().size()));
         for (QQuickItem* card : cards) QVERIFY(card->height() >= 56);  // sized to their content
         QStringList subtitles;
@@ -628,11 +628,15 @@ private slots:
         QCOMPARE(points().size(), 3);
         QCOMPARE(item("nameField")->property("text").toString(), QStringLiteral("Patio sur"));
         // Fitted 50 ms after the map was ready, with 50 px around the points in the part of
-        // the map above the form, so that every vertex can be reached.
+        // the map the form leaves free, so that every vertex can be reached. At the window's
+        // 1280 px the form stands beside the map (the console's split); in the compact view it
+        // lies over the map's bottom.
         QQuickItem* panel = item("geofencePanel");
         QVERIFY(panel);
-        const double formTop = panel->mapToItem(map(), QPointF(0, 0)).y();
-        QVERIFY2(formTop < map()->height() - 100, qPrintable(QString::number(formTop)));
+        const QPointF formCorner = panel->mapToItem(map(), QPointF(0, 0));
+        QCOMPARE(formCorner.x(), map()->width());
+        QCOMPARE(formCorner.y(), 0.0);
+        const double formTop = map()->height();
         double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
         for (const QGeoCoordinate& p : points()) {
             const QPointF s = map()->coordinateToScreen(p);

@@ -3,6 +3,7 @@
 // event opening a pop-up and a desktop notification, a marker showing its device and
 // selecting it on a click, and a device chosen in the drawer moving the camera and opening the
 // position panel. Virtual time, real network and bus.
+#include <QtQuickTest/quicktest.h>
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -28,6 +29,7 @@
 #include "session_harness.h"
 #include "test_http_client.h"
 #include "test_program.h"
+#include "ui/view_settings.h"
 
 using namespace std::chrono_literals;
 
@@ -43,6 +45,13 @@ bool placed(QQuickItem* page, QQuickItem* control, ControlRow row) {
     if (row == ControlRow::bottom)
         return right && r.bottom() <= page->height() && r.bottom() >= page->height() - 60;
     return right && r.center().y() > page->height() * 0.3 && r.center().y() < page->height() * 0.8;
+}
+
+// The alarm strip's row at this index (the list makes its rows in no fixed order).
+QQuickItem* stripRow(QQuickItem* strip, int index) {
+    for (QQuickItem* row : findVisibleItems(strip, "alarmRow"))
+        if (row->property("index").toInt() == index) return row;
+    return nullptr;
 }
 
 // Every item under root that has a property of this name (the delegates of a layer).
@@ -92,11 +101,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
         h_->container.putInstance<SoundPlayer>(
             [s = sound_]() -> std::shared_ptr<SoundPlayer> { return s; }, true);
-        h_->start();
-        h_->navigator->offAllNamed("/login");
-        h_->frame();
-        auto auth = h_->container.find<AuthController>();
-        auth->startLogin(server_->account().email, server_->account().password);
+        h_->signIn(server_->account().email, server_->account().password);
         QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(h_->container.find<WebSocketController>()->service().isConnected(),
                                  10000);
@@ -106,6 +111,11 @@ private slots:
         QTRY_VERIFY(map()->isReady());
         h_->advance(5ms);
         frame();
+    }
+
+    // Each case starts in the console, the arrangement of the harness's 1280 px window.
+    void cleanup() {
+        if (h_) h_->viewSettings->setCompactView(false);
     }
 
     void cleanupTestCase() {
@@ -201,7 +211,10 @@ private slots:
         frame();
     }
 
+    // The compact view ("Vista compacta"): the drawer, the position panel, the "Más" button.
     void aDeviceChosenInTheDrawerMovesTheCameraAndOpensThePanel() {
+        h_->viewSettings->setCompactView(true);
+        frame();
         map()->moveTo(QGeoCoordinate(0, 0), 4);
         QQuickItem* page = root()->childItems().value(0);
         QVERIFY(page);
@@ -274,6 +287,7 @@ private slots:
     // keys, the arrows and Enter choose a result; Esc closes the open menu, then drops the
     // selection; the settings menu's shortcuts entry lists them.
     void theKeyboardDrivesTheHomeScreen() {
+        h_->viewSettings->setCompactView(true);
         QQuickWindow* window = h_->window.get();
         QQuickItem* page = root()->childItems().value(0);
         QVERIFY(page);
@@ -435,18 +449,26 @@ private slots:
         frame();
         QQuickItem* strip = nullptr;
         QTRY_VERIFY((strip = findItem(root(), "alarmStrip")) && strip->isVisible());
-        QQuickItem* device = nullptr;
-        QTRY_VERIFY((device = findItem(strip, "alarmDevice")));
-        QCOMPARE(device->property("text").toString(), target.name);
-        QCOMPARE(findItem(strip, "alarmText")->property("text").toString(),
+        // The newest alarm's row, the strip's first.
+        QQuickItem* newest = nullptr;
+        QTRY_VERIFY((newest = stripRow(strip, 0)));
+        QCOMPARE(findItem(newest, "alarmDevice")->property("text").toString(), target.name);
+        QCOMPARE(findItem(newest, "alarmText")->property("text").toString(),
                  QStringLiteral("Manipulación detectada"));
+        // Where the device was: its position's address, or its coordinates.
+        QCOMPARE(findItem(newest, "alarmPlace")->property("text").toString(),
+                 AlarmDesk::placeText(store()->getPosition(target.key)));
+        QCOMPARE(findItem(newest, "alarmAge")->property("text").toString(),
+                 desk->alarms()->index(0).data(UnansweredAlarmsModel::AgeTextRole).toString());
         QCOMPARE(findItem(root(), "unseenCount")->property("text").toString(),
                  QString::number(desk->count()));
 
-        // Answered from the newest down, by mouse: the newest is the target's.
+        // Answered from the newest down, by mouse: the newest is the target's, once the column
+        // has placed its row (until then it lies under the row it pushes down).
         const int stops = sound_->stops;
+        QVERIFY(QQuickTest::qWaitForPolish(newest->parentItem()));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
-                          centreOf(findItem(strip, "answerButton")));
+                          centreOf(findItem(newest, "answerButton")));
         QTRY_COMPARE(desk->count(), before);
         h_->advance(std::chrono::milliseconds(HomeMapController::kCenterDurationMs + 100));
         QTRY_VERIFY(store()->hasSelection());
@@ -484,11 +506,11 @@ private slots:
         store()->selectDeviceById(id);
         h_->advance(std::chrono::milliseconds(HomeMapController::kCenterDurationMs + 100));
         QTRY_COMPARE(store()->selectedDeviceId(), id);
-        auto ui = h_->container.find<HomeUiController>();
-        ui->changeStatusDeviceOptionsMenu();
+        // In the console's panel of the unit.
+        frame();
         QQuickItem* entry = nullptr;
-        QTRY_VERIFY((entry = findItem(root(), "optionsTrail")));
-        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QTRY_VERIFY((entry = findVisibleItem(root(), "unitTrail")));
+        QVERIFY(QMetaObject::invokeMethod(entry, "clicked"));
         QVERIFY(home()->trailEnabled());
         QCOMPARE(home()->trail()->pointCount(), 1);
         const PositionModel first = *store()->getPosition(id);
@@ -498,10 +520,9 @@ private slots:
         QQuickItem* layer = findItem(root(), "trailLayer");
         QVERIFY(layer);
         QVERIFY(layer->property("count").toInt() >= 1);
-        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QVERIFY(QMetaObject::invokeMethod(entry, "clicked"));
         QVERIFY(!home()->trailEnabled());
         QCOMPARE(home()->trail()->rowCount(), 0);
-        ui->escape();
         store()->unselectDevice();
         frame();
     }

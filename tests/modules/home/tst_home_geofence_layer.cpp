@@ -87,11 +87,7 @@ private slots:
             server_->baseUrl().toString(QUrl::StripTrailingSlash),
             QStringLiteral("velmo-geofences-%1").arg(QCoreApplication::applicationPid()), true);
         QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
-        h_->start();
-        h_->navigator->offAllNamed("/login");
-        h_->frame();
-        h_->container.find<AuthController>()->startLogin(server_->account().email,
-                                                         server_->account().password);
+        h_->signIn(server_->account().email, server_->account().password);
         QTRY_VERIFY_WITH_TIMEOUT(map() != nullptr, 15000);
         // The first camera moves 2 ms after the map is ready and has positions: they load
         // behind the home screen, and the camera must not move while the cases draw.
@@ -147,13 +143,17 @@ private slots:
         for (MapPolygon* p : shown)
             if (p->property("label").toString() == geofences.front().name) first = p;
         QVERIFY(first);
+        // The outline in the map's coordinates; the pixels are read in the window's (the map
+        // stands beside the console's fleet pane).
         const QPolygonF outline = first->screenPath();
         const QPointF centre = MapPolygon::centroid(outline);
-        const QPoint inside = (centre + (outline.first() - centre) * 0.6).toPoint();
-        const QPoint outside = (centre + (outline.first() - centre) * 1.8).toPoint();
-        QVERIFY(outline.containsPoint(inside, Qt::OddEvenFill));
-        QVERIFY(!outline.containsPoint(outside, Qt::OddEvenFill));
-        QVERIFY(QRect(QPoint(), on.size()).contains(outside));
+        const QPointF insideOnMap = centre + (outline.first() - centre) * 0.6;
+        const QPointF outsideOnMap = centre + (outline.first() - centre) * 1.8;
+        QVERIFY(outline.containsPoint(insideOnMap, Qt::OddEvenFill));
+        QVERIFY(!outline.containsPoint(outsideOnMap, Qt::OddEvenFill));
+        const QPoint inside = map()->mapToScene(insideOnMap).toPoint();
+        const QPoint outside = map()->mapToScene(outsideOnMap).toPoint();
+        QVERIFY(map()->mapRectToScene(map()->boundingRect()).contains(outside));
         // The fill tints the map inside, and leaves it alone outside.
         QVERIFY2(difference(on.pixelColor(inside), off.pixelColor(inside)) > 30,
                  qPrintable(on.pixelColor(inside).name() + " " + off.pixelColor(inside).name()));

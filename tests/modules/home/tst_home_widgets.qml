@@ -63,6 +63,7 @@ TestCase {
             homeUiController: HomeUiControllerProbe {}
             navigator: NavigatorProbe {}
             alarmSettings: AlarmSettings {}
+            viewSettings: ViewSettings {}
         }
     }
     Component {
@@ -232,10 +233,14 @@ TestCase {
                 collect(item.children[i])
         }
         collect(dialog.contentItem)
-        compare(labels.length, 14)
-        compare(labels.slice(0, 2), ["Ctrl+F", "Buscar un dispositivo"])
-        compare(labels.slice(6, 8), ["Esc", "Cerrar el menú, panel o lista abiertos"])
-        compare(labels.slice(12), ["← → ↑ ↓  + −", "Mover y acercar el mapa"])
+        compare(labels.length, 26)
+        compare(labels.slice(0, 4), ["Ctrl+F", "Buscar una unidad (selecciona lo ya escrito)",
+                                     "Ctrl+B", "Mostrar u ocultar el panel de flota"])
+        compare(labels.slice(8, 10), ["Inicio  Fin", "Ir a la primera o a la última fila"])
+        compare(labels.slice(12, 16), ["Espacio", "Abrir o cerrar el grupo marcado",
+                                       "F", "Seguir a la unidad seleccionada, o dejar de seguirla"])
+        compare(labels.slice(18, 20), ["Esc", "Cerrar el menú, panel o lista abiertos"])
+        compare(labels.slice(24), ["← → ↑ ↓  + −", "Mover y acercar el mapa (con el mapa marcado)"])
     }
 
     function test_popup_shows_the_card_of_its_device() {

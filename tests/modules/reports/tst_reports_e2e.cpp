@@ -93,11 +93,11 @@ private slots:
     }
 
     void optionsOpenTheFormAndTheRouteDrawsAndPlays() {
-        h_->container.find<HomeUiController>()->changeStatusDeviceOptionsMenu();
+        // The console's panel of the selected unit holds its actions.
         frame();
         QQuickItem* entry = nullptr;
-        QTRY_VERIFY((entry = findVisibleItem(root(), "optionsReports")));
-        QVERIFY(QMetaObject::invokeMethod(entry, "activated"));
+        QTRY_VERIFY((entry = findVisibleItem(root(), "unitReports")));
+        click(entry);
         QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/reports"));
         frame();
         // With the keyboard: the date picker opens at today (the day before is picked), then the
@@ -145,6 +145,19 @@ private slots:
         QTRY_VERIFY((arrow = qobject_cast<MapPointItem*>(findVisibleItem(root(), "replayArrow"))));
         const auto& route = reports()->positions();
         QCOMPARE(arrow->coordinate(), QGeoCoordinate(route[0].latitude, route[0].longitude));
+        // The console's split: the controls and the values stand beside the map, not on it.
+        QQuickItem* dock = findVisibleItem(root(), "replayDock");
+        QQuickItem* routeMap = findVisibleItem(root(), "reportMap");
+        QVERIFY(dock && routeMap);
+        const QRectF mapRect = routeMap->mapRectToScene(routeMap->boundingRect());
+        const QRectF dockRect = dock->mapRectToScene(dock->boundingRect());
+        QCOMPARE(mapRect.right(), dockRect.left());
+        for (const char* name : {"replayPanel", "replayPositionPanel", "routeSummary"}) {
+            QQuickItem* item = findVisibleItem(root(), name);
+            QVERIFY2(item, name);
+            const QRectF r = item->mapRectToScene(item->boundingRect());
+            QVERIFY2(r.left() >= dockRect.left() && r.right() <= dockRect.right() + 0.5, name);
+        }
 
         auto replay = h_->container.find<ReplayController>();
         click(findVisibleItem(root(), "playButton"));

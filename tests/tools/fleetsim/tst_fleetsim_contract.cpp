@@ -11,6 +11,7 @@
 #include "data/models/device_model.h"
 #include "data/models/event_model.h"
 #include "data/models/geofence_model.h"
+#include "data/models/group_model.h"
 #include "data/models/notification_model.h"
 #include "data/models/notification_types_model.h"
 #include "data/models/position_model.h"
@@ -117,6 +118,7 @@ private slots:
     void passwordChangeWorksAtNextSignIn();
     void commandTypesRead();
     void geofencesAndLinks();
+    void groupsNestAndHoldTheDevices();
     void notificationRules();
     void accountsSeeOnlyTheirOwnData();
     void malformedAndUnknown_data();
@@ -372,6 +374,7 @@ void TestFleetsimContract::everyOtherEndpointNeedsASession_data() {
         {"POST", "/api/notifications"},
         {"PUT", "/api/notifications/1"},
         {"GET", "/api/notifications/types"},
+        {"GET", "/api/groups"},
     };
     for (const auto& [method, path] : endpoints) {
         QTest::addRow("%s %s", method.constData(), qPrintable(path.section('?', 0, 0)))
@@ -1820,3 +1823,44 @@ void TestFleetsimContract::ownRestrictionsCannotBeChanged() {
 
 VELMO_TEST_GUILESS_MAIN(TestFleetsimContract)
 #include "tst_fleetsim_contract.moc"
+
+// GET /api/groups as a production server answers it: each account's groups, nested (groupId the
+// parent), read by the client's reader; the devices in a few groups two levels deep, some in
+// none, and with contacts and phones.
+void TestFleetsimContract::groupsNestAndHoldTheDevices() {
+    TestHttpClient client = signedIn();
+    READ_LIST(GroupModel, groups, client.get(QStringLiteral("/api/groups")));
+    QVERIFY(groups.size() >= 4);
+    QHash<qint64, qint64> parent;
+    for (const GroupModel& g : groups) parent.insert(g.id, g.groupId);
+    int nested = 0;
+    for (const GroupModel& g : groups) {
+        QVERIFY2(g.groupId == 0 || parent.contains(g.groupId), qPrintable(g.name));
+        if (g.groupId != 0) {
+            ++nested;
+            QCOMPARE(parent.value(g.groupId), 0);  // two levels
+        }
+    }
+    QVERIFY(nested > 0);
+    READ_LIST(DeviceModel, devices, client.get(QStringLiteral("/api/devices")));
+    int none = 0;
+    int inSubgroups = 0;
+    int contacts = 0;
+    int phones = 0;
+    for (const DeviceModel& d : devices) {
+        QVERIFY2(d.groupId == 0 || parent.contains(d.groupId), qPrintable(d.name));
+        none += d.groupId == 0 ? 1 : 0;
+        inSubgroups += d.groupId != 0 && parent.value(d.groupId) != 0 ? 1 : 0;
+        contacts += d.contact.is_string() ? 1 : 0;
+        phones += d.phone ? 1 : 0;
+    }
+    QVERIFY(none > 0 && none < int(devices.size()));
+    QVERIFY(inSubgroups > 0);
+    QVERIFY(contacts > 0 && phones > 0);
+    // Another account has groups of its own.
+    TestHttpClient other = signedIn(1);
+    READ_LIST(GroupModel, theirs, other.get(QStringLiteral("/api/groups")));
+    QCOMPARE(theirs.size(), groups.size());
+    for (const GroupModel& g : theirs) QVERIFY(!parent.contains(g.id));
+    QCOMPARE(client.send("POST", QStringLiteral("/api/groups"), "{}").status, 405);
+}

@@ -271,6 +271,9 @@ HttpReply ApiServer::handle(const ApiRequest& request) {
         if (resource == "notifications") {
             return notifications(request, *userId, rest);
         }
+        if (resource == "groups") {
+            return groups(request, *userId, rest);
+        }
         refuse(404, "Not found");
     } catch (const Refusal& refusal) {
         return HttpReply::text(refusal.status, refusalBody(refusal));
@@ -1013,4 +1016,19 @@ HttpReply ApiServer::notifications(const ApiRequest& request, int userId,
     readInto(updated, body);
     *rule = std::move(updated);
     return HttpReply::json(JsonWriter::notification(*rule));
+}
+
+HttpReply ApiServer::groups(const ApiRequest& request, int userId,
+                            const std::vector<std::string>& path) {
+    if (!path.empty()) {
+        refuse(404, "Not found");
+    }
+    if (request.method != "GET") {
+        methodNotAllowed();
+    }
+    Json list = Json::array();
+    for (const GroupCatalog::Group* group : m_fleet.groups().groupsOf(userId)) {
+        list.push_back(GroupCatalog::json(*group));
+    }
+    return HttpReply::json(list);
 }

@@ -47,6 +47,7 @@ private:
     HttpReply geofences(const ApiRequest& request, int userId,
                         const std::vector<std::string>& path);
     HttpReply permissions(const ApiRequest& request, int userId);
+    HttpReply groups(const ApiRequest& request, int userId, const std::vector<std::string>& path);
     HttpReply notifications(const ApiRequest& request, int userId,
                             const std::vector<std::string>& path);
 

@@ -11,13 +11,30 @@
 namespace {
 constexpr std::int64_t kTimeBits = 32;
 constexpr std::int64_t kTimeMask = (std::int64_t{1} << kTimeBits) - 1;
+
+// The person to call about two devices in three (their driver or the desk), null for the rest.
+nlohmann::ordered_json contactOf(int deviceId) {
+    static const std::vector<std::string> people = {
+        "José Martínez",  "María Hernández", "Ramón Núñez",    "Sofía Ibáñez",
+        "Juan Pérez",     "Guadalupe López", "Andrés Muñoz",   "Lucía Gómez",
+        "Héctor Sánchez", "Mónica Ríos",     "Raúl Domínguez", "Verónica Peña",
+    };
+    if (deviceId % 3 == 2) {
+        return nullptr;
+    }
+    if (deviceId % 5 == 0) {
+        return "Operaciones " + std::to_string(deviceId);
+    }
+    return people[static_cast<std::size_t>(deviceId) % people.size()];
+}
 }  // namespace
 
 Fleet::Fleet(const Settings& settings, Store& store, std::int64_t startMs)
     : m_settings(settings),
       m_store(store),
       m_startMs(startMs),
-      m_originMs(startMs - static_cast<std::int64_t>(settings.historyDays) * 86400000LL) {
+      m_originMs(startMs - static_cast<std::int64_t>(settings.historyDays) * 86400000LL),
+      m_groups(store.userIds()) {
     FleetGenerator::Options options;
     options.seed = settings.seed;
     options.deviceCount = settings.devices;
@@ -35,8 +52,8 @@ Fleet::Fleet(const Settings& settings, Store& store, std::int64_t startMs)
         record.uniqueId = profile.uniqueId;
         record.phone = profile.phone.empty() ? Json(nullptr) : Json(profile.phone);
         record.model = profile.model;
-        record.contact =
-            profile.id % 3 == 0 ? Json("Operaciones " + std::to_string(profile.id)) : Json(nullptr);
+        record.contact = contactOf(profile.id);
+        record.groupId = m_groups.initialGroup(profile);
         record.category = profile.category.empty() ? Json(nullptr) : Json(profile.category);
         record.attributes = Json::object();
         if (profile.speedLimitKnots > 0) {

@@ -13,6 +13,7 @@
 #include "device_profile.h"
 #include "device_record.h"
 #include "device_timeline.h"
+#include "group_catalog.h"
 #include "settings.h"
 
 class Store;
@@ -66,6 +67,8 @@ public:
     void keepPosition(std::int64_t id, Json position);
     Json deviceJson(int deviceId) const;
     std::vector<std::string> commandTypes(int deviceId) const;
+    // The accounts' device groups.
+    const GroupCatalog& groups() const { return m_groups; }
 
 private:
     std::int64_t serverDelay(int deviceId, std::int64_t ms) const;
@@ -78,5 +81,6 @@ private:
     std::vector<std::unique_ptr<DeviceTimeline>> m_timelines;
     std::vector<DeviceRecord> m_records;
     std::vector<Live> m_live;
+    GroupCatalog m_groups;
     std::map<std::int64_t, Json> m_keptPositions;
 };

@@ -30,6 +30,7 @@ AlarmDesk::AlarmDesk(ServiceContainer& container)
     settings_ = container.isRegistered<AlarmSettings>() ? container.find<AlarmSettings>()
                                                         : std::make_shared<AlarmSettings>();
     connect(&alarms_, &UnansweredAlarmsModel::countChanged, this, &AlarmDesk::countChanged);
+    alarms_.setClock([s = scheduler_] { return s->now(); });
 }
 
 AlarmDesk::~AlarmDesk() = default;
@@ -46,6 +47,15 @@ void AlarmDesk::onClose() {
     disconnect(settings_.get(), nullptr, this, nullptr);
     if (ringTimer_ && sound_) sound_->stop();
     ringTimer_.reset();
+    ageTimer_.reset();
+}
+
+QString AlarmDesk::placeText(const PositionModel* position) {
+    if (!position) return QStringLiteral("Sin posición");
+    if (position->address && !position->address->trimmed().isEmpty())
+        return position->address->trimmed();
+    return QStringLiteral("%1, %2").arg(QString::number(position->latitude, 'f', 5),
+                                        QString::number(position->longitude, 'f', 5));
 }
 
 bool AlarmDesk::isCritical(const EventModel& event) const {
@@ -59,30 +69,74 @@ void AlarmDesk::receive(const std::vector<EventModel>& events) {
     if (isClosed()) return;
     bool added = false;
     for (const EventModel& event : events) {
-        if (!isCritical(event) || answered_.contains(event.id) || alarms_.contains(event.id))
+        if (event.type != QLatin1String("alarm")) continue;
+        const bool critical = isCritical(event);
+        const bool known = history_.contains(event.id);
+        if (known && (!critical || answered_.contains(event.id) || alarms_.contains(event.id)))
             continue;
         const DeviceModel* device = devices_->getDeviceById(event.deviceId);
         QStringList texts;
         for (const QString& kind : alarmKinds(event)) texts.append(AlarmSettings::kindLabel(kind));
+        if (texts.isEmpty()) texts.append(QStringLiteral("Alarma"));
+        const QString name =
+            device ? device->name : QStringLiteral("Dispositivo %1").arg(event.deviceId);
+        // The position the live update brought with the alarm, stored just before its events.
+        const QString place = placeText(devices_->getPosition(event.deviceId));
+        if (!known) {
+            history_.add({.eventId = event.id,
+                          .deviceId = event.deviceId,
+                          .deviceName = name,
+                          .alarmText = texts.join(QStringLiteral(", ")),
+                          .placeText = place,
+                          .cameAt = scheduler_->now(),
+                          .critical = critical,
+                          .answeredAt = std::nullopt,
+                          .answeredFrom = {}});
+        }
+        if (!critical || answered_.contains(event.id) || alarms_.contains(event.id)) continue;
         alarms_.add({.eventId = event.id,
                      .deviceId = event.deviceId,
-                     .deviceName = device ? device->name
-                                          : QStringLiteral("Dispositivo %1").arg(event.deviceId),
+                     .deviceName = name,
                      .alarmText = texts.join(QStringLiteral(", ")),
-                     .time = event.eventTime});
+                     .time = event.eventTime,
+                     .placeText = place});
         added = true;
     }
+    if (!added) return;
     // A new alarm rings at once, and the 10 s start again from it.
-    if (added) updateRinging(true);
+    updateRinging(true);
+    if (!ageTimer_)
+        ageTimer_ = scheduler_->periodic(kAgeInterval, [this] { alarms_.refreshAges(); });
 }
 
 void AlarmDesk::answer(int row) {
+    answerAt(row, stripPlace());
+}
+
+void AlarmDesk::answerFromQueue(int row) {
+    answerAt(row, queuePlace());
+}
+
+void AlarmDesk::answerAt(int row, const QString& place) {
     if (isClosed() || row < 0 || row >= alarms_.count()) return;
     const UnansweredAlarmsModel::Alarm alarm = alarms_.at(row);
     answered_.insert(alarm.eventId);
     alarms_.removeAt(row);
+    history_.answered(alarm.eventId, scheduler_->now(), place);
+    if (alarms_.count() == 0) ageTimer_.reset();
     updateRinging(false);
-    devices_->selectDeviceById(alarm.deviceId);
+    leadTo(alarm.deviceId);
+}
+
+void AlarmDesk::showAlarm(int row) {
+    if (isClosed() || row < 0 || row >= alarms_.count()) return;
+    leadTo(alarms_.at(row).deviceId);
+}
+
+void AlarmDesk::leadTo(qint64 deviceId) {
+    // A filter that hides the device goes first, so the dispatcher sees where the camera flies.
+    devices_->revealDevice(deviceId);
+    devices_->selectDeviceById(deviceId);
 }
 
 void AlarmDesk::updateRinging(bool ringNow) {

@@ -9,10 +9,12 @@
 #include "base/scheduler_timer.h"
 #include "core/container/controller.h"
 #include "data/models/event_model.h"
+#include "modules/alarms/controllers/alarm_history_model.h"
 #include "modules/alarms/controllers/alarm_settings.h"
 #include "modules/alarms/controllers/unanswered_alarms_model.h"
 
 class DevicesController;
+struct PositionModel;
 class Scheduler;
 class ServiceContainer;
 class SoundPlayer;
@@ -32,8 +34,14 @@ class AlarmDesk : public Controller {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(AlarmSettings* settings READ settings CONSTANT)
     Q_PROPERTY(bool ringing READ isRinging NOTIFY ringingChanged)
+    Q_PROPERTY(AlarmHistoryModel* history READ history CONSTANT)
 public:
     static constexpr std::chrono::seconds kRingInterval{10};
+    // How often the rows' ages ("hace 2 minutos") are read again while alarms wait.
+    static constexpr std::chrono::seconds kAgeInterval{30};
+    // Where an alarm was answered from, as the history says it.
+    static QString stripPlace() { return QStringLiteral("la franja de alarmas"); }
+    static QString queuePlace() { return QStringLiteral("la cola de alarmas"); }
     static constexpr char kSoundEvent[] = "alarm-clock-elapsed";
 
     explicit AlarmDesk(ServiceContainer& container);
@@ -45,12 +53,20 @@ public:
     // one kind or several separated by commas) that the settings call critical.
     bool isCritical(const EventModel& event) const;
 
-    // "Atender": the alarm of this row is answered.
+    // "Atender" in the strip: the alarm of this row is answered, and its device is shown and
+    // selected (the camera flies to it), whatever filter hid it.
     Q_INVOKABLE void answer(int row);
+    // The same from the fleet pane's queue of alarms.
+    Q_INVOKABLE void answerFromQueue(int row);
+    // A click on a row: its device is shown and selected, the alarm stays unanswered.
+    Q_INVOKABLE void showAlarm(int row);
+    // Where the device was: the address of its position, or its coordinates.
+    static QString placeText(const PositionModel* position);
 
     UnansweredAlarmsModel* alarms() { return &alarms_; }
     int count() const { return alarms_.count(); }
     AlarmSettings* settings() const { return settings_.get(); }
+    AlarmHistoryModel* history() { return &history_; }
     bool isRinging() const { return ringTimer_ != nullptr; }
     bool wasAnswered(qint64 eventId) const { return answered_.contains(eventId); }
 
@@ -66,6 +82,8 @@ private:
     // Rings when there is something to ring for and the sound is not muted; stops otherwise.
     void updateRinging(bool ringNow);
     void ring();
+    void answerAt(int row, const QString& place);
+    void leadTo(qint64 deviceId);
 
     ServiceContainer& container_;
     std::shared_ptr<DevicesController> devices_;
@@ -73,6 +91,8 @@ private:
     std::shared_ptr<SoundPlayer> sound_;
     std::shared_ptr<AlarmSettings> settings_;
     UnansweredAlarmsModel alarms_;
+    AlarmHistoryModel history_;
     QSet<qint64> answered_;
     std::unique_ptr<SchedulerTimer> ringTimer_;
+    std::unique_ptr<SchedulerTimer> ageTimer_;
 };

@@ -24,17 +24,25 @@ QVariant UnansweredAlarmsModel::data(const QModelIndex& index, int role) const {
             return a.alarmText;
         case TimeTextRole:
             return formatLocalDateTime(a.time, kDateTimeSecondsPattern);
+        case AgeTextRole:
+            return timeAgoText(a.time, clock_ ? clock_() : QDateTime::currentDateTimeUtc());
+        case PlaceTextRole:
+            return a.placeText;
+        case AccessibleTextRole:
+            return QStringLiteral("%1: %2, %3, %4")
+                .arg(a.deviceName, a.alarmText,
+                     timeAgoText(a.time, clock_ ? clock_() : QDateTime::currentDateTimeUtc()),
+                     a.placeText);
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> UnansweredAlarmsModel::roleNames() const {
-    return {{EventIdRole, "eventId"},
-            {DeviceIdRole, "deviceId"},
-            {DeviceNameRole, "deviceName"},
-            {AlarmTextRole, "alarmText"},
-            {TimeTextRole, "timeText"}};
+    return {{EventIdRole, "eventId"},       {DeviceIdRole, "deviceId"},
+            {DeviceNameRole, "deviceName"}, {AlarmTextRole, "alarmText"},
+            {TimeTextRole, "timeText"},     {AgeTextRole, "ageText"},
+            {PlaceTextRole, "placeText"},   {AccessibleTextRole, "accessibleText"}};
 }
 
 bool UnansweredAlarmsModel::contains(qint64 eventId) const {
@@ -63,4 +71,9 @@ void UnansweredAlarmsModel::clear() {
     rows_.clear();
     endResetModel();
     emit countChanged();
+}
+
+void UnansweredAlarmsModel::refreshAges() {
+    if (rows_.empty()) return;
+    emit dataChanged(index(0), index(count() - 1), {AgeTextRole, AccessibleTextRole});
 }

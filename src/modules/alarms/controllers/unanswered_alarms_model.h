@@ -4,10 +4,12 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // The alarms that ring until someone answers them, newest first: what the home screen's
-// "Alarmas sin atender" strip lists.
+// "Alarmas sin atender" strip lists, and the fleet pane's queue: the device, the alarm in
+// Spanish, how long ago it came and where the device was.
 class UnansweredAlarmsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +22,7 @@ public:
         QString deviceName;
         QString alarmText;  // the kind's Spanish name
         QDateTime time;
+        QString placeText;  // the position's address, or its coordinates
     };
 
     enum Role {
@@ -27,10 +30,19 @@ public:
         DeviceIdRole,
         DeviceNameRole,
         AlarmTextRole,
-        TimeTextRole
+        TimeTextRole,
+        AgeTextRole,  // "hace 2 minutos", from the clock given
+        PlaceTextRole,
+        AccessibleTextRole,
     };
 
+    using Clock = std::function<QDateTime()>;
+
     using QAbstractListModel::QAbstractListModel;
+    // The clock of the ages; the system clock until one is given.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    // The ages are read again (the clock moved on).
+    void refreshAges();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -49,4 +61,5 @@ signals:
 
 private:
     std::vector<Alarm> rows_;
+    Clock clock_;
 };

@@ -8,21 +8,30 @@ import Velmo.Alarms
 import Velmo.Ui
 
 // "Alarmas sin atender": the critical alarms still ringing, newest first, each with its
-// device, what it is, when it came and "Atender". Shows the newest three and how many more.
+// device, what it is, how long ago it came and where the device was, and "Atender". A click on
+// a row leads to its device (shown and selected whatever filter hid it). Shows the newest three
+// and "y N más", which asks for the whole queue (`moreRequested`); with `expanded` the strip
+// lists every alarm itself, scrolling.
 ShadowCard {
     id: strip
 
     required property AlarmDesk alarmDesk
+    // Every alarm, not only the newest three (the compact view, which has no fleet pane).
+    property bool expanded: false
+    readonly property int shownRows: strip.expanded ? strip.alarmDesk.count : 3
+    readonly property int rowHeight: 52
 
-    readonly property int shownRows: 3
+    signal moreRequested()
 
     visible: strip.alarmDesk.count > 0
-    implicitWidth: 660
+    implicitWidth: 680
     implicitHeight: column.implicitHeight + Theme.spacingSmall * 2
     radius: Theme.radius
     elevation: 4
     border.width: 2
     border.color: Theme.red
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Alarmas sin atender"
 
     ColumnLayout {
         id: column
@@ -59,62 +68,136 @@ ShadowCard {
             }
         }
 
-        Repeater {
-            model: strip.alarmDesk.alarms
-            delegate: RowLayout {
-                id: alarmRow
-                objectName: "alarmRow"
+        // The rows, newest first; the expanded strip scrolls past six of them.
+        Flickable {
+            id: rows
+            objectName: "alarmRows"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(strip.shownRows, strip.alarmDesk.count, 6)
+                                    * (strip.rowHeight + rowColumn.spacing)
+            clip: true
+            interactive: strip.expanded && strip.alarmDesk.count > 6
+            contentWidth: width
+            contentHeight: rowColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar las alarmas"; visible: rows.interactive }
 
-                required property int index
-                required property string deviceName
-                required property string alarmText
-                required property string timeText
+            Column {
+                id: rowColumn
+                width: rows.width
+                spacing: 2
+                Repeater {
+                    model: strip.alarmDesk.alarms
+                    delegate: AbstractButton {
+                        id: alarmRow
+                        objectName: "alarmRow"
 
-                visible: alarmRow.index < strip.shownRows
-                Layout.fillWidth: true
-                spacing: Theme.spacingMedium
+                        required property int index
+                        required property string deviceName
+                        required property string alarmText
+                        required property string ageText
+                        required property string placeText
+                        required property string accessibleText
 
-                Label {
-                    objectName: "alarmDevice"
-                    Layout.preferredWidth: 140
-                    text: alarmRow.deviceName
-                    font.weight: Font.Bold
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "alarmText"
-                    Layout.fillWidth: true
-                    text: alarmRow.alarmText
-                    elide: Text.ElideRight
-                }
-                Label {
-                    text: alarmRow.timeText
-                    font.pixelSize: Theme.textCaption
-                    ContrastCheck.kind: ContrastCheck.Text
-                    color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
-                }
-                FilledButton {
-                    objectName: "answerButton"
-                    text: "Atender"
-                    fill: Theme.red
-                    font.pixelSize: Theme.textBodySmall
-                    topPadding: Theme.spacingSmall
-                    bottomPadding: Theme.spacingSmall
-                    leftPadding: Theme.spacing
-                    rightPadding: Theme.spacing
-                    Accessible.name: "Atender la alarma de " + alarmRow.deviceName
-                    onClicked: strip.alarmDesk.answer(alarmRow.index)
+                        visible: alarmRow.index < strip.shownRows
+                        width: rowColumn.width
+                        height: strip.rowHeight
+                        focusPolicy: Qt.StrongFocus
+                        hoverEnabled: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Ir a la alarma: " + alarmRow.accessibleText
+                        onClicked: strip.alarmDesk.showAlarm(alarmRow.index)
+                        Accessible.onPressAction: strip.alarmDesk.showAlarm(alarmRow.index)
+
+                        background: Rectangle {
+                            radius: 6
+                            readonly property color ink: alarmRow.Material.foreground
+                            color: alarmRow.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.07) : "transparent"
+                        }
+                        FocusRing { shown: alarmRow.visualFocus; gap: 0; radius: 6 }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+                        contentItem: RowLayout {
+                            spacing: Theme.spacingMedium
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: Theme.spacingSmall
+                                    Label {
+                                        objectName: "alarmDevice"
+                                        Layout.maximumWidth: 200
+                                        text: alarmRow.deviceName
+                                        font.weight: Font.Bold
+                                        elide: Text.ElideRight
+                                    }
+                                    Label {
+                                        objectName: "alarmText"
+                                        Layout.fillWidth: true
+                                        text: alarmRow.alarmText
+                                        elide: Text.ElideRight
+                                    }
+                                    Label {
+                                        objectName: "alarmAge"
+                                        text: alarmRow.ageText
+                                        font.pixelSize: Theme.textCaption
+                                        ContrastCheck.kind: ContrastCheck.Text
+                                        color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
+                                    }
+                                }
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: Theme.spacingTiny
+                                    MaterialIcon { name: "place"; size: 14; color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72) }
+                                    Label {
+                                        objectName: "alarmPlace"
+                                        Layout.fillWidth: true
+                                        text: alarmRow.placeText
+                                        font.pixelSize: Theme.textCaption
+                                        ContrastCheck.kind: ContrastCheck.Text
+                                        color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
+                                        elide: Text.ElideRight
+                                    }
+                                }
+                            }
+                            FilledButton {
+                                objectName: "answerButton"
+                                text: "Atender"
+                                fill: Theme.red
+                                font.pixelSize: Theme.textBodySmall
+                                topPadding: Theme.spacingSmall
+                                bottomPadding: Theme.spacingSmall
+                                leftPadding: Theme.spacing
+                                rightPadding: Theme.spacing
+                                Accessible.name: "Atender la alarma de " + alarmRow.deviceName
+                                onClicked: strip.alarmDesk.answer(alarmRow.index)
+                            }
+                        }
+                    }
                 }
             }
         }
 
-        Label {
+        Button {
+            id: more
             objectName: "alarmMore"
-            visible: strip.alarmDesk.count > strip.shownRows
-            text: "y " + (strip.alarmDesk.count - strip.shownRows) + " más"
+            visible: strip.alarmDesk.count > 3
+            flat: true
+            Layout.alignment: Qt.AlignLeft
+            topInset: 0
+            bottomInset: 0
+            padding: Theme.spacingTiny
             font.pixelSize: Theme.textCaption
-            ContrastCheck.kind: ContrastCheck.Text
-            color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
+            font.capitalization: Font.MixedCase
+            text: strip.expanded ? "Mostrar menos"
+                                 : "y " + (strip.alarmDesk.count - 3) + " más"
+            Accessible.name: strip.expanded ? "Mostrar solo las tres más recientes"
+                                            : "Ver todas las alarmas sin atender: y "
+                                              + (strip.alarmDesk.count - 3) + " más"
+            onClicked: strip.moreRequested()
+            Accessible.onPressAction: strip.moreRequested()
+            FocusRing { shown: more.visualFocus }
         }
     }
 }

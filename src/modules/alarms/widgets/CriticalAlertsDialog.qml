@@ -63,7 +63,7 @@ Dialog {
             focus: true
             keyNavigationWraps: false
             highlightMoveDuration: 0
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los tipos de alarma";}
             // The arrows move the marked kind, Space switches it.
             Keys.onSpacePressed: kinds.toggle(list.currentIndex)
             delegate: CheckDelegate {

@@ -12,6 +12,7 @@
 #include "data/repositories/auth_repository.h"
 #include "data/repositories/devices_repository.h"
 #include "data/repositories/geofence_repository.h"
+#include "data/repositories/groups_repository.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/auth/controllers/session_dialog.h"
@@ -73,6 +74,7 @@ void AuthBinding::dropServerSession(ServiceContainer& c) {
     c.remove<AuthRepository>(true);
     c.remove<DevicesRepository>(true);
     c.remove<GeofenceRepository>(true);
+    c.remove<GroupsRepository>(true);
     c.remove<StorageService>(true);
     c.remove<ApiService>(true);
 }

@@ -9,6 +9,8 @@ import Velmo.Ui
 // Who is signed in, sign-out and the password change; the controller holds the fields.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Cuenta"
 
     required property Navigator navigator
     required property AuthController authController
@@ -24,7 +26,12 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: "Volver"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
+                onClicked: page.navigator.back()
+            }
             Label { text: "Cuenta"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }

@@ -11,6 +11,8 @@ import Velmo.Ui
 // and password kept for the second attempt.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Iniciar sesión"
 
     readonly property bool codeStep: page.authController.codeRequired
 

@@ -10,6 +10,8 @@ import Velmo.Commands
 // Engine stop and resume of the selected device: what to know first, then the engine card.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Comandos"
 
     required property Navigator navigator
     required property DevicesController devicesController
@@ -21,6 +23,8 @@ Page {
             spacing: Theme.spacingTiny
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Volver"
+                Accessible.onPressAction: page.navigator.back()
                 contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
                 onClicked: page.navigator.back()
             }

@@ -10,6 +10,8 @@ import Velmo.Details
 // The selected device and its latest position as they were when the screen opened.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: snapshot.title
 
     required property Navigator navigator
     required property DevicesController devicesController
@@ -25,6 +27,8 @@ Page {
             spacing: Theme.spacingTiny
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Volver"
+                Accessible.onPressAction: page.navigator.back()
                 contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
                 onClicked: page.navigator.back()
             }

@@ -15,6 +15,9 @@ Item {
 
     // A PositionPanelModel.
     required property PositionPanelModel panel
+    // Docked beside a map (the console's split screens): the size its anchors give it, square
+    // corners, no shadow and no entry animation.
+    property bool docked: false
 
     readonly property int maxTileWidth: 250
     readonly property int rowGap: 4
@@ -36,12 +39,12 @@ Item {
             easing.type: Easing.BezierSpline; easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
         }
     }
-    onVisibleChanged: if (visible) entry.restart()
-    Component.onCompleted: if (visible) entry.restart()
+    onVisibleChanged: if (visible && !docked) entry.restart()
+    Component.onCompleted: if (visible && !docked) entry.restart()
 
     // The shadow, cast upwards: rings of faint shade around the card's top.
     Repeater {
-        model: 6
+        model: root.docked ? 0 : 6
         Rectangle {
             required property int index
             x: -index * 0.5
@@ -56,11 +59,12 @@ Item {
     Rectangle {
         id: card
         anchors.fill: parent
-        radius: 16
-        color: Material.dialogColor
+        radius: root.docked ? 0 : 16
+        color: root.docked ? "transparent" : Material.dialogColor
 
         // Square bottom corners: only the top ones are rounded.
         Rectangle {
+            visible: !root.docked
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -137,7 +141,7 @@ Item {
             contentWidth: width
             contentHeight: grid.height + 8
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los valores de la posición";}
 
             Grid {
                 id: grid

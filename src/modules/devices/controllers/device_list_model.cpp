@@ -3,6 +3,8 @@
 #include "data/models/status.h"
 #include "data/utils/batery_util.h"
 #include "data/utils/dates_utils.h"
+#include "data/utils/device_utils.h"
+#include "data/utils/fleet_state.h"
 #include "data/utils/position_util.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "ui/category_image_provider.h"
@@ -88,6 +90,16 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
         case LastUpdateTextRole:
             return lastUpdateText(d.lastUpdate,
                                   clock_ ? clock_() : QDateTime::currentDateTimeUtc());
+        case ActivityTextRole:
+            return deviceActivity(d, p).text;
+        case ContactRole:
+            return contactText(d);
+        case PhoneRole:
+            return d.phone.value_or(QString());
+        case UniqueIdRole:
+            return d.uniqueId;
+        case ModelRole:
+            return d.model.value_or(QString());
         default:
             return {};
     }
@@ -113,7 +125,12 @@ QHash<int, QByteArray> DeviceListModel::roleNames() const {
             {BatteryColorRole, "batteryColor"},
             {BatteryTextRole, "batteryText"},
             {SpeedTextRole, "speedText"},
-            {LastUpdateTextRole, "lastUpdateText"}};
+            {LastUpdateTextRole, "lastUpdateText"},
+            {ActivityTextRole, "activityText"},
+            {ContactRole, "contact"},
+            {PhoneRole, "phone"},
+            {UniqueIdRole, "uniqueId"},
+            {ModelRole, "model"}};
 }
 
 void DeviceListModel::reset(std::vector<qint64> ids) {

@@ -43,6 +43,11 @@ public:
         BatteryTextRole,     // "" when there is no text
         SpeedTextRole,       // "18.52 km/h"; "-- km/h" without position
         LastUpdateTextRole,  // "hace 5 minutos"; "Desconocido" without last update
+        ActivityTextRole,    // "En movimiento", "Detenido", "Fuera de línea", ...
+        ContactRole,         // the device's contact as text; "" without one
+        PhoneRole,           // "" without one
+        UniqueIdRole,
+        ModelRole,  // "" without one
     };
 
     // Where "now" comes from for the time since the last update.

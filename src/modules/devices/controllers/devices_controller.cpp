@@ -7,6 +7,7 @@
 #include "core/container/attempt.h"
 #include "core/container/service_container.h"
 #include "data/repositories/devices_repository.h"
+#include "data/repositories/groups_repository.h"
 #include "data/utils/date_text.h"
 #include "data/utils/dates_utils.h"
 #include "data/utils/device_utils.h"
@@ -31,6 +32,7 @@ DevicesController::DevicesController(ServiceContainer& container)
       repository_(container.find<DevicesRepository>()),
       list_(*this),
       filtered_(*this),
+      fleetTree_(*this, list_),
       loader_(std::make_unique<PositionLoader>(repository_, kPositionRequestsAtOnce)) {
     connect(loader_.get(), &PositionLoader::arrived, this,
             [this](std::vector<PositionModel>& batch) { mergeLoadedPositions(batch); });
@@ -49,7 +51,15 @@ DevicesController::DevicesController(ServiceContainer& container)
     if (container.isRegistered<Scheduler>())
         list_.setClock([s = container.find<Scheduler>()] { return s->now(); });
     filtered_.setSourceModel(&list_);
-    connect(&fleetStates_, &FleetStateModel::filterChanged, this, [this] { filtered_.refilter(); });
+    connect(&fleetStates_, &FleetStateModel::filterChanged, this, [this] {
+        filtered_.refilter();
+        fleetTree_.stateFilterChanged();
+    });
+    connect(this, &DevicesController::selectedDeviceChanged, this,
+            [this] { fleetTree_.selectionChanged(selectedDeviceId()); });
+    // A geofence's units chosen in the geofence list filter the drawer too.
+    connect(&fleetTree_, &FleetTreeModel::geofenceFilterChanged, this,
+            [this] { filtered_.refilter(); });
     // A click on an event's desktop notification selects its device (a device that is gone
     // selects nothing).
     if (container.isRegistered<LocalNotifications>()) {
@@ -264,6 +274,29 @@ QCoro::Task<void> DevicesController::selectDevice(DeviceModel device) {
                                 emit selectedDeviceChanged();
                             });
     co_await std::move(waiting);
+}
+
+void DevicesController::loadGroups() {
+    if (isClosed() || !container_.isRegistered<GroupsRepository>()) return;
+    auto load = attempt(
+        [repository = container_.find<GroupsRepository>()] { return repository->getGroups(); });
+    QCoro::connect(std::move(load), scope(), [this](Attempt<std::vector<GroupModel>> result) {
+        try {
+            fleetTree_.setGroups(result.take());
+            groupsFailed_ = false;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "No se pudieron obtener los grupos:" << e.what();
+            groupsFailed_ = true;
+        }
+        emit groupsChanged();
+    });
+}
+
+void DevicesController::revealDevice(qint64 id) {
+    const DeviceModel* device = getDeviceById(id);
+    if (!device) return;
+    if (!fleetStates_.accepts(*device, getPosition(id))) fleetStates_.clearFilter();
+    fleetTree_.reveal(id);
 }
 
 void DevicesController::selectDeviceById(qint64 id) {

@@ -17,6 +17,7 @@
 #include "modules/devices/controllers/device_filter_model.h"
 #include "modules/devices/controllers/device_list_model.h"
 #include "modules/devices/controllers/fleet_state_model.h"
+#include "modules/devices/controllers/fleet_tree_model.h"
 #include "modules/devices/controllers/position_loader.h"
 #include "modules/devices/controllers/recent_events_model.h"
 
@@ -40,6 +41,10 @@ class DevicesController : public Controller {
     Q_PROPERTY(RecentEventsModel* recentEvents READ recentEvents CONSTANT)
     // The count bar: devices per state, and the state the drawer and the map filter by.
     Q_PROPERTY(FleetStateModel* fleetStates READ fleetStates CONSTANT)
+    // The fleet pane's list: groups, search, sort and the geofence filter.
+    Q_PROPERTY(FleetTreeModel* fleetTree READ fleetTree CONSTANT)
+    // The user's groups could not be had: the pane lists the devices without them and says so.
+    Q_PROPERTY(bool groupsFailed READ groupsFailed NOTIFY groupsChanged)
     // The load of the last positions after the device list: whether it runs, how far it is
     // (positions answered or passed over, of all those asked for) and its line for the home
     // screen, "Cargando posiciones: 12.000 de 50.000".
@@ -81,6 +86,15 @@ public:
     std::vector<DeviceModel> filteredDevices() const;
     std::vector<LatLng> getPositionsFromModels() const;
 
+    // Asks the server for the user's groups (GET /api/groups) and hands them to the fleet
+    // pane; a failure keeps the groups there were and sets groupsFailed.
+    Q_INVOKABLE void loadGroups();
+    bool groupsFailed() const { return groupsFailed_; }
+
+    // Makes the device shown wherever a filter would hide it: the count bar's filter goes when
+    // it leaves the device out, and the fleet pane's search and geofence filter likewise.
+    Q_INVOKABLE void revealDevice(qint64 id);
+
     QCoro::Task<void> selectDevice(DeviceModel device);
     Q_INVOKABLE void selectDeviceById(qint64 id);
     // Selects the device shown at this row of the filtered list (the keyboard's choice in
@@ -115,6 +129,8 @@ public:
     QAbstractItemModel* filteredDeviceList() { return &filtered_; }
     // The live events of the session, newest first.
     RecentEventsModel* recentEvents() { return &recentEvents_; }
+    FleetTreeModel* fleetTree() { return &fleetTree_; }
+    const FleetTreeModel* fleetTree() const { return &fleetTree_; }
     FleetStateModel* fleetStates() { return &fleetStates_; }
     const FleetStateModel* fleetStates() const { return &fleetStates_; }
 
@@ -132,6 +148,7 @@ signals:
     void selectedDeviceChanged();
     void searchQueryChanged();
     void positionLoadChanged();
+    void groupsChanged();
     void devicesLeftOutChanged();
     // The load of positions ran to its end (not after a stop).
     void positionLoadFinished();
@@ -165,6 +182,8 @@ private:
     FleetStateModel fleetStates_;
     DeviceFilterModel filtered_;
     RecentEventsModel recentEvents_;
+    FleetTreeModel fleetTree_;
+    bool groupsFailed_ = false;
     std::unique_ptr<PositionLoader> loader_;
     // Devices whose position came on the live channel while the load ran.
     QSet<qint64> liveDuringLoad_;

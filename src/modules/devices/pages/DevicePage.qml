@@ -11,6 +11,8 @@ import Velmo.Devices
 // The selected device's name, model and category; the identifier is shown, not edited.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Editar Dispositivo"
 
     required property Navigator navigator
     required property DeviceFormController deviceFormController
@@ -21,6 +23,8 @@ Page {
             spacing: Theme.spacingTiny
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Volver"
+                Accessible.onPressAction: page.navigator.back()
                 contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
                 onClicked: page.navigator.back()
             }
@@ -135,6 +139,7 @@ Page {
                     }
                     ComboBox {
                         objectName: "categoryBox"
+                        Accessible.name: "Categoría: " + displayText
                         Layout.fillWidth: true
                         model: page.deviceFormController.categories
                         textRole: "name"

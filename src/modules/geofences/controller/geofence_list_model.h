@@ -2,7 +2,11 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <vector>
 
+class DevicesController;
 class GeofencesControllers;
 
 // The store's geofences as a list model, in the store's order: the list screen's and the
@@ -10,7 +14,9 @@ class GeofencesControllers;
 // whether the geofence is among the selected device's links as the server confirmed them;
 // `editable` whether the area is a polygon that the editor can draw (a circle or another
 // shape is listed but not edited); `busy` whether a link or unlink of it is waiting for the
-// server.
+// server. `unitsInside` and `unitsInsideText` ("En la geocerca: Grúa 01, Camión 03 y 2 más",
+// "Ninguna unidad en la geocerca") tell which of the store's devices have their latest position
+// inside the geofence (its geofenceIds), following the device store's positions.
 class GeofenceListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -24,6 +30,8 @@ public:
         EditableRole,
         LinkedRole,
         BusyRole,
+        UnitsInsideRole,
+        UnitsInsideTextRole,
     };
 
     explicit GeofenceListModel(const GeofencesControllers& store, QObject* parent = nullptr);
@@ -36,11 +44,21 @@ public:
     // The store tells the model what changed.
     void reset();
     void linksChanged();
+    // The devices whose positions tell which geofence they are in.
+    void setDevices(DevicesController* devices);
+    // The store's devices inside the geofence, in the store's order.
+    const std::vector<qint64>& unitsInside(qint64 geofenceId) const;
 
 signals:
     void countChanged();
 
 private:
+    void positionsMoved();
+
     const GeofencesControllers& store_;
     int rows_ = 0;
+    QPointer<DevicesController> devices_;
+    mutable QHash<qint64, std::vector<qint64>> inside_;
+    mutable bool insideDirty_ = true;
+    bool scheduled_ = false;
 };

@@ -43,6 +43,9 @@ GeofencesControllers::GeofencesControllers(ServiceContainer& container)
     connect(this, &GeofencesControllers::geofencesChanged, list_, &GeofenceListModel::reset);
     connect(this, &GeofencesControllers::deviceGeofencesChanged, list_,
             &GeofenceListModel::linksChanged);
+    // "En la geocerca": the devices' latest positions say which geofences hold them.
+    if (container.isRegistered<DevicesController>())
+        list_->setDevices(container.find<DevicesController>().get());
     rights_ = AccountRights::in(container);
     if (rights_)
         connect(rights_.get(), &AccountRights::changed, this, &GeofencesControllers::rightsChanged);

@@ -14,6 +14,8 @@ import Velmo.Geofences
 // once the server answered.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Geocercas del dispositivo"
 
     required property Navigator navigator
     required property DevicesController devicesController
@@ -24,7 +26,12 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: "Volver"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
+                onClicked: page.navigator.back()
+            }
             Label { text: "Geocercas ligadas"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }

@@ -15,12 +15,19 @@ import Velmo.Geofences
 // GeofencePageState's.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: state.title
 
     required property Navigator navigator
     required property GeofencesControllers geofencesController
     required property GeofencesMapController geofencesMapController
     required property BaseMapController baseMapController
     required property ToastService toastService
+    required property ViewSettings viewSettings
+
+    // The console's split: the form docked at the right of the map instead of below over it.
+    readonly property bool split: !page.viewSettings.compactView
+                                  && page.width >= page.viewSettings.consoleMinWidth
 
     GeofencePageState {
         id: state
@@ -35,7 +42,14 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            ToolButton {
+                id: backButton
+                objectName: "backButton"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
+                Accessible.name: "Volver"
+                onClicked: page.navigator.back()
+                FocusRing { shown: backButton.visualFocus }
+            }
             Label {
                 objectName: "editorTitle"
                 text: state.title
@@ -50,7 +64,10 @@ Page {
     BaseMapWidget {
         id: map
         objectName: "geofenceMap"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: page.split ? panel.left : parent.right
         baseMapController: page.baseMapController
         // The camera of this opening (none once the controller was disposed).
         mapController: page.geofencesMapController ? page.geofencesMapController.mapController
@@ -106,8 +123,8 @@ Page {
         visible: state.drawHint !== ""
         anchors.top: parent.top
         anchors.topMargin: Theme.spacing
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(page.width - 2 * Theme.spacing, hintRow.implicitWidth + 2 * Theme.spacing)
+        anchors.horizontalCenter: map.horizontalCenter
+        width: Math.min(map.width - 2 * Theme.spacing, hintRow.implicitWidth + 2 * Theme.spacing)
         height: hintRow.implicitHeight + 2 * Theme.spacingMedium
         RowLayout {
             id: hintRow
@@ -137,7 +154,7 @@ Page {
     Pane {
         objectName: "notEditable"
         visible: !state.canSave
-        anchors.centerIn: parent
+        anchors.centerIn: map
         width: Math.min(page.width - 48, 420)
         Material.elevation: 6
         padding: 20
@@ -159,22 +176,27 @@ Page {
     Binding {
         target: page.geofencesMapController
         property: "coveredBottom"
-        value: panel.height
+        value: page.split ? 0 : panel.height
         when: page.geofencesMapController !== null
     }
 
     ShadowCard {
         id: panel
         objectName: "geofencePanel"
-        anchors.left: parent.left
+        // Split: a column of the page's height at the right. Otherwise a sheet at the bottom,
+        // over the map.
+        anchors.left: page.split ? undefined : parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: Math.min(form.implicitHeight + 48, page.height * 0.6)
-        elevation: 8
-        radius: 20
+        anchors.top: page.split ? parent.top : undefined
+        width: page.split ? 360 : undefined
+        height: page.split ? undefined : Math.min(form.implicitHeight + 48, page.height * 0.6)
+        elevation: page.split ? 2 : 8
+        radius: page.split ? 0 : 20
         color: Material.dialogColor
         // Only the top corners are rounded.
         Rectangle {
+            visible: !page.split
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

@@ -4,9 +4,11 @@
 #include "core/services/account_rights.h"
 #include "modules/alarms/controllers/alarm_desk.h"
 #include "modules/alarms/controllers/alarm_settings.h"
+#include "modules/home/controllers/console_controller.h"
 #include "modules/home/controllers/home_map_controller.h"
 #include "modules/home/controllers/home_ui_controller.h"
 #include "modules/websocket/websocket_controller.h"
+#include "ui/view_settings.h"
 
 void HomeBinding::dependencies(ServiceContainer& c) {
     c.putInstance<WebSocketController>([&c] { return std::make_shared<WebSocketController>(c); },
@@ -16,8 +18,12 @@ void HomeBinding::dependencies(ServiceContainer& c) {
     if (!c.isRegistered<AlarmSettings>())
         c.putInstance<AlarmSettings>([] { return std::make_shared<AlarmSettings>(); }, true);
     c.putInstance<AlarmDesk>([&c] { return std::make_shared<AlarmDesk>(c); }, true);
+    // The screens' arrangement is the user's, for the whole run (main registers it).
+    if (!c.isRegistered<ViewSettings>())
+        c.putInstance<ViewSettings>([] { return std::make_shared<ViewSettings>(); }, true);
     c.lazyPut<HomeUiController>(
         [&c] { return std::make_shared<HomeUiController>(AccountRights::in(c)); });
+    c.lazyPut<ConsoleController>([&c] { return std::make_shared<ConsoleController>(c); });
     c.lazyPut<HomeMapController>([&c] { return std::make_shared<HomeMapController>(c); });
     // The device store reaches the home map through this interface while the route lives.
     c.lazyPut<HomeMapLink>(

@@ -41,14 +41,18 @@ void HomeMapController::onInit() {
             &HomeMapController::applyStateFilter);
     initMarkers(devices_->devices(), devices_->positions());
     connect(devices_.get(), &DevicesController::selectedDeviceChanged, this,
-            &HomeMapController::restartTrail);
+            &HomeMapController::selectionChanged);
     connect(devices_.get(), &DevicesController::positionLoadFinished, this,
             &HomeMapController::fitLoadedFleet);
     mapController_ = std::make_unique<MapCameraController>();
     // The map's animations run on the application's clock.
     connect(mapController_.get(), &MapCameraController::attachedChanged, this, [this] {
-        if (mapController_ && mapController_->view())
-            mapController_->view()->setScheduler(scheduler_.get());
+        disconnect(dragConnection_);
+        if (!mapController_ || !mapController_->view()) return;
+        mapController_->view()->setScheduler(scheduler_.get());
+        // Dragging the map ends following: the dispatcher looks elsewhere.
+        dragConnection_ = connect(mapController_->view(), &MapView::dragStarted, this,
+                                  &HomeMapController::stopFollowing);
     });
     if (container_.isRegistered<GeofencesControllers>()) {
         auto geofences = container_.find<GeofencesControllers>();
@@ -70,6 +74,7 @@ void HomeMapController::onClose() {
     popupTimers_.clear();
     trailTimer_.reset();
     disconnect(geofencesConnection_);
+    disconnect(dragConnection_);
     disconnect(devices_.get(), nullptr, this, nullptr);
     disconnect(devices_->fleetStates(), nullptr, this, nullptr);
     mapController_.reset();
@@ -152,11 +157,12 @@ void HomeMapController::setMarker(const DeviceModel& device, const PositionModel
 
 void HomeMapController::setMarkers(std::vector<DeviceMarker> markers) {
     if (isClosed()) return;
-    if (trailTimer_) {
+    if (trailTimer_ || followedId_ != 0) {
         for (const DeviceMarker& m : markers) {
-            if (m.key == trailDeviceId_)
+            if (trailTimer_ && m.key == trailDeviceId_)
                 trail_->add(QGeoCoordinate(m.latitude, m.longitude),
                             scheduler_->nowMSecsSinceEpoch());
+            if (m.key == followedId_) keepInView(m.latitude, m.longitude);
         }
     }
     markers_->setMany(std::move(markers));
@@ -176,6 +182,58 @@ void HomeMapController::setTrailEnabled(bool enabled) {
     trailEnabled_ = enabled;
     restartTrail();
     emit trailEnabledChanged();
+}
+
+void HomeMapController::selectionChanged() {
+    if (followedId_ != 0 && devices_->selectedDeviceId() != followedId_) stopFollowing();
+    restartTrail();
+}
+
+void HomeMapController::follow() {
+    if (isClosed() || !devices_->hasSelection()) return;
+    const qint64 id = devices_->selectedDeviceId();
+    if (id != followedId_) {
+        followedId_ = id;
+        followedName_ = devices_->selectedDeviceName();
+        emit followChanged();
+    }
+    if (const PositionModel* p = devices_->getPosition(id)) keepInView(p->latitude, p->longitude);
+}
+
+void HomeMapController::stopFollowing() {
+    if (followedId_ == 0) return;
+    followedId_ = 0;
+    followedName_.clear();
+    emit followChanged();
+}
+
+void HomeMapController::toggleFollow() {
+    if (following())
+        stopFollowing();
+    else
+        follow();
+}
+
+QString HomeMapController::followText() const {
+    return following() ? QStringLiteral("Siguiendo a ") + followedName_ : QString();
+}
+
+void HomeMapController::keepInView(double latitude, double longitude) {
+    if (!mapController_ || !mapController_->view()) return;
+    MapView* view = mapController_->view();
+    const double w = view->width();
+    const double h = view->height();
+    if (w <= 0 || h <= 0) return;
+    const QGeoCoordinate target(latitude, longitude);
+    const QPointF at = view->coordinateToScreen(target);
+    const QRectF middle(w * kFollowMargin, h * kFollowMargin, w * (1 - 2 * kFollowMargin),
+                        h * (1 - 2 * kFollowMargin));
+    if (middle.contains(at)) return;
+    // The camera comes after it at the zoom the dispatcher chose; the next position's pan, a
+    // drag or a flight to another device replaces this one.
+    QCoro::connect(mapController_->animatedMove(target, mapController_->zoom(), kFollowPanMs,
+                                                QEasingCurve(QEasingCurve::InOutQuad)),
+                   scope(), [](bool) {});
 }
 
 void HomeMapController::restartTrail() {

@@ -48,7 +48,16 @@ class HomeMapController : public Controller, public HomeMapLink {
     // "Rastro": the selected device's path since its selection, up to 30 minutes.
     Q_PROPERTY(bool trailEnabled READ trailEnabled WRITE setTrailEnabled NOTIFY trailEnabledChanged)
     Q_PROPERTY(LiveTrailModel* trail READ trail CONSTANT)
+    // "Seguir": the camera keeps the followed device in view as it moves.
+    Q_PROPERTY(bool following READ following NOTIFY followChanged)
+    // "Siguiendo a Grúa 01", for the map's chip.
+    Q_PROPERTY(QString followText READ followText NOTIFY followChanged)
 public:
+    // A followed device that leaves the middle 60 % of the map (this share in from each edge)
+    // brings the camera after it.
+    static constexpr double kFollowMargin = 0.2;
+    static constexpr int kFollowPanMs = 600;
+
     // How often the trail drops what is older than its span and fades the rest.
     static constexpr std::chrono::seconds kTrailAgeInterval{30};
 
@@ -107,7 +116,17 @@ public:
     Q_INVOKABLE void toggleTrail() { setTrailEnabled(!trailEnabled_); }
     LiveTrailModel* trail() const { return trail_.get(); }
 
+    // Follows the selected device (F, "Seguir"); a drag of the map or another choice of device
+    // ends it.
+    Q_INVOKABLE void follow();
+    Q_INVOKABLE void stopFollowing();
+    Q_INVOKABLE void toggleFollow();
+    bool following() const { return followedId_ != 0; }
+    qint64 followedDeviceId() const { return followedId_; }
+    QString followText() const;
+
 signals:
+    void followChanged();
     void trailEnabledChanged();
     void userLocationChanged();
     void geofenceShapesChanged();
@@ -120,6 +139,11 @@ private:
     void fitLoadedFleet();
     // Starts the trail afresh from the selected device's position (or clears it).
     void restartTrail();
+    // The selection changed: the trail starts again, and following ends unless it is still
+    // the followed device.
+    void selectionChanged();
+    // Pans, keeping the zoom, when the point lies outside the middle of the map.
+    void keepInView(double latitude, double longitude);
 
     ServiceContainer& container_;
     std::shared_ptr<DevicesController> devices_;
@@ -143,4 +167,7 @@ private:
     bool trailEnabled_ = false;
     qint64 trailDeviceId_ = 0;
     std::unique_ptr<SchedulerTimer> trailTimer_;
+    qint64 followedId_ = 0;
+    QString followedName_;
+    QMetaObject::Connection dragConnection_;
 };

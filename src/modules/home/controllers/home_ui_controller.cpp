@@ -59,13 +59,22 @@ void HomeUiController::escape() {
 
 QList<KeyboardShortcut> HomeUiController::keyboardShortcuts() {
     return {
-        {QStringLiteral("Ctrl+F"), QStringLiteral("Buscar un dispositivo")},
-        {QStringLiteral("↑ ↓"), QStringLiteral("Recorrer los resultados")},
-        {QStringLiteral("Intro"), QStringLiteral("Seleccionar el resultado marcado")},
+        {QStringLiteral("Ctrl+F"), QStringLiteral("Buscar una unidad (selecciona lo ya escrito)")},
+        {QStringLiteral("Ctrl+B"), QStringLiteral("Mostrar u ocultar el panel de flota")},
+        {QStringLiteral("↑ ↓"), QStringLiteral("Recorrer la lista de unidades o los resultados")},
+        {QStringLiteral("Re Pág  Av Pág"), QStringLiteral("Recorrer la lista diez filas a la vez")},
+        {QStringLiteral("Inicio  Fin"), QStringLiteral("Ir a la primera o a la última fila")},
+        {QStringLiteral("Intro"), QStringLiteral("Seleccionar la unidad marcada")},
+        {QStringLiteral("Espacio"), QStringLiteral("Abrir o cerrar el grupo marcado")},
+        {QStringLiteral("F"),
+         QStringLiteral("Seguir a la unidad seleccionada, o dejar de seguirla")},
+        {QStringLiteral("Tab  Mayús+Tab"),
+         QStringLiteral("Pasar al control siguiente o al anterior")},
         {QStringLiteral("Esc"), QStringLiteral("Cerrar el menú, panel o lista abiertos")},
         {QStringLiteral("F11"), QStringLiteral("Pantalla completa")},
         {QStringLiteral("Ctrl+Q"), QStringLiteral("Salir")},
-        {QStringLiteral("← → ↑ ↓  + −"), QStringLiteral("Mover y acercar el mapa")},
+        {QStringLiteral("← → ↑ ↓  + −"),
+         QStringLiteral("Mover y acercar el mapa (con el mapa marcado)")},
     };
 }
 

@@ -47,6 +47,17 @@ MapView {
         root.baseMapController.updateMapsList(root.userMap)
     }
 
+    // The keyboard is on the map (the arrows pan it, + and − zoom): a ring inside its edge.
+    Rectangle {
+        objectName: "mapFocusMark"
+        anchors.fill: parent
+        z: 99
+        visible: root.keyboardFocus
+        color: "transparent"
+        border.width: 3
+        border.color: root.Material.theme === Material.Dark ? "#FFD54F" : "#1A47D6"
+    }
+
     TileLayer {
         id: tiles
         objectName: "tileLayer"

@@ -11,6 +11,8 @@ import Velmo.Notifications
 // NotificationForm, made afresh each time the form opens.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Regla de notificación"
 
     required property Navigator navigator
     required property NotificationsControllers notificationsController
@@ -24,7 +26,12 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: "Volver"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
+                onClicked: page.navigator.back()
+            }
             Label { text: form.title; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
         }
     }

@@ -12,6 +12,8 @@ import Velmo.Notifications
 // opens an empty form. Both loads start each time the screen is built.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Notificaciones"
 
     required property Navigator navigator
     required property NotificationsControllers notificationsController
@@ -21,7 +23,12 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton { objectName: "backButton"; text: "\u2190"; Accessible.name: "Volver"; onClicked: page.navigator.back() }
+            ToolButton {
+                objectName: "backButton"
+                Accessible.name: "Volver"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
+                onClicked: page.navigator.back()
+            }
             Label { text: "Notificaciones"; font.pixelSize: Theme.textTitle; Layout.fillWidth: true; ContrastCheck.kind: ContrastCheck.Text }
             ToolButton {
                 objectName: "addNotification"

@@ -12,6 +12,8 @@ import Velmo.Ui
 // A report starts for the selected device and its screen opens at once.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Reportes"
 
     required property Navigator navigator
     required property ReportsController reportsController
@@ -36,7 +38,7 @@ Page {
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar el formulario";}
 
         ColumnLayout {
             id: column

@@ -49,6 +49,7 @@ Dialog {
             Layout.fillWidth: true
             ToolButton {
                 objectName: "previousMonth"
+                Accessible.name: "Mes anterior"
                 contentItem: MaterialIcon { name: "chevron_left"; color: Material.foreground }
                 onClicked: cursor.moveMonths(-1)
             }
@@ -61,6 +62,7 @@ Dialog {
             }
             ToolButton {
                 objectName: "nextMonth"
+                Accessible.name: "Mes siguiente"
                 contentItem: MaterialIcon { name: "chevron_right"; color: Material.foreground }
                 onClicked: cursor.moveMonths(1)
             }

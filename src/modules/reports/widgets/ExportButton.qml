@@ -15,6 +15,7 @@ ToolButton {
     signal chosen(url file)
 
     objectName: "exportButton"
+    Accessible.name: "Exportar"
     ToolTip.visible: hovered
     ToolTip.text: "Exportar"
     contentItem: MaterialIcon { name: "file_download"; size: 24; color: Material.foreground }

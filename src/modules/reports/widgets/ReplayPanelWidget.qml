@@ -37,11 +37,13 @@ ShadowCard {
             Layout.alignment: Qt.AlignHCenter
             ToolButton {
                 objectName: "previousButton"
+                Accessible.name: "Posición anterior"
                 contentItem: MaterialIcon { name: "skip_previous"; color: Material.foreground }
                 onClicked: root.replayController.previous()
             }
             ToolButton {
                 objectName: "playButton"
+                Accessible.name: root.replayController.isPlaying ? "Pausa" : "Reproducir"
                 contentItem: MaterialIcon {
                     ContrastCheck.kind: ContrastCheck.Symbol
                     name: root.replayController.isPlaying ? "pause" : "play_arrow"
@@ -51,6 +53,7 @@ ShadowCard {
             }
             ToolButton {
                 objectName: "nextButton"
+                Accessible.name: "Posición siguiente"
                 contentItem: MaterialIcon { name: "skip_next"; color: Material.foreground }
                 onClicked: root.replayController.next()
             }

@@ -21,6 +21,7 @@ ToolBar {
         spacing: Theme.spacingTiny
         ToolButton {
             objectName: "backButton"
+            Accessible.name: "Volver"
             contentItem: MaterialIcon { name: "arrow_back"; size: 24; color: Material.foreground }
             onClicked: root.backRequested()
         }

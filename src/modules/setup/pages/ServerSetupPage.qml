@@ -10,6 +10,8 @@ import Velmo.Ui
 // controller checks, tries and saves; the page only lays out what it says.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Conectar con el servidor"
 
     required property Navigator navigator
     required property ServerSetupController serverSetupController
@@ -18,6 +20,7 @@ Page {
         Material.elevation: 1
         ToolButton {
             objectName: "backButton"
+            Accessible.name: "Volver"
             visible: page.serverSetupController.canGoBack
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter

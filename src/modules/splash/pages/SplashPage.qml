@@ -7,6 +7,8 @@ import Velmo.Ui
 // The first screen: logo, greeting and a progress indicator while the session is checked.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Velmo"
 
     required property Navigator navigator
     required property string appName

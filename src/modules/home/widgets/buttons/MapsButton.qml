@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Ui
 
@@ -10,16 +11,22 @@ EntrySlide {
     fromX: width
     duration: 300
 
-    GlassSurface {
+    AbstractButton {
+        id: button
+        objectName: "mapsButton"
         width: 48
         height: 48
-        radius: 6
-        MaterialIcon { anchors.centerIn: parent; name: "map"; size: 26; color: Material.foreground }
-        MouseArea {
-            objectName: "mapsButton"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: root.pressed()
-        }
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Accessible.name: "Mapas y estilos"
+        ToolTip.visible: button.hovered && !button.pressed
+        ToolTip.delay: 600
+        ToolTip.text: "Mapas y estilos"
+        background: GlassSurface { radius: 6 }
+        contentItem: MaterialIcon { name: "map"; size: 26; color: button.Material.foreground }
+        onClicked: root.pressed()
+        Accessible.onPressAction: root.pressed()
+        FocusRing { shown: button.visualFocus }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

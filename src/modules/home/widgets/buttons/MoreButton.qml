@@ -11,22 +11,24 @@ EntrySlide {
     fromX: width
     duration: 300
 
-    GlassSurface {
+    AbstractButton {
+        id: button
+        objectName: "moreButton"
         width: row.implicitWidth + 24
         height: 44
-        radius: 6
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: "Más opciones de la unidad"
+        background: GlassSurface { radius: 6 }
         Row {
             id: row
             anchors.centerIn: parent
             spacing: 20
-            MaterialIcon { name: "more_vert"; size: 22; color: Material.foreground; anchors.verticalCenter: parent.verticalCenter }
+            MaterialIcon { name: "more_vert"; size: 22; color: button.Material.foreground; anchors.verticalCenter: parent.verticalCenter }
             Label { text: "Más"; font.pixelSize: Theme.textBody; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
-        MouseArea {
-            objectName: "moreButton"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: root.pressed()
-        }
+        onClicked: root.pressed()
+        Accessible.onPressAction: root.pressed()
+        FocusRing { shown: button.visualFocus }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

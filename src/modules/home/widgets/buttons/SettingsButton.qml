@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo.Ui
 
@@ -10,17 +11,22 @@ EntrySlide {
     fromX: width
     duration: 300
 
-    ShadowCard {
+    AbstractButton {
+        id: button
+        objectName: "settingsButton"
         width: 52
         height: 52
-        radius: 10
-        elevation: 4
-        MaterialIcon { anchors.centerIn: parent; name: "settings"; size: 26; color: Material.foreground }
-        MouseArea {
-            objectName: "settingsButton"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: root.pressed()
-        }
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: "Ajustes"
+        ToolTip.visible: button.hovered && !button.pressed
+        ToolTip.delay: 600
+        ToolTip.text: "Ajustes"
+        hoverEnabled: true
+        background: ShadowCard { radius: 10; elevation: 4 }
+        contentItem: MaterialIcon { name: "settings"; size: 26; color: button.Material.foreground }
+        onClicked: root.pressed()
+        Accessible.onPressAction: root.pressed()
+        FocusRing { shown: button.visualFocus; radius: 12 }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

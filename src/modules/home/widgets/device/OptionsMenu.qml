@@ -55,6 +55,13 @@ EntrySlide {
             onActivated: root.navigator.toNamed("/device/geofence")
         }
         MenuGlassButton {
+            objectName: "optionsFollow"
+            Layout.alignment: Qt.AlignRight
+            label: root.homeMapController.following ? "Dejar de seguir" : "Seguir"
+            icon: root.homeMapController.following ? "location_disabled" : "my_location"
+            onActivated: root.homeMapController.toggleFollow()
+        }
+        MenuGlassButton {
             objectName: "optionsTrail"
             Layout.alignment: Qt.AlignRight
             label: "Rastro"

@@ -42,6 +42,7 @@ Drawer {
             objectName: "searchField"
             Layout.fillWidth: true
             placeholderText: "Buscar dispositivo..."
+            Accessible.name: "Buscar dispositivo"
             leftPadding: 40
             focus: true
             text: drawer.devicesController.searchQuery
@@ -91,16 +92,46 @@ Drawer {
                 elide: Text.ElideRight
                 font.pixelSize: Theme.textBodySmall
             }
-            ToolButton {
+            IconButton {
                 id: clearFilter
                 objectName: "clearStateFilter"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                Accessible.name: "Quitar filtro"
-                ToolTip.visible: hovered
-                ToolTip.text: "Quitar filtro"
-                contentItem: MaterialIcon { name: "close"; size: 18; color: clearFilter.Material.foreground }
+                iconName: "close"
+                iconSize: 18
+                label: "Quitar filtro"
                 onClicked: drawer.devicesController.fleetStates.clearFilter()
+            }
+        }
+
+        // A geofence's units, chosen in the geofence list.
+        Rectangle {
+            objectName: "geofenceFilterChip"
+            visible: drawer.devicesController.fleetTree.hasGeofenceFilter
+            Layout.fillWidth: true
+            implicitHeight: 36
+            radius: Theme.radius
+            color: "transparent"
+            border.width: 1
+            border.color: drawer.Material.hintTextColor
+            Label {
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacingMedium
+                anchors.right: clearGeofence.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: drawer.devicesController.fleetTree.geofenceFilterText
+                elide: Text.ElideRight
+                font.pixelSize: Theme.textBodySmall
+            }
+            IconButton {
+                id: clearGeofence
+                objectName: "clearGeofenceFilter"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "close"
+                iconSize: 18
+                label: "Quitar el filtro de la geocerca"
+                onClicked: drawer.devicesController.fleetTree.clearGeofenceFilter()
             }
         }
 
@@ -111,7 +142,7 @@ Drawer {
             Layout.fillHeight: true
             clip: true
             model: drawer.devicesController.filteredDeviceList
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar la lista de dispositivos";}
             keyNavigationWraps: false
             highlightMoveDuration: 0
 

@@ -5,18 +5,28 @@ import Velmo.Ui
 
 // The bell of the recent events, with the count of events not seen yet; while critical alarms
 // wait for an answer, the bell turns red and its badge counts them instead.
-ShadowCard {
+AbstractButton {
     id: root
 
     property int unseenCount: 0
     property int alarmCount: 0
     readonly property int badgeCount: alarmCount > 0 ? alarmCount : unseenCount
-    signal pressed()
 
+    objectName: "recentEventsButton"
     width: 48
     height: 48
-    radius: Theme.radius
-    elevation: 3
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: root.alarmCount > 0 ? "Eventos recientes, " + root.alarmCount + " alarmas sin atender"
+                     : root.unseenCount > 0 ? "Eventos recientes, " + root.unseenCount + " sin ver"
+                                            : "Eventos recientes"
+    ToolTip.visible: root.hovered && !root.down
+    ToolTip.delay: 600
+    ToolTip.text: "Eventos recientes"
+    background: ShadowCard { radius: Theme.radius; elevation: 3 }
+    FocusRing { shown: root.visualFocus }
+    Accessible.onPressAction: root.clicked()
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     MaterialIcon {
         anchors.centerIn: parent
@@ -44,11 +54,5 @@ ShadowCard {
             font.pixelSize: Theme.textCaption
             font.bold: true
         }
-    }
-    MouseArea {
-        objectName: "recentEventsButton"
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.pressed()
     }
 }

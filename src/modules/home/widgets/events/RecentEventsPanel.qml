@@ -46,7 +46,7 @@ Popup {
             Layout.fillHeight: true
             clip: true
             model: root.events
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los eventos";}
             delegate: ItemDelegate {
                 id: row
                 required property int index

@@ -12,11 +12,14 @@ EntrySlide {
     required property HomeUiController homeUiController
     required property Navigator navigator
     required property AlarmSettings alarmSettings
+    required property ViewSettings viewSettings
 
     // The "?" entry: the page shows the keyboard's shortcuts.
     signal shortcutsRequested()
     // "Alertas críticas": the page shows which alarm kinds ring.
     signal criticalAlertsRequested()
+    // "Historial de alarmas": the page shows the session's alarms.
+    signal historyRequested()
 
     fromX: 100
     fade: true
@@ -61,6 +64,19 @@ EntrySlide {
             Layout.alignment: Qt.AlignRight
             label: "Alertas críticas"; icon: "notification_important"
             onActivated: root.criticalAlertsRequested()
+        }
+        MenuGlassButton {
+            objectName: "settingsHistory"
+            Layout.alignment: Qt.AlignRight
+            label: "Historial de alarmas"; icon: "history"
+            onActivated: root.historyRequested()
+        }
+        MenuGlassButton {
+            objectName: "settingsCompactView"
+            Layout.alignment: Qt.AlignRight
+            label: "Vista compacta"
+            icon: root.viewSettings.compactView ? "check_box" : "check_box_outline_blank"
+            onActivated: root.viewSettings.toggleCompactView()
         }
         MenuGlassButton {
             objectName: "settingsShortcuts"

@@ -12,6 +12,9 @@ ShadowCard {
     id: bar
 
     required property FleetStateModel states
+    // Counts without their labels (a narrow map): each state's dot and count, the label in
+    // the tooltip and for screen readers.
+    property bool compact: false
 
     implicitWidth: row.implicitWidth + Theme.spacingTiny * 2
     implicitHeight: 36
@@ -45,8 +48,10 @@ ShadowCard {
                 Accessible.name: chip.label + ": " + chip.countText
                 ToolTip.visible: chip.hovered && !chip.pressed
                 ToolTip.delay: 600
-                ToolTip.text: chip.active ? "Mostrar todos" : "Mostrar solo: " + chip.label
+                ToolTip.text: (bar.compact ? chip.label + " (" + chip.countText + "). " : "")
+                              + (chip.active ? "Mostrar todos" : "Mostrar solo: " + chip.label)
                 onClicked: bar.states.toggle(chip.index)
+                Accessible.onPressAction: bar.states.toggle(chip.index)
 
                 background: Rectangle {
                     radius: Theme.radius - 2
@@ -55,9 +60,8 @@ ShadowCard {
                     color: chip.active ? Qt.rgba(accent.r, accent.g, accent.b, 0.22)
                                        : chip.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.08)
                                                       : "transparent"
-                    border.width: chip.visualFocus ? 2 : 0
-                    border.color: chip.Material.accentColor
                 }
+                FocusRing { shown: chip.visualFocus; radius: Theme.radius }
                 contentItem: Row {
                     spacing: 6
                     Rectangle {
@@ -67,6 +71,7 @@ ShadowCard {
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
+                        visible: !bar.compact
                         text: chip.label
                         font.pixelSize: Theme.textBodySmall
                     }

@@ -7,6 +7,8 @@ import Velmo.Reports
 // The position of a event on the map with its values; "Sin datos del evento" without one.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Evento"
 
     required property Navigator navigator
     required property ReportsController reportsController

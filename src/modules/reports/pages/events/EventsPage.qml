@@ -12,6 +12,8 @@ import Velmo.Reports
 // the event's position.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Eventos"
 
     required property Navigator navigator
     required property ReportsController reportsController
@@ -50,7 +52,7 @@ Page {
             spacing: Theme.spacingSmall
             clip: true
             model: page.reportsController.events
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los eventos";}
             delegate: ShadowCard {
                 id: card
                 required property int index

@@ -6,16 +6,20 @@ import QtQuick.Controls.Material
 import Velmo.Core
 import Velmo.Maps
 import Velmo.Reports
+import Velmo.Ui
 
 // The route of the report drawn on the map and replayed: the replay panel at the top, the
 // current position's values at the bottom, the route's totals at the top left.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Ruta"
 
     required property Navigator navigator
     required property ReportsController reportsController
     required property ReplayController replayController
     required property BaseMapController baseMapController
+    required property ViewSettings viewSettings
 
     header: ReportAppBar {
         title: "Ruta"
@@ -48,6 +52,8 @@ Page {
             reportsController: page.reportsController
             replayController: page.replayController
             baseMapController: page.baseMapController
+            // The console's split: the route beside its controls and values.
+            split: !page.viewSettings.compactView && page.width >= page.viewSettings.consoleMinWidth
         }
     }
 }

@@ -11,6 +11,8 @@ import Velmo.Reports
 // The stops of the report, one card each ("Parada 1", ...); a tap shows the stop's position.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Paradas"
 
     required property Navigator navigator
     required property ReportsController reportsController
@@ -45,7 +47,7 @@ Page {
         spacing: Theme.spacingMedium
         clip: true
         model: page.reportsController.stops
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar las paradas";}
         delegate: ShadowCard {
             id: card
             required property int index

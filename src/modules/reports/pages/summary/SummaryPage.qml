@@ -11,6 +11,8 @@ import Velmo.Reports
 // The summary of the report: one card per record, a row per value.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Resumen"
 
     required property Navigator navigator
     required property ReportsController reportsController
@@ -57,7 +59,7 @@ Page {
         spacing: Theme.spacingMedium
         clip: true
         model: page.reportsController.summarys
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar el resumen";}
         delegate: ShadowCard {
             id: card
             required property string deviceName

@@ -11,6 +11,8 @@ import Velmo.Reports
 // The trips of the report, one card each; a tap replays the trip's route.
 Page {
     id: page
+    // What a screen reader says for the screen.
+    Accessible.name: "Viajes"
 
     required property Navigator navigator
     required property ReportsController reportsController
@@ -45,7 +47,7 @@ Page {
         spacing: Theme.spacingMedium
         clip: true
         model: page.reportsController.trips
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar los viajes";}
         delegate: ShadowCard {
             id: card
             required property int index
