@@ -13,7 +13,6 @@
 #include "core/services/secure_store.h"
 #include "fleetsim_process.h"
 #include "map/map_view.h"
-#include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/maps/controller/base_map_controller.h"
 #include "quick_helpers.h"
@@ -62,11 +61,7 @@ class TestServerMapE2e : public QObject {
                                                   .arg(++run),
                                               true);
         QVERIFY(QTest::qWaitForWindowExposed(h_->window.get()));
-        h_->start();
-        h_->navigator->offAllNamed("/login");
-        h_->frame();
-        h_->container.find<AuthController>()->startLogin(server_->account().email,
-                                                         server_->account().password);
+        h_->signIn(server_->account().email, server_->account().password);
         QTRY_COMPARE_WITH_TIMEOUT(h_->navigator->currentRoute(), QStringLiteral("/home"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(map() && map()->isReady(), 10000);
         h_->advance(5ms);
