@@ -578,9 +578,8 @@ private slots:
 
     // Right after a sign-out, the store to be found is the next session's: the one the next
     // sign-in loads, also when frames are drawn in between (as the window draws while the
-    // sign-in's requests are out). It used to be the closing session's until the next frame,
-    // so that whoever looked it up then (the sign-in benchmark) watched a store that never
-    // loaded: the second sign-in's load "never ended".
+    // sign-in's requests are out). The closing session's store, found then, never loads: whoever
+    // watches it (the sign-in benchmark) would wait for a load that never ends.
     void theStoreFoundAfterASignOutIsTheOneTheNextSignInLoads() {
         SessionHarness h(base(), storeName("again"));
         signIn(h, server_->account().password);
