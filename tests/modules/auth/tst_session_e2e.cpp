@@ -241,14 +241,16 @@ private slots:
         QFETCH(QStringList, loads);
         signIn(kPlain);
         auto geofences = h_->container.find<GeofencesControllers>();
+        // Reads what the server has; the expiry ends its session too.
+        TestHttpClient reader(server_->baseUrl());
+        const auto readerSignsIn = [&] {
+            return reader.signIn(server_->account(kPlain).email, server_->account(kPlain).password)
+                .status;
+        };
         qint64 linkedId = 0;
         if (route == "/device/geofence") {
             // A device the server links to a geofence, selected.
-            TestHttpClient reader(server_->baseUrl());
-            QCOMPARE(
-                reader.signIn(server_->account(kPlain).email, server_->account(kPlain).password)
-                    .status,
-                200);
+            QCOMPARE(readerSignsIn(), 200);
             std::optional<DeviceModel> linked;
             for (const auto& device : store()->devices()) {
                 QUrlQuery query;
@@ -299,11 +301,7 @@ private slots:
         QVERIFY(!findVisibleItem(root(), empty));
         if (route == "/notifications") {
             // The rules the server has for the account, every one.
-            TestHttpClient reader(server_->baseUrl());
-            QCOMPARE(
-                reader.signIn(server_->account(kPlain).email, server_->account(kPlain).password)
-                    .status,
-                200);
+            QCOMPARE(readerSignsIn(), 200);
             auto rules = h_->container.find<NotificationsControllers>();
             QCOMPARE(rules->count(), int(reader.get("/api/notifications").json().size()));
             QVERIFY(rules->count() > 0);
