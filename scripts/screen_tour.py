@@ -5,7 +5,7 @@ Runs inside the tour's D-Bus session: starts the program with VELMO_TOUR_SOCKET 
 its TourProbe says where each item is (by objectName), and clicks with xdotool where the items
 are at this window size, so the same tour runs at 1920x1080 and at 1366x768.
 
-  screen_tour.py APP URL OUT-DIR [--contrast SCREENS]
+  screen_tour.py APP URL OUT-DIR [--contrast SCREENS | --access]
 
 Without --contrast it takes a picture of every screen into OUT-DIR. With --contrast it visits
 the screens named (comma-separated, or "all") and checks, on the pictures, the contrast of every
@@ -27,6 +27,9 @@ if "--contrast" in sys.argv:
 # The contrast check takes no pictures of the moments between screens: it waits less there,
 # and waits for the items it clicks instead.
 PACE = 0.4 if CONTRAST is not None else 1.0
+# With --access it takes the pictures of signing in with a code, the lost session's dialog, a
+# read-only account, a command queued for a unit off line and a rule's channels and devices.
+ACCESS = "--access" in sys.argv
 SOCKET = os.path.join(os.environ["XDG_RUNTIME_DIR"], "velmo-tour.sock")
 os.makedirs(OUT, exist_ok=True)
 
@@ -195,32 +198,43 @@ passed, failed = 0, 0
 
 
 def check_contrast(screen):
-    """Checks every point the shown screen declares, on a picture of it."""
+    """Checks every point the shown screen declares, on a picture of it. A point that fails is
+    measured again on a new picture, a few times, before it counts: on a busy machine an item
+    may still be fading or sliding in when the first picture is taken, and a colour that fails
+    fails on every picture."""
     global passed, failed
     if CONTRAST is None or ("all" not in CONTRAST and screen not in CONTRAST):
         return
     time.sleep(1.0)
-    points = probe.ask("checks", multi=True)
-    picture = read_ppm(None)
-    if not points:
-        print(f"contrast: {screen}: declares no check points")
-        failed += 1
-        return
-    for line in points:
-        kind, x, y, w, h, *label = line.split()
-        x, y, w, h = int(x), int(y), int(w), int(h)
-        need = 3.0 if kind == "symbol" else 4.5
-        got, fg, bg = measure(picture, x, y, w, h)
-        name = " ".join(label)
-        if got is None:
-            continue
-        if got + 1e-6 >= need:
-            passed += 1
-        else:
+    for attempt in range(4):
+        points = probe.ask("checks", multi=True)
+        picture = read_ppm(None)
+        if not points:
+            print(f"contrast: {screen}: declares no check points")
             failed += 1
-            print(f"contrast: {screen}: {kind} '{name}' at {x},{y} {w}x{h}: {got:.2f}:1 "
-                  f"< {need}:1 (#{fg[0]:02x}{fg[1]:02x}{fg[2]:02x} on "
-                  f"#{bg[0]:02x}{bg[1]:02x}{bg[2]:02x})")
+            return
+        good, bad = 0, []
+        for line in points:
+            kind, x, y, w, h, *label = line.split()
+            x, y, w, h = int(x), int(y), int(w), int(h)
+            need = 3.0 if kind == "symbol" else 4.5
+            got, fg, bg = measure(picture, x, y, w, h)
+            name = " ".join(label)
+            if got is None:
+                continue
+            if got + 1e-6 >= need:
+                good += 1
+            else:
+                bad.append(f"contrast: {screen}: {kind} '{name}' at {x},{y} {w}x{h}: "
+                           f"{got:.2f}:1 < {need}:1 (#{fg[0]:02x}{fg[1]:02x}{fg[2]:02x} on "
+                           f"#{bg[0]:02x}{bg[1]:02x}{bg[2]:02x})")
+        if not bad:
+            break
+        time.sleep(1.5)
+    passed += good
+    failed += len(bad)
+    for line in bad:
+        print(line)
 
 
 def screen(name, wait=1.5):
@@ -232,6 +246,181 @@ def screen(name, wait=1.5):
         time.sleep(wait * 0.5)
         check_contrast(name)
 
+
+# The tour of sign-in, rights and queued commands (--access) ----------------------------------
+
+def totp(key_base32, at=None):
+    """The RFC 6238 code of the key now (30 s steps, six digits)."""
+    import base64
+    import hashlib
+    import hmac
+    import struct
+    key = base64.b32decode(key_base32.upper() + "=" * (-len(key_base32) % 8))
+    counter = int((time.time() if at is None else at) // 30)
+    digest = hmac.new(key, struct.pack(">Q", counter), hashlib.sha1).digest()
+    offset = digest[-1] & 0x0F
+    value = struct.unpack(">I", digest[offset:offset + 4])[0] & 0x7FFFFFFF
+    return f"{value % 1000000:06d}"
+
+
+def fresh_code(key):
+    """A code that stays valid for the next few seconds of typing."""
+    if 30 - time.time() % 30 < 6:
+        time.sleep(30 - time.time() % 30 + 0.5)
+    return totp(key)
+
+
+def type_into(name, text):
+    click(name, settle=0.3)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", 5, text)
+
+
+def sign_in(email, password, code_key=None):
+    wait_for("loginButton")
+    type_into("emailField", email)
+    type_into("passwordField", password)
+    key("Return", 0)
+    if code_key:
+        wait_for("codeField")
+        type_into("codeField", fresh_code(code_key))
+        key("Return", 0)
+    wait_for("settingsButton", timeout=30)
+    time.sleep(3)
+
+
+def sign_out():
+    click("settingsButton", settle=1.2)
+    click("settingsAccount/menuAction", settle=1.5)
+    click("logoutButton", settle=2)
+    wait_for("loginButton")
+
+
+def settings_entry(entry, settle=1.0):
+    if probe.rect(entry) is None:
+        click("settingsButton", settle=1.2)
+    click(entry, settle=settle)
+
+
+def open_device_option(option, row=3):
+    click("drawerButton", settle=1.5)
+    click("deviceRow", row, settle=3.5)
+    click("moreButton", settle=1.5)
+    click(option, settle=1.5)
+
+
+def leave_screen():
+    back()
+    for _ in range(3):
+        key("Escape")
+
+
+def access_tour():
+    password = os.environ["TOUR_PASSWORD"]
+    code_key = os.environ.get("TOUR_CODE_KEY", "JBSWY3DPEHPK3PXP")
+
+    # Two-factor sign-in: the code step, a wrong code, then the right one.
+    wait_for("loginButton")
+    type_into("emailField", "dos-pasos@velmo.test")
+    type_into("passwordField", password)
+    key("Return", 0)
+    wait_for("codeField")
+    shot("a01-code-step", 1.0)
+    xdo("type", "--delay", 5, "000000")
+    key("Return", 0)
+    shot("a02-code-wrong", 1.5)
+    type_into("codeField", fresh_code(code_key))
+    key("Return", 0)
+    wait_for("settingsButton", timeout=30)
+    time.sleep(3)
+
+    # The session ends on the server; the next request opens the dialog. The password is
+    # answered with a request for the code, and its field comes.
+    fleetsim("POST", "/fleetsim/sessions/expire")
+    settings_entry("settingsNotifications/menuAction", settle=2)
+    wait_for("sessionPasswordField")
+    shot("a03-session-expired-2fa", 1.0)
+    type_into("sessionPasswordField", password)
+    key("Return", 0)
+    wait_for("sessionCodeField")
+    shot("a04-session-expired-code", 1.0)
+    xdo("type", "--delay", 5, fresh_code(code_key))
+    key("Return", 2)
+    leave_screen()
+    sign_out()
+
+    # The plain account: the dialog without the code field, by keyboard.
+    sign_in(os.environ["TOUR_EMAIL"], password)
+    fleetsim("POST", "/fleetsim/sessions/expire")
+    settings_entry("settingsNotifications/menuAction", settle=2)
+    wait_for("sessionPasswordField")
+    shot("a05-session-expired", 1.0)
+    type_into("sessionPasswordField", password)
+    key("Return", 2)
+    shot("a05b-after-session", 1.0)
+    # The list that was refused while the session was lost is opened again.
+    leave_screen()
+    settings_entry("settingsNotifications/menuAction", settle=2)
+
+    # The rule form: the server's channels as check boxes, then the devices it applies to.
+    wait_for("notificationCard0")
+    click("notificationCard0", settle=2)
+    wait_for("channelBoxes")
+    shot("a06-rule-form", 1.0)
+    click("alwaysSwitch", settle=1.0)
+    wait_for("devicePicker")
+    shot("a07-rule-devices", 1.0)
+    key("Tab")
+    shot("a07b-rule-devices-focus", 0.5)
+    back()
+    leave_screen()
+
+    # Every unit off line: the confirmation names it and warns; the command is queued.
+    for device in range(1, 40):
+        fleetsim("POST", f"/fleetsim/devices/{device}/events", '{"type": "deviceOffline"}')
+    time.sleep(2)
+    open_device_option("optionsCommands/menuAction")
+    wait_for("engineStopButton")
+    shot("a08-commands-offline", 1.5)
+    click("engineStopButton", settle=1.5)
+    wait_for("confirmButton")
+    shot("a09-confirm-offline", 0.5)
+    click("confirmButton", settle=0.5)
+    shot("a10-command-queued", 1.0)
+    leave_screen()
+    sign_out()
+
+    # The read-only account (read-only, no commands): blocked controls and their reasons, by
+    # mouse and by keyboard.
+    sign_in("lectura@velmo.test", password)
+    click("drawerButton", settle=1.5)
+    click("deviceRow", 3, settle=3.5)
+    click("moreButton", settle=1.5)
+    x, y, w, h = wait_for("optionsEdit/menuAction")
+    xdo("mousemove", x + w // 2, y + h // 2)
+    shot("a11-readonly-hover", 2.0)
+    x, y, w, h = wait_for("optionsCommands/menuAction")
+    xdo("mousemove", x + w // 2, y + h // 2)
+    shot("a12-commands-hover", 2.0)
+    xdo("mousemove", WIDTH // 2, HEIGHT // 3)
+    focus = "none"
+    for _ in range(30):
+        key("Tab", 0.2)
+        focus = probe.ask("focus")
+        if "optionsEdit/" in focus:
+            break
+    print(f"screen-tour: focus on {focus}")
+    shot("a13-readonly-focus", 1.5)
+    for _ in range(3):
+        key("Escape")
+    settings_entry("settingsNotifications/menuAction", settle=2)
+    x, y, w, h = wait_for("addNotification")
+    xdo("mousemove", x + w // 2, y + h // 2)
+    shot("a14-readonly-rules", 2.0)
+
+
+class TourDone(Exception):
+    """The --access tour is through: the usual one is not taken."""
 
 # The tour --------------------------------------------------------------------------------
 
@@ -250,6 +439,9 @@ try:
     xdo("windowsize", window, WIDTH, HEIGHT)
     time.sleep(1.5)
 
+    if ACCESS:
+        access_tour()
+        raise TourDone
     wait_for("loginButton")
     screen("01-login", 0.5)
     email, password = os.environ["TOUR_EMAIL"], os.environ["TOUR_PASSWORD"]
@@ -474,6 +666,8 @@ try:
         wait_for("deviceRow")
         screen("22-drawer", 0)
         key("Escape")
+except TourDone:
+    pass
 except (RuntimeError, OSError) as error:
     print(error, file=sys.stderr)
     shot("zz-stuck", 0)

@@ -75,7 +75,10 @@ QString TourProbe::answer(const QString& request) const {
         const int wanted = words.size() > 2 ? words.at(2).toInt() : 0;
         int seen = 0;
         QRectF found;
-        eachItem(window_->contentItem(), [&](QQuickItem* item) {
+        // From the window's root, so that the popups' items (in its overlay) are found too.
+        QQuickItem* top = window_->contentItem();
+        if (top->parentItem()) top = top->parentItem();
+        eachItem(top, [&](QQuickItem* item) {
             if (item->objectName() != path.first()) return;
             QQuickItem* target = item;
             for (const QString& inner : path.mid(1)) {
@@ -94,6 +97,13 @@ QString TourProbe::answer(const QString& request) const {
         });
         if (verb == QLatin1String("count")) return QString::number(seen);
         return found.isEmpty() ? QStringLiteral("none") : deviceRect(found);
+    }
+    if (verb == QLatin1String("focus")) {
+        // The names from the window down to the item that has the keyboard focus.
+        QStringList names;
+        for (QQuickItem* item = window_->activeFocusItem(); item; item = item->parentItem())
+            if (!item->objectName().isEmpty()) names.prepend(item->objectName());
+        return names.isEmpty() ? QStringLiteral("none") : names.join(u'/');
     }
     if (verb == QLatin1String("checks")) {
         QStringList lines;

@@ -17,7 +17,9 @@ class QQuickWindow;
 // One request per line, answers in device pixels of the screen:
 //   find NAME [N]  the N-th (from 0) shown item whose objectName is NAME: "x y w h" of its
 //                  visible part, or "none"; "OUTER/INNER" names the first shown item
-//                  named INNER under the one named OUTER
+//                  named INNER under the one named OUTER (popups' items included)
+//   focus          the objectNames from the window down to the item with the keyboard focus,
+//                  "OUTER/.../INNER", or "none"
 //   count NAME     how many such items are shown
 //   checks         the enabled items shown whole that declare a ContrastCheck kind, one line each,
 //                  "text|symbol x y w h NAME", then "end"

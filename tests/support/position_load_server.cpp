@@ -66,6 +66,11 @@ PositionLoadServer::PositionLoadServer() {
                          std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
         mostHeld = std::max(mostHeld, int(waiting().size()));
     });
+    // A sign-out ends the session here.
+    server_.route("/api/session", QHttpServerRequest::Method::Delete, [this] {
+        ++sessionsEnded;
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent);
+    });
     port_ = server_.listen(QHostAddress::LocalHost, 0);
 }
 

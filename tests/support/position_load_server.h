@@ -65,6 +65,7 @@ public:
     int receivedAll = 0;             // requests for every position
     int mostHeld = 0;                // the most kept at once
     QList<int> sizes;                // the number of ids of each request by id, in order
+    int sessionsEnded = 0;           // DELETE /api/session received
 
     // The kept requests whose connection is still open, oldest first.
     QList<Request> waiting() const;

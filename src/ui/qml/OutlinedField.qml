@@ -28,6 +28,7 @@ TextField {
     // no name for a password field, only its description).
     Accessible.name: field.label
     Accessible.description: field.label
+
     leftPadding: icon !== "" ? 48 : 16
     rightPadding: trailingIcon !== "" ? 48 : 16
     topPadding: 18

@@ -572,16 +572,20 @@ private slots:
                 QVERIFY(watch.isNull());
                 break;
             case Stop::signedOut: {
+                // A load can hold every connection to the server: the sign-out calls it off
+                // first, so its DELETE /api/session goes out at once and the virtual clock,
+                // standing still, never reaches the DELETE's 5 s limit.
                 auto auth = h_->container.find<AuthController>();
-                await(auth->logout());
-                QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
-                // The load stops with the sign-out; the store is the next session's at once,
-                // and this one closes after the next frame.
+                auto signingOut = auth->logout();
                 QVERIFY(!store_->positionsLoading());
+                QTRY_COMPARE(server_->sessionsEnded, 1);
+                QTRY_VERIFY(!auth->isLoading());
+                await(std::move(signingOut));
+                QCOMPARE(h_->navigator->currentRoute(), QStringLiteral("/login"));
+                // The store is the next session's at once, and this one closes after the next
+                // frame.
                 QVERIFY(h_->container.find<DevicesController>() != store_);
                 QVERIFY(!store_->isClosed());
-                // The load stops when the sign-out does; what came while it waited for the
-                // keyring (the answer written above, the request after it) came before.
                 startedAtStop = started_;
                 loaded = int(store_->positions().size());
                 markers = map_->markers.size();

@@ -248,8 +248,8 @@ private slots:
                                 {{"path", "/api/positions"}, {"status", 401}, {"query", "none"}})
                      .status,
                  204);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Carga de posiciones detenida: el servidor no reconoce la sesión");
+        // The load may or may not report the refusal itself ("Carga de posiciones detenida"):
+        // that depends on whether its reply is read before "Salir" calls it off.
         signIn(1500);
         const auto loading = store();
         QVERIFY(loading->positionsLoading());

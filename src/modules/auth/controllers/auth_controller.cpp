@@ -347,6 +347,10 @@ void AuthController::endLostSession() {
 
 QCoro::Task<void> AuthController::logout() {
     setLoading(true);
+    // A load of positions can hold every connection to the server; it is called off first so
+    // that DELETE /api/session goes out at once instead of waiting behind it.
+    if (container_.isRegistered<DevicesController>())
+        container_.find<DevicesController>()->stopPositionLoad();
     auto waiting = whenOpen(attempt([repository = repository_] { return repository->logout(); }),
                             [this](const Attempt<void>& done) { loggedOut(done); });
     co_await std::move(waiting);

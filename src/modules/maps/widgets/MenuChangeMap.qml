@@ -47,6 +47,8 @@ Item {
 
             ComboBox {
                 id: providers
+                objectName: "mapProviderBox"
+                Accessible.name: "Proveedor del mapa"
                 Layout.fillWidth: true
                 model: root.baseMapController.providerNames
                 currentIndex: root.baseMapController.currentProviderIndex
@@ -61,6 +63,8 @@ Item {
 
             ComboBox {
                 id: styles
+                objectName: "mapStyleBox"
+                Accessible.name: "Estilo del mapa"
                 Layout.fillWidth: true
                 visible: root.baseMapController.currentStyleNames.length > 0
                 model: root.baseMapController.currentStyleNames
