@@ -111,6 +111,10 @@ void SessionHarness::signIn(const QString& email, const QString& password) {
     container.find<AuthController>()->startLogin(email, password);
 }
 
+QObject* SessionHarness::sessionDialogView() const {
+    return sessionOverlay_ ? sessionOverlay_->findChild<QObject*>("sessionExpiredDialog") : nullptr;
+}
+
 QStringList SessionHarness::allToasts() {
     auto service = container.find<ToastService>();
     while (service->visible()) service->dismiss();

@@ -43,6 +43,9 @@ public:
     void advance(std::chrono::milliseconds by) { scheduler->advance(by); }
     // Every toast asked for so far, the queued ones included (they are shown one by one).
     QStringList allToasts();
+    // With screens: the "Tu sesión expiró" dialog's view (a Popup: `opened` once its opening
+    // transition ended and its fields were reset), none before it first opened.
+    QObject* sessionDialogView() const;
 
     QTemporaryDir settingsDir;
     ServiceContainer container;

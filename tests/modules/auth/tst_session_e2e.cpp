@@ -1,8 +1,9 @@
 // The session on the real screens against fleetsim, by keyboard and mouse: a two-factor
 // account signs in (a wrong code first, then its code), a session that expires while a device
-// form is open is signed in again over the form with its edits kept, and a read-only account
-// sees the actions it may not take disabled with their reason. Virtual time, real screens
-// offscreen, real network, keyring and D-Bus.
+// form is open is signed in again over the form with its edits kept, a list screen opened on an
+// expired session shows its data once signed in again, and a read-only account sees the
+// actions it may not take disabled with their reason. Virtual time, real screens offscreen,
+// real network, keyring and D-Bus.
 #include <qcoro/qcorotask.h>
 #include <QDBusConnection>
 #include <QQuickItem>
@@ -11,10 +12,13 @@
 
 #include "core/routing/navigator.h"
 #include "core/services/secure_store.h"
+#include "core/services/session_watch.h"
 #include "fleetsim_process.h"
 #include "modules/auth/controllers/auth_controller.h"
 #include "modules/devices/controllers/device_form_controller.h"
 #include "modules/devices/controllers/devices_controller.h"
+#include "modules/geofences/controller/geofences_controllers.h"
+#include "modules/notifications/controllers/notifications_controllers.h"
 #include "modules/websocket/websocket_controller.h"
 #include "one_time_code.h"
 #include "quick_helpers.h"
@@ -184,6 +188,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((message = findVisibleItem(root(), "sessionMessage")), 10000);
         QVERIFY(!message->property("text").toString().isEmpty());
 
+        // The dialog empties its fields once it has opened.
+        QTRY_VERIFY(h_->sessionDialogView() &&
+                    h_->sessionDialogView()->property("opened").toBool());
         type(password, server_->account(kPlain).password);
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root(), "sessionPasswordField"), 10000);
@@ -204,6 +211,109 @@ private slots:
         QCOMPARE(QString::fromStdString(
                      reader.get("/api/devices", query).json().at(0)["name"].get<std::string>()),
                  edited);
+    }
+
+    // A list screen opened after the session ended on the server: its load gets 401, the
+    // dialog opens over it (no failure toast, the list still loading under it), and once
+    // signed in again there the screen loads what the server has.
+    void aListOpenedOnAnExpiredSessionLoadsOnceSignedInAgain_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("row");  // an item each loaded entry shows
+        QTest::addColumn<QString>("empty");
+        QTest::addColumn<QStringList>("loads");  // the screen's requests
+        QTest::newRow("notification rules")
+            << "/notifications"
+            << "notificationCard0"
+            << "emptyMessage"
+            << QStringList{"/api/notifications", "/api/notifications/types",
+                           "/api/notifications/notificators"};
+        QTest::newRow("geofences") << "/geofences"
+                                   << "geofenceCard"
+                                   << "noGeofences" << QStringList{"/api/geofences"};
+        QTest::newRow("a device's geofences") << "/device/geofence"
+                                              << "linkCard"
+                                              << "noGeofences" << QStringList{"/api/geofences"};
+    }
+    void aListOpenedOnAnExpiredSessionLoadsOnceSignedInAgain() {
+        QFETCH(QString, route);
+        QFETCH(QString, row);
+        QFETCH(QString, empty);
+        QFETCH(QStringList, loads);
+        signIn(kPlain);
+        auto geofences = h_->container.find<GeofencesControllers>();
+        // Reads what the server has; the expiry ends its session too.
+        TestHttpClient reader(server_->baseUrl());
+        const auto readerSignsIn = [&] {
+            return reader.signIn(server_->account(kPlain).email, server_->account(kPlain).password)
+                .status;
+        };
+        qint64 linkedId = 0;
+        if (route == "/device/geofence") {
+            // A device the server links to a geofence, selected.
+            QCOMPARE(readerSignsIn(), 200);
+            std::optional<DeviceModel> linked;
+            for (const auto& device : store()->devices()) {
+                QUrlQuery query;
+                query.addQueryItem("deviceId", QString::number(device.id));
+                const auto links = reader.get("/api/geofences", query).json();
+                if (links.empty()) continue;
+                linkedId = links.front().at("id").get<qint64>();
+                linked = device;
+                break;
+            }
+            QVERIFY(linked);
+            store()->updateDeviceInList(*linked);
+            QVERIFY(store()->hasSelection());
+            QVERIFY(!geofences->isLinked(linkedId));
+        }
+        h_->toasts.clear();
+
+        QSignalSpy refused(h_->container.find<SessionWatch>().get(), &SessionWatch::unauthorized);
+        const auto refusedPaths = [&refused] {
+            QSet<QString> paths;
+            for (const auto& call : refused) paths.insert(call.at(0).toString());
+            return paths;
+        };
+        QCOMPARE(control_->send("POST", "/fleetsim/sessions/expire").status, 204);
+        QVERIFY(h_->navigator->toNamed(route));
+        frame();
+        QQuickItem* password = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((password = findVisibleItem(root(), "sessionPasswordField")),
+                                 10000);
+        QCOMPARE(h_->navigator->currentRoute(), route);
+        // Every load of the screen has had its 401: none says it failed.
+        for (const QString& path : loads)
+            QTRY_VERIFY2_WITH_TIMEOUT(refusedPaths().contains(path), qPrintable(path), 10000);
+        frame();
+        for (const QString& toast : h_->allToasts())
+            QVERIFY2(!toast.contains("No se pudieron"), qPrintable(toast));
+        QVERIFY(!findVisibleItem(root(), row));
+        if (route != "/device/geofence") QVERIFY(!findVisibleItem(root(), empty));
+
+        // The dialog empties its fields once it has opened.
+        QTRY_VERIFY(h_->sessionDialogView() &&
+                    h_->sessionDialogView()->property("opened").toBool());
+        type(password, server_->account(kPlain).password);
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root(), "sessionPasswordField"), 10000);
+        QCOMPARE(h_->navigator->currentRoute(), route);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root(), row), 10000);
+        QVERIFY(!findVisibleItem(root(), empty));
+        if (route == "/notifications") {
+            // The rules the server has for the account, every one.
+            QCOMPARE(readerSignsIn(), 200);
+            auto rules = h_->container.find<NotificationsControllers>();
+            QCOMPARE(rules->count(), int(reader.get("/api/notifications").json().size()));
+            QVERIFY(rules->count() > 0);
+            QTRY_VERIFY(!rules->notificationTypes().empty());
+            QTRY_VERIFY(rules->offeredChannels().has_value());
+        }
+        if (route == "/device/geofence") QTRY_VERIFY(geofences->isLinked(linkedId));
+        frame();
+        for (const QString& toast : h_->allToasts())
+            QVERIFY2(!toast.contains("No se pudieron"), qPrintable(toast));
+        h_->navigator->back();
+        frame();
     }
 
     // A read-only account that may not send commands: the device form's "Salvar" is disabled

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 
 #include "core/services/secure_store.h"
 #include "fleetsim_process.h"
@@ -471,10 +472,10 @@ private slots:
         frame();
         QTRY_VERIFY(!noSound->isVisible());
 
-        // Answered from the newest down, by mouse: the newest is the target's, once the column
+        // Answered from the newest down, by mouse: the newest is the target's, once the list
         // has placed its row (until then it lies under the row it pushes down).
         const int stops = sound_->stops;
-        QVERIFY(QQuickTest::qWaitForPolish(newest->parentItem()));
+        QVERIFY(QQuickTest::qWaitForPolish(findItem(strip, "alarmRows")));
         QTest::mouseClick(h_->window.get(), Qt::LeftButton, {},
                           centreOf(findItem(newest, "answerButton")));
         QTRY_COMPARE(desk->count(), before);
@@ -487,6 +488,44 @@ private slots:
         const int played = int(sound_->played.size());
         h_->advance(30s);
         QCOMPARE(sound_->played.size(), played);
+        frame();
+        QTRY_VERIFY(!strip->isVisible());
+    }
+
+    // A shift of alarms nobody answers: the strip shows the newest three and "y N más", and
+    // makes rows for those alone (and a few beyond), not one for every alarm in the queue.
+    void unansweredAlarmsLeaveTheStripsRowsBounded() {
+        home()->onMapTap();
+        store()->unselectDevice();
+        auto desk = h_->container.find<AlarmDesk>();
+        while (desk->count() > 0) desk->answer(0);
+        const auto markers = home()->markerModel().markers();
+        const int alarms = 24;
+        QVERIFY(int(markers.size()) >= alarms);
+        TestHttpClient control(server_->baseUrl());
+        for (int i = 0; i < alarms; ++i)
+            QCOMPARE(control
+                         .sendJson("POST",
+                                   QStringLiteral("/fleetsim/devices/%1/events")
+                                       .arg(markers[std::size_t(i)].key),
+                                   {{"type", "alarm"}, {"alarm", "tampering"}})
+                         .status,
+                     204);
+        QTRY_VERIFY_WITH_TIMEOUT(desk->count() >= alarms, 10000);
+        h_->advance(30s);  // the rows' ages are refreshed
+        frame();
+        QQuickItem* strip = nullptr;
+        QTRY_VERIFY((strip = findItem(root(), "alarmStrip")) && strip->isVisible());
+        QTRY_COMPARE(findVisibleItems(strip, "alarmRow").size(), 3);
+        QCOMPARE(findVisibleItem(strip, "alarmMore")->property("text").toString(),
+                 QStringLiteral("y %1 más").arg(desk->count() - 3));
+        const std::function<int(QQuickItem*)> rows = [&](QQuickItem* item) {
+            int n = item->objectName() == QLatin1String("alarmRow") ? 1 : 0;
+            for (QQuickItem* child : item->childItems()) n += rows(child);
+            return n;
+        };
+        QVERIFY2(rows(strip) <= 6, qPrintable(QString::number(rows(strip))));
+        while (desk->count() > 0) desk->answer(0);
         frame();
         QTRY_VERIFY(!strip->isVisible());
     }

@@ -90,112 +90,107 @@ ShadowCard {
             }
         }
 
-        // The rows, newest first; the expanded strip scrolls past six of them.
-        Flickable {
+        // The rows, newest first; the expanded strip scrolls past six of them. A list view
+        // makes only the rows in view (and a few beyond): alarms nobody answers keep coming in
+        // a long shift, and a row for each, shown or not, would pile up.
+        ListView {
             id: rows
             objectName: "alarmRows"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(strip.shownRows, strip.alarmDesk.count, 6)
-                                    * (strip.rowHeight + rowColumn.spacing)
+                                    * (strip.rowHeight + rows.spacing)
             clip: true
             interactive: strip.expanded && strip.alarmDesk.count > 6
-            contentWidth: width
-            contentHeight: rowColumn.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
+            spacing: 2
+            cacheBuffer: strip.rowHeight * 2
+            model: strip.alarmDesk.alarms
             ScrollBar.vertical: ScrollBar { Accessible.name: "Desplazar las alarmas"; visible: rows.interactive }
 
-            Column {
-                id: rowColumn
-                width: rows.width
-                spacing: 2
-                Repeater {
-                    model: strip.alarmDesk.alarms
-                    delegate: AbstractButton {
-                        id: alarmRow
-                        objectName: "alarmRow"
+            delegate: AbstractButton {
+                id: alarmRow
+                objectName: "alarmRow"
 
-                        required property int index
-                        required property string deviceName
-                        required property string alarmText
-                        required property string ageText
-                        required property string placeText
-                        required property string accessibleText
+                required property int index
+                required property string deviceName
+                required property string alarmText
+                required property string ageText
+                required property string placeText
+                required property string accessibleText
 
-                        visible: alarmRow.index < strip.shownRows
-                        width: rowColumn.width
-                        height: strip.rowHeight
-                        focusPolicy: Qt.StrongFocus
-                        hoverEnabled: true
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "Ir a la alarma: " + alarmRow.accessibleText
-                        onClicked: strip.alarmDesk.showAlarm(alarmRow.index)
-                        Accessible.onPressAction: strip.alarmDesk.showAlarm(alarmRow.index)
+                visible: alarmRow.index < strip.shownRows
+                width: ListView.view.width
+                height: strip.rowHeight
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Ir a la alarma: " + alarmRow.accessibleText
+                onClicked: strip.alarmDesk.showAlarm(alarmRow.index)
+                Accessible.onPressAction: strip.alarmDesk.showAlarm(alarmRow.index)
 
-                        background: Rectangle {
-                            radius: 6
-                            readonly property color ink: alarmRow.Material.foreground
-                            color: alarmRow.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.07) : "transparent"
-                        }
-                        FocusRing { shown: alarmRow.visualFocus; gap: 0; radius: 6 }
-                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                background: Rectangle {
+                    radius: 6
+                    readonly property color ink: alarmRow.Material.foreground
+                    color: alarmRow.hovered ? Qt.rgba(ink.r, ink.g, ink.b, 0.07) : "transparent"
+                }
+                FocusRing { shown: alarmRow.visualFocus; gap: 0; radius: 6 }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-                        contentItem: RowLayout {
-                            spacing: Theme.spacingMedium
-                            ColumnLayout {
+                contentItem: RowLayout {
+                    spacing: Theme.spacingMedium
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.spacingSmall
+                            Label {
+                                objectName: "alarmDevice"
+                                Layout.maximumWidth: 200
+                                text: alarmRow.deviceName
+                                font.weight: Font.Bold
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                objectName: "alarmText"
                                 Layout.fillWidth: true
-                                spacing: 0
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    spacing: Theme.spacingSmall
-                                    Label {
-                                        objectName: "alarmDevice"
-                                        Layout.maximumWidth: 200
-                                        text: alarmRow.deviceName
-                                        font.weight: Font.Bold
-                                        elide: Text.ElideRight
-                                    }
-                                    Label {
-                                        objectName: "alarmText"
-                                        Layout.fillWidth: true
-                                        text: alarmRow.alarmText
-                                        elide: Text.ElideRight
-                                    }
-                                    Label {
-                                        objectName: "alarmAge"
-                                        text: alarmRow.ageText
-                                        font.pixelSize: Theme.textCaption
-                                        ContrastCheck.kind: ContrastCheck.Text
-                                        color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
-                                    }
-                                }
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    spacing: Theme.spacingTiny
-                                    MaterialIcon { name: "place"; size: 14; color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72) }
-                                    Label {
-                                        objectName: "alarmPlace"
-                                        Layout.fillWidth: true
-                                        text: alarmRow.placeText
-                                        font.pixelSize: Theme.textCaption
-                                        ContrastCheck.kind: ContrastCheck.Text
-                                        color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
-                                        elide: Text.ElideRight
-                                    }
-                                }
+                                text: alarmRow.alarmText
+                                elide: Text.ElideRight
                             }
-                            FilledButton {
-                                objectName: "answerButton"
-                                text: "Atender"
-                                fill: Theme.red
-                                font.pixelSize: Theme.textBodySmall
-                                topPadding: Theme.spacingSmall
-                                bottomPadding: Theme.spacingSmall
-                                leftPadding: Theme.spacing
-                                rightPadding: Theme.spacing
-                                Accessible.name: "Atender la alarma de " + alarmRow.deviceName
-                                onClicked: strip.alarmDesk.answer(alarmRow.index)
+                            Label {
+                                objectName: "alarmAge"
+                                text: alarmRow.ageText
+                                font.pixelSize: Theme.textCaption
+                                ContrastCheck.kind: ContrastCheck.Text
+                                color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
                             }
                         }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.spacingTiny
+                            MaterialIcon { name: "place"; size: 14; color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72) }
+                            Label {
+                                objectName: "alarmPlace"
+                                Layout.fillWidth: true
+                                text: alarmRow.placeText
+                                font.pixelSize: Theme.textCaption
+                                ContrastCheck.kind: ContrastCheck.Text
+                                color: Qt.rgba(strip.Material.foreground.r, strip.Material.foreground.g, strip.Material.foreground.b, 0.72)
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                    FilledButton {
+                        objectName: "answerButton"
+                        text: "Atender"
+                        fill: Theme.red
+                        font.pixelSize: Theme.textBodySmall
+                        topPadding: Theme.spacingSmall
+                        bottomPadding: Theme.spacingSmall
+                        leftPadding: Theme.spacing
+                        rightPadding: Theme.spacing
+                        Accessible.name: "Atender la alarma de " + alarmRow.deviceName
+                        onClicked: strip.alarmDesk.answer(alarmRow.index)
                     }
                 }
             }

@@ -33,7 +33,8 @@ AuthController::AuthController(ServiceContainer& container)
                 &AuthController::leaveLostSession);
     }
     if (container.isRegistered<SessionWatch>()) {
-        connect(container.find<SessionWatch>().get(), &SessionWatch::unauthorized, this,
+        sessionWatch_ = container.find<SessionWatch>();
+        connect(sessionWatch_.get(), &SessionWatch::unauthorized, this,
                 &AuthController::sessionRefused);
     }
     if (container.isRegistered<ServerSettings>())
@@ -280,6 +281,7 @@ void AuthController::openSessionDialog() {
     }
     if (sessionDialog_->isOpen() || !user_) return;
     qInfo().noquote() << QStringLiteral("La sesión ya no es válida: se pide iniciarla de nuevo");
+    if (sessionWatch_) sessionWatch_->markLost();
     sessionDialog_->show(user_->email);
 }
 
@@ -328,15 +330,18 @@ QCoro::Task<void> AuthController::signedInAgain(Attempt<AuthRepository::SignIn> 
                          return;
                      }
                      sessionDialog_->hide();
-                     // The live channel opens again with the new session.
+                     // The live channel opens again with the new session, and the lists whose
+                     // loads the lost session refused load again (forms keep their edits).
                      if (container_.isRegistered<WebSocketController>())
                          container_.find<WebSocketController>()->reconnect();
+                     if (sessionWatch_) sessionWatch_->markResumed();
                  });
     co_await std::move(waiting);
 }
 
 void AuthController::leaveLostSession() {
     if (sessionDialog_) sessionDialog_->hide();
+    if (sessionWatch_) sessionWatch_->clear();
     logout();
 }
 

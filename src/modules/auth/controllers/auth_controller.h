@@ -17,6 +17,7 @@ class AppException;
 class ServerSettings;
 class ServiceContainer;
 class SessionDialog;
+class SessionWatch;
 
 // The session: the signed-in user, the login and account screens' flags and fields, and the
 // sign-in, session check, sign-out and password change flows. One instance for the process.
@@ -135,9 +136,10 @@ private:
     bool loggedIn_ = false;
     bool codeRequired_ = false;
     bool sessionLostWhileSigningIn_ = false;
-    // Process-wide, when registered: the dialog of a lost session, the server's settings and
-    // what the account may do.
+    // Process-wide, when registered: the dialog of a lost session, the watch that tells the
+    // screens when it is resumed, the server's settings and what the account may do.
     std::shared_ptr<SessionDialog> sessionDialog_;
+    std::shared_ptr<SessionWatch> sessionWatch_;
     std::shared_ptr<ServerSettings> serverSettings_;
     std::shared_ptr<AccountRights> rights_;
     std::weak_ptr<DevicesController> signInStore_;  // the store a sign-in under way loads

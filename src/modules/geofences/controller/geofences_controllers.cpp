@@ -4,6 +4,7 @@
 #include "core/container/service_container.h"
 #include "core/services/server_refusal.h"
 #include "core/services/session_user.h"
+#include "core/services/session_watch.h"
 #include "core/services/toast_service.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/geofences/controller/geofence_list_model.h"
@@ -49,6 +50,11 @@ GeofencesControllers::GeofencesControllers(ServiceContainer& container)
     rights_ = AccountRights::in(container);
     if (rights_)
         connect(rights_.get(), &AccountRights::changed, this, &GeofencesControllers::rightsChanged);
+    if (container.isRegistered<SessionWatch>()) sessionWatch_ = container.find<SessionWatch>();
+}
+
+bool GeofencesControllers::retryWhenResumed(std::function<void()> again) {
+    return sessionWatch_ && sessionWatch_->retryWhenResumed(scope(), std::move(again));
 }
 
 GeofencesControllers::~GeofencesControllers() = default;
@@ -74,6 +80,8 @@ QCoro::Task<bool> GeofencesControllers::fetchGeofences() {
                                     setLoading(false);
                                     return true;
                                 } catch (const AppException&) {
+                                    // Refused with the session: loading under the dialog.
+                                    if (retryWhenResumed([this] { reload(); })) return false;
                                     container_.find<ToastService>()->showError(
                                         QStringLiteral("No se pudieron obtener las geocercas"));
                                     setLoading(false);
@@ -162,6 +170,8 @@ QCoro::Task<void> GeofencesControllers::fetchDeviceGeofences() {
                                         emit deviceGeofencesChanged();
                                     }
                                 } catch (const AppException&) {
+                                    if (retryWhenResumed([this] { reloadDeviceGeofences(); }))
+                                        return;
                                     container_.find<ToastService>()->showError(QStringLiteral(
                                         "No se pudieron obtener las geocercas del dispositivo"));
                                 }

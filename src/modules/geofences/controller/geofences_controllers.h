@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 class GeofenceListModel;
 class GeofenceRepository;
 class ServiceContainer;
+class SessionWatch;
 
 // The signed-in user's geofences, for the whole session.
 class GeofencesControllers : public Controller {
@@ -33,6 +35,8 @@ public:
     ~GeofencesControllers() override;
 
     // Loads the user's geofences; false (with a toast) on any failure, keeping the old list.
+    // Refused because the session was lost, it stays loading without a toast and loads again
+    // once the session is resumed (the device's links the same).
     QCoro::Task<bool> fetchGeofences();
     // Creates a geofence with this area text; the list gets the server's record.
     QCoro::Task<void> fetchCreateGeofence(std::optional<QString> description, QString name,
@@ -93,7 +97,11 @@ signals:
 
 private:
     std::shared_ptr<AccountRights> rights_;
+    std::shared_ptr<SessionWatch> sessionWatch_;
     void setLoading(bool on);
+    // A load that just failed runs `again` once the lost session is resumed (true), only
+    // while this controller is open; false when the session is not lost.
+    bool retryWhenResumed(std::function<void()> again);
     // The selected device's id, or none.
     std::optional<qint64> selectedDeviceId() const;
     void setLinkBusy(qint64 geofenceId, bool busy);

@@ -6,6 +6,7 @@
 
 #include "core/services/server_refusal.h"
 #include "core/services/session_user.h"
+#include "core/services/session_watch.h"
 #include "core/services/toast_service.h"
 #include "modules/devices/controllers/devices_controller.h"
 #include "modules/notifications/repositories/notifications_repository.h"
@@ -19,6 +20,11 @@ NotificationsControllers::NotificationsControllers(ServiceContainer& container)
     if (rights_)
         connect(rights_.get(), &AccountRights::changed, this,
                 &NotificationsControllers::rightsChanged);
+    if (container.isRegistered<SessionWatch>()) sessionWatch_ = container.find<SessionWatch>();
+}
+
+bool NotificationsControllers::retryWhenResumed(std::function<void()> again) {
+    return sessionWatch_ && sessionWatch_->retryWhenResumed(scope(), std::move(again));
 }
 
 NotificationsControllers::~NotificationsControllers() = default;
@@ -46,6 +52,10 @@ QCoro::Task<void> NotificationsControllers::fetchNotifications() {
                 notifications_ = rules.take();
                 emit notificationsChanged();
             } catch (const AppException&) {
+                // Refused with the session: the list stays loading under the dialog.
+                if (retryWhenResumed(
+                        [this] { QCoro::connect(fetchNotifications(), scope(), [] {}); }))
+                    return;
                 toasts()->showError(QStringLiteral("No se pudieron obtener las notificaciones"));
             }
             setLoading(false);
@@ -61,6 +71,10 @@ QCoro::Task<void> NotificationsControllers::fetchNotificationsTypes() {
                          types_ = types.take();
                          emit notificationTypesChanged();
                      } catch (const AppException&) {
+                         if (retryWhenResumed([this] {
+                                 QCoro::connect(fetchNotificationsTypes(), scope(), [] {});
+                             }))
+                             return;
                          toasts()->showError(
                              QStringLiteral("No se pudieron obtener los tipos de notificación"));
                      }
@@ -76,6 +90,9 @@ QCoro::Task<void> NotificationsControllers::fetchNotificators() {
                          channels_ = channels.take();
                          emit channelsChanged();
                      } catch (const AppException&) {
+                         if (retryWhenResumed(
+                                 [this] { QCoro::connect(fetchNotificators(), scope(), [] {}); }))
+                             return;
                          toasts()->showError(
                              QStringLiteral("No se pudieron obtener los canales de notificación"));
                      }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 
 class NotificationsRepository;
 class ServiceContainer;
+class SessionWatch;
 class ToastService;
 
 // The signed-in user's notification rules and the types the server offers, for the screens
@@ -38,7 +40,8 @@ public:
     ~NotificationsControllers() override;
 
     // Replaces the rules with the server's; on failure a toast, the old list kept. Loading
-    // ends in every case.
+    // ends in every case but one: refused because the session was lost, the load runs again
+    // once it is resumed, without a toast (the same for the types and the channels).
     QCoro::Task<void> fetchNotifications();
     // Replaces the types; on failure a toast, the old types kept.
     QCoro::Task<void> fetchNotificationsTypes();
@@ -96,7 +99,11 @@ signals:
 
 private:
     std::shared_ptr<AccountRights> rights_;
+    std::shared_ptr<SessionWatch> sessionWatch_;
     void setLoading(bool on);
+    // A load that just failed runs `again` once the lost session is resumed (true), only
+    // while this controller is open; false when the session is not lost.
+    bool retryWhenResumed(std::function<void()> again);
 
     ServiceContainer& container_;
     std::shared_ptr<NotificationsRepository> repository_;
