@@ -31,7 +31,7 @@ Settings settings(std::uint64_t seed) {
     Settings::Account account;
     account.email = "a@fleetsim.test";
     account.password = "unused";
-    account.name = "A";
+    account.name = "Account A";  // not one letter: GCC 12 warns falsely (-Wrestrict) on that
     result.accounts = {account};
     return result;
 }
